@@ -1,0 +1,3 @@
+#include "PagesLog.h"
+
+Q_LOGGING_CATEGORY(lcPages, "zhitu.pages", QtWarningMsg)

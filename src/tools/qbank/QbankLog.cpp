@@ -1,0 +1,3 @@
+#include "QbankLog.h"
+
+Q_LOGGING_CATEGORY(lcQbank, "zhitu.qbank", QtWarningMsg)

@@ -1,0 +1,205 @@
+#include "TestSupport.h"
+
+#include "store/Codes.h"
+#include "store/Database.h"
+#include "store/DmSqlite.h"
+#include "store/Schema.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace store;
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString fresh(const char *name) { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    void makeDb(const QString &path, const QString &key)
+    {
+        Database db;
+        db.open(path, key, Database::OpenMode::CreateIfMissing);
+        createSchema(db);
+        db.exec(QStringLiteral("INSERT INTO kemu (ID, mz) VALUES ('医药中级', 'yiyao')"));
+    }
+
+private Q_SLOTS:
+    void opensWithItsKeyAndIsEncrypted()
+    {
+        const QString path = fresh("a.db3");
+        makeDb(path, QStringLiteral("k1"));
+        Database db;
+        db.open(path, QStringLiteral("k1"));
+        Statement st = db.prepare(QStringLiteral("select * from kemu"));
+        QVERIFY(st.next());
+        QCOMPARE(st.text(QStringLiteral("id")), QStringLiteral("医药中级"));
+        QCOMPARE(st.text(QStringLiteral("MZ")), QStringLiteral("yiyao"));
+
+        // The bytes on disk carry neither the SQLite header nor the plain text.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray raw = f.readAll();
+        QVERIFY(!raw.startsWith("SQLite format 3"));
+        QVERIFY(!raw.contains("yiyao"));
+    }
+
+    void wrongKeyGivesClearErrorNamingTheFile()
+    {
+        const QString path = fresh("b.db3");
+        makeDb(path, QStringLiteral("right-key"));
+        Database db;
+        try {
+            db.open(path, QStringLiteral("wrong-key"));
+            QFAIL("opened with a wrong key");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("密钥")), qPrintable(e.message()));
+            QVERIFY(e.message().contains(QStringLiteral("b.db3")));
+        }
+        QVERIFY(!db.isOpen());
+    }
+
+    void missingFileIsNotCreated()
+    {
+        const QString path = fresh("missing/none.db3");
+        Database db;
+        try {
+            db.open(path, QStringLiteral("k"));
+            QFAIL("opened a missing file");
+        } catch (const DbError &e) {
+            QVERIFY(e.message().contains(QStringLiteral("不存在")));
+            QVERIFY(e.message().contains(QStringLiteral("none.db3")));
+        }
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void plainFileIsRefused()
+    {
+        const QString path = fresh("plain.db3");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is not a database at all, just some text that fills a page or so");
+        f.close();
+        Database db;
+        QVERIFY_THROWS_EXCEPTION(DbError, db.open(path, QStringLiteral("k")));
+    }
+
+    void failedTransactionRollsBackAndLaterWritesSurvive()
+    {
+        const QString path = fresh("c.db3");
+        makeDb(path, QStringLiteral("k"));
+        {
+            Database db;
+            db.open(path, QStringLiteral("k"));
+            Statement ins = db.prepare(QStringLiteral("INSERT INTO tbl_temp_threetree (TREE_ID, TREE_TITLE) VALUES (?1, ?2)"));
+            try {
+                Transaction tx(db);
+                ins.bindAll(qint64(1), QStringLiteral("第一章")).run();
+                db.exec(QStringLiteral("INSERT INTO no_such_table VALUES (1)"));
+                tx.commit();
+                QFAIL("bulk insert should have failed");
+            } catch (const DbError &) {
+            }
+            // The connection is not left inside the failed transaction:
+            // a later write is committed and kept after close.
+            ins.reset();
+            ins.bindAll(qint64(2), QStringLiteral("第二章")).run();
+        }
+        Database db;
+        db.open(path, QStringLiteral("k"));
+        Statement st = db.prepare(QStringLiteral("select TREE_ID from tbl_temp_threetree order by TREE_ID"));
+        QVERIFY(st.next());
+        QCOMPARE(st.integer(0), 2);
+        QVERIFY(!st.next());
+    }
+
+    void columnsByNameWithNulls()
+    {
+        const QString path = fresh("d.db3");
+        makeDb(path, QStringLiteral("k"));
+        Database db;
+        db.open(path, QStringLiteral("k"));
+        db.exec(QStringLiteral("INSERT INTO TBL_SETDATE (id, KAOSDATE) VALUES (1, NULL)"));
+        Statement ins = db.prepare(QStringLiteral("INSERT INTO TBL_KNOWLEDGE_SCORE (SUBJECT_TYPE_ID, SCORE, ACCURACY, SUBJECT_TYPE_TITLE) VALUES (?1, ?2, ?3, ?4)"));
+        ins.bindAll(qint64(3), 2.5, QVariant(), QStringLiteral("O'Brien; drop table kemu")).run();
+
+        Statement st = db.prepare(QStringLiteral("select * from TBL_KNOWLEDGE_SCORE"));
+        QVERIFY(st.next());
+        QCOMPARE(st.integer(QStringLiteral("subject_type_id")), 3);
+        QCOMPARE(st.real(QStringLiteral("SCORE")), 2.5);
+        QVERIFY(st.isNull(QStringLiteral("ACCURACY")));
+        QCOMPARE(st.real(QStringLiteral("ACCURACY")), 0.0);
+        QCOMPARE(st.text(QStringLiteral("SUBJECT_TYPE_TITLE")), QStringLiteral("O'Brien; drop table kemu"));
+        QVERIFY(st.text(QStringLiteral("ACCURACY")).isNull());
+        QVERIFY_THROWS_EXCEPTION(DbError, st.text(QStringLiteral("NO_SUCH_COLUMN")));
+        QVERIFY(db.tableExists(QStringLiteral("kemu")));
+
+        Statement d = db.prepare(QStringLiteral("select KAOSDATE from TBL_SETDATE"));
+        QVERIFY(d.next());
+        QVERIFY(!d.dateTime(QStringLiteral("KAOSDATE")).isValid());
+        const QDateTime when(QDate(2027, 5, 22), QTime(9, 0));
+        Statement up = db.prepare(QStringLiteral("update TBL_SETDATE set KAOSDATE=?1 where id=1"));
+        up.bind(1, when).run();
+        d.reset();
+        QVERIFY(d.next());
+        QCOMPARE(d.dateTime(0), when);
+    }
+
+    void schemaHasEveryTableAndCountQueries()
+    {
+        const QString path = fresh("e.db3");
+        makeDb(path, QStringLiteral("k"));
+        Database db;
+        db.open(path, QStringLiteral("k"));
+        for (const QString &t : allTables())
+            QVERIFY2(db.tableExists(t), qPrintable(t));
+        // Every count query of a kind runs on the created schema.
+        for (const auto &k : kNodeKinds) {
+            Statement st = db.prepare(*countSql(k.kind, 7));
+            QVERIFY(st.next());
+            QVERIFY(st.isNull(0));
+        }
+        QVERIFY(!countSql(5, 1).has_value());
+        QVERIFY(!tablesFor(0));
+        QVERIFY(isCountedKind(8));
+        QVERIFY(!isCountedKind(9));
+    }
+
+    void dataModuleOpensConnectionThenTrees()
+    {
+        testsupport::TempProgramFolder folder;
+        Database db;
+        db.open(folder.databasePath(), QStringLiteral("kk"), Database::OpenMode::CreateIfMissing);
+        createSchema(db);
+        db.exec(QStringLiteral("INSERT INTO ICOM_OUTLINE_TABLE VALUES (1, NULL, '药理学'), (2, 1, '绪言')"));
+        db.exec(QStringLiteral("INSERT INTO ICOM_OUTLINE_VALUE_TABLE VALUES (2, '<p>大纲</p>')"));
+        db.exec(QStringLiteral("INSERT INTO ICOM_QUESTION_TREE_TABLE VALUES (10, -1, '题库', 2, 0, 1), "
+                               "(11, 10, '药理', 1, 0, 1), (12, 11, '章', 1, 1, 1), (13, -1, '首', 1, 0, 1)"));
+        db.close();
+
+        TDm_Sqlite dm(folder.path(), QStringLiteral("kk"));
+        dm.open();
+        QCOMPARE(dm.openSteps(), QStringList({QStringLiteral("connection"), QStringLiteral("Qry_Tree_KaoSDG"),
+                                              QStringLiteral("Qry_Detail_Tree_Content"),
+                                              QStringLiteral("Qry_Tree_KaoSProblem")}));
+        QCOMPARE(dm.outlineTree().size(), 2);
+        QVERIFY(!dm.outlineTree()[0].parentId.has_value());
+        QCOMPARE(dm.outlineText(2), QStringLiteral("<p>大纲</p>"));
+        QCOMPARE(dm.outlineText(1), QString());
+        // Top nodes and their children only, by ORDERNUMBER.
+        QList<qint64> ids;
+        for (const auto &n : dm.questionTree())
+            ids << n.treeId;
+        QCOMPARE(ids.size(), 3);
+        QVERIFY(!ids.contains(12));
+
+        TDm_Sqlite wrong(folder.path(), QStringLiteral("other"));
+        QVERIFY_THROWS_EXCEPTION(DbError, wrong.open());
+        QVERIFY(!wrong.isOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"

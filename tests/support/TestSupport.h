@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// A temporary program folder (data/, log/, images/) that becomes the program
+// folder for the lifetime of this object.
+class TempProgramFolder {
+public:
+    TempProgramFolder();
+    ~TempProgramFolder();
+    QString path() const; // with trailing "/"
+    QString databasePath() const;
+    bool isValid() const { return m_dir.isValid(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QString sourceDir();
+QString appDir();
+
+} // namespace testsupport
