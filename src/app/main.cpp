@@ -1,7 +1,6 @@
-#include <QApplication>
+#include "Startup.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    return app::runProgram(argc, argv);
 }

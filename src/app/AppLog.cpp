@@ -1,1 +1,0 @@
-// The application shell's windows log under the category declared in core/Log.h.

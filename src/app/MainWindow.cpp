@@ -1,0 +1,522 @@
+#include "MainWindow.h"
+
+#include "MainLogic.h"
+#include "PictureButton.h"
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "core/MessageBox.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
+#include "store/BankSize.h"
+#include "store/DmSqlite.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
+
+
+namespace app {
+
+using appcore::InfoDlg;
+using appcore::OKCancelDlg;
+
+TFrm_Main *Frm_Main = nullptr;
+
+namespace {
+
+constexpr int kTitleHeight = 34;
+constexpr int kToolbarHeight = 113;
+constexpr int kBottomHeight = 33;
+constexpr int kTreeWidth = 256;
+
+QPixmap picture(const QString &fileName)
+{
+    QPixmap pm;
+    if (!pm.load(PictureButton::pictureFile(fileName)))
+        qCWarning(lcApp) << "picture missing:" << fileName;
+    return pm;
+}
+
+// A panel whose background is a stretched picture.
+class PicturePanel : public QWidget {
+public:
+    PicturePanel(const QString &name, const QString &pictureName, QWidget *parent)
+        : QWidget(parent), m_picture(picture(pictureName))
+    {
+        setObjectName(name);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (m_picture.isNull())
+            p.fillRect(rect(), QColor(0x1d, 0x5f, 0x7a));
+        else
+            p.drawPixmap(rect(), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+QFont uiFont(int pixelSize, bool bold)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Tahoma")});
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+} // namespace
+
+TFrm_Main::TFrm_Main(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    ExePath = appcore::ProgramFolder::path();
+
+    setObjectName(QStringLiteral("TFrm_Main"));
+    setWindowTitle(QStringLiteral("墨岚题苑"));
+    resize(kWidth, kHeight);
+    setMinimumSize(kWidth, kHeight);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    buildTitleStrip(root);
+    buildToolbar(root);
+    buildPages(root);
+    buildStatusBar(root);
+
+    Timer2.setSingleShot(true);
+    Timer2.setInterval(1000);
+
+    showPage(rzpnlMain_Home);
+}
+
+TFrm_Main::~TFrm_Main()
+{
+    if (Frm_Main == this)
+        Frm_Main = nullptr;
+}
+
+void TFrm_Main::buildTitleStrip(QVBoxLayout *root)
+{
+    rzpnlTop = new PicturePanel(QStringLiteral("rzpnlTop"), QStringLiteral("rzpnlTop.png"), this);
+    rzpnlTop->setFixedHeight(kTitleHeight);
+    rzpnlTop->installEventFilter(this);
+
+    auto *logo = new QLabel(rzpnlTop);
+    logo->setPixmap(picture(QStringLiteral("logo.png")));
+    logo->move(15, 3);
+    logo->adjustSize();
+    logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    Label1 = new QLabel(rzpnlTop);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(uiFont(12, true));
+    Label1->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    Label1->move(113, 9);
+    Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    imgMin = new PictureButton(QStringLiteral("imgMin"), QStringLiteral(".png"), rzpnlTop);
+    imgMax = new PictureButton(QStringLiteral("imgMax"), QStringLiteral(".png"), rzpnlTop);
+    imgClose = new PictureButton(QStringLiteral("imgClose"), QStringLiteral(".png"), rzpnlTop);
+    for (PictureButton *b : {imgMin, imgMax, imgClose})
+        b->setFixedSize(27, 22);
+    connect(imgMin, &PictureButton::clicked, this, &TFrm_Main::imgMinClick);
+    connect(imgMax, &PictureButton::clicked, this, &TFrm_Main::imgMaxClick);
+    connect(imgClose, &PictureButton::clicked, this, &TFrm_Main::imgCloseClick);
+    root->addWidget(rzpnlTop);
+}
+
+void TFrm_Main::layoutTitleButtons()
+{
+    // Anchored to the right edge at their places in the design width.
+    const int w = rzpnlTop->width();
+    imgMin->move(w - (kWidth - 934), 0);
+    imgMax->move(w - (kWidth - 967), 0);
+    imgClose->move(w - (kWidth - 998), 0);
+}
+
+void TFrm_Main::buildToolbar(QVBoxLayout *root)
+{
+    pnlTool = new PicturePanel(QStringLiteral("pnlTool"), QStringLiteral("pnlTool.jpg"), this);
+    pnlTool->setFixedHeight(kToolbarHeight);
+    auto *row = new QHBoxLayout(pnlTool);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const struct {
+        PictureButton *TFrm_Main::*field;
+        const char *name;
+    } buttons[] = {
+        {&TFrm_Main::Img_HomePage, "Img_HomePage"},     {&TFrm_Main::Img_KaoSTK, "Img_KaoSTK"},
+        {&TFrm_Main::Img_KaoSTG, "Img_KaoSTG"},         {&TFrm_Main::Img_MySC, "Img_MySC"},
+        {&TFrm_Main::ImgPeopleMachine, "ImgPeopleMachine"}, {&TFrm_Main::Img_ProblemSearch, "Img_ProblemSearch"},
+        {&TFrm_Main::Img_ErrorProblem, "Img_ErrorProblem"}, {&TFrm_Main::Img_SoftUpdate, "Img_SoftUpdate"},
+    };
+    bool first = true;
+    for (const auto &b : buttons) {
+        auto *button = new PictureButton(QString::fromLatin1(b.name), QStringLiteral(".jpg"), pnlTool);
+        button->setFixedSize(first ? 110 : 111, kToolbarHeight);
+        first = false;
+        this->*b.field = button;
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    Img_KaoSTK->setToolTip(QStringLiteral("这是我的提示"));
+    connect(Img_HomePage, &PictureButton::clicked, this, &TFrm_Main::Img_HomePageClick);
+    connect(Img_KaoSTK, &PictureButton::clicked, this, &TFrm_Main::Img_KaoSTKClick);
+    connect(Img_KaoSTG, &PictureButton::clicked, this, &TFrm_Main::Img_KaoSTGClick);
+    root->addWidget(pnlTool);
+}
+
+QWidget *TFrm_Main::buildSplitPage(const QString &name, QTreeWidget *&tree, QWidget *right)
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(name);
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *splitter = new QSplitter(Qt::Horizontal, panel);
+    splitter->setHandleWidth(4);
+    splitter->setChildrenCollapsible(false);
+    tree = new QTreeWidget(splitter);
+    tree->setHeaderHidden(true);
+    tree->setMinimumWidth(120);
+    tree->setFont(uiFont(16, false));
+    right->setParent(splitter);
+    splitter->addWidget(tree);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({kTreeWidth, kWidth - kTreeWidth});
+    layout->addWidget(splitter);
+    return panel;
+}
+
+void TFrm_Main::buildPages(QVBoxLayout *root)
+{
+    auto *content = new QWidget(this);
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+
+    buildHomePage();
+    rzpnlMain_Home->setParent(content);
+
+    WebBrowser1 = new QWidget;
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    rzpnlKaoSDG = buildSplitPage(QStringLiteral("rzpnlKaoSDG"), dxDBTreeView1, WebBrowser1);
+
+    CRDBGrid1 = new QTableWidget;
+    CRDBGrid1->setObjectName(QStringLiteral("CRDBGrid1"));
+    rzpnlKaoSProblem = buildSplitPage(QStringLiteral("rzpnlKaoSProblem"), dxDBTreeView2, CRDBGrid1);
+
+    wb2 = new QWidget;
+    wb2->setObjectName(QStringLiteral("wb2"));
+    rzpnlCommon = buildSplitPage(QStringLiteral("rzpnlCommon"), dxDBTreeView3, wb2);
+
+    for (QWidget *page : {rzpnlMain_Home, rzpnlKaoSDG, rzpnlKaoSProblem, rzpnlCommon}) {
+        page->setParent(content);
+        stack->addWidget(page);
+    }
+    root->addWidget(content, 1);
+}
+
+void TFrm_Main::buildHomePage()
+{
+    rzpnlMain_Home = new PicturePanel(QStringLiteral("rzpnlMain_Home"), QStringLiteral("rzpnlMain_Home.jpg"), nullptr);
+
+    auto link = [this](LinkLabel *&field, const char *name, int x, int y) {
+        field = new LinkLabel(rzpnlMain_Home);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setPixmap(picture(QString::fromLatin1(name) + QStringLiteral(".png")));
+        field->move(x, y);
+        field->adjustSize();
+        return field;
+    };
+    link(Img_Mnks, "Img_Mnks", 319, 329);
+    link(img_study_notes, "img_study_notes", 752, 204);
+    link(Image1, "Image1", 752, 282);
+    link(Image12, "Image12", 752, 360);
+    link(Image14, "Image14", 598, 185);
+    link(Image15, "Image15", 598, 225);
+    link(on_line_problem, "on_line_problem", 752, 49);
+    link(Img_phone, "Img_phone", 752, 126);
+    link(Image10, "Image10", 245, 102);
+    link(Image17, "Image17", 245, 148);
+
+    Label2 = new LinkLabel(rzpnlMain_Home);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setText(QStringLiteral("在这里设置[考试]天数"));
+    Label2->setFont(uiFont(14, false));
+    Label2->setStyleSheet(QStringLiteral("color: #1d5f7a; background: transparent;"));
+    Label2->move(244, 118);
+    Label2->adjustSize();
+
+    lbl_showDate = new QLabel(QStringLiteral("0"), rzpnlMain_Home);
+    lbl_showDate->setObjectName(QStringLiteral("lbl_showDate"));
+    QFont dateFont = uiFont(19, true);
+    dateFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC")});
+    lbl_showDate->setFont(dateFont);
+    lbl_showDate->setStyleSheet(QStringLiteral("color: #333333; background: transparent;"));
+    lbl_showDate->setAlignment(Qt::AlignCenter);
+    lbl_showDate->setGeometry(398, 62, 60, 26);
+
+    connect(Img_Mnks, &LinkLabel::clicked, this, &TFrm_Main::Img_KaoSTKClick);
+    connect(Image14, &LinkLabel::clicked, this, [this] { openWebLink(appcore::Settings::mainSiteUrl()); });
+    connect(Image15, &LinkLabel::clicked, this, [this] { openWebLink(appcore::Settings::onlineBankUrl()); });
+    connect(on_line_problem, &LinkLabel::clicked, this, [this] { openWebLink(appcore::Settings::onlineBankUrl()); });
+    connect(Img_phone, &LinkLabel::clicked, this, [this] { openWebLink(appcore::Settings::mobileSiteUrl()); });
+}
+
+void TFrm_Main::buildStatusBar(QVBoxLayout *root)
+{
+    Pnl_Bottom = new PicturePanel(QStringLiteral("Pnl_Bottom"), QStringLiteral("Pnl_Bottom.png"), this);
+    Pnl_Bottom->setFixedHeight(kBottomHeight);
+    Pnl_Bottom->installEventFilter(this);
+    auto *row = new QHBoxLayout(Pnl_Bottom);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto panel = [this, row](int width, Qt::Alignment align) {
+        auto *l = new QLabel(Pnl_Bottom);
+        l->setFont(uiFont(12, true));
+        l->setStyleSheet(QStringLiteral("color: white; background: transparent; border-right: 1px solid rgba(255,255,255,60);"));
+        l->setFixedWidth(width);
+        l->setAlignment(align | Qt::AlignVCenter);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(l);
+        return l;
+    };
+    StatusPanel1 = panel(440, Qt::AlignLeft);
+    StatusPanel2 = panel(250, Qt::AlignLeft);
+    StatusPanel3 = panel(50, Qt::AlignHCenter);
+    row->addStretch(1);
+    StatusPanel2->setText(QStringLiteral(" 官方网站：") + QUrl(appcore::Settings::mainSiteUrl()).host());
+    StatusPanel3->setText(QStringLiteral("加油！"));
+    root->addWidget(Pnl_Bottom);
+}
+
+// ------------------------------------------------------------------ show and run
+
+void TFrm_Main::runModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    QEventLoop loop;
+    connect(this, &TFrm_Main::closed, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void TFrm_Main::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    layoutTitleButtons();
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        if (const QScreen *s = screen()) {
+            const QRect avail = s->availableGeometry();
+            move(avail.center() - QPoint(width() / 2, height() / 2));
+        }
+        FormShow();
+    }
+}
+
+void TFrm_Main::FormShow()
+{
+    main_function_type = PageCode::Home;
+    if (m_dm && m_dm->isOpen()) {
+        try {
+            store::Database &db = m_dm->db();
+            const SubjectRow subject = readSubject(db);
+            UpdateInfoUrl = updateInfoUrl(appcore::Settings::updateBaseUrl(), subject.mz);
+            Label1->setText(subject.id);
+            Label1->adjustSize();
+            const QDateTime exam = readExamDate(db);
+            const QDateTime now = appcore::Clock::now();
+            lbl_showDate->setText(examDaysText(exam.isValid() ? exam : now, now));
+            StatusPanel1->setText(bankSizeStatusText(store::questionBankSize(db)));
+            reloadTrees();
+        } catch (const std::exception &e) {
+            qCWarning(lcApp) << "main window could not read the database:" << e.what();
+            StatusPanel1->setText(bankSizeStatusText(0));
+        }
+    } else {
+        StatusPanel1->setText(bankSizeStatusText(0));
+    }
+    Timer2.start();
+    SubjectTitle = Label1->text();
+}
+
+void TFrm_Main::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    Q_EMIT closed();
+}
+
+bool TFrm_Main::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == rzpnlTop || watched == Pnl_Bottom)) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (QWindow *w = windowHandle())
+                w->startSystemMove();
+            return true;
+        }
+        if (watched == rzpnlTop && event->type() == QEvent::Resize)
+            layoutTitleButtons();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------ pages
+
+QWidget *TFrm_Main::currentPage() const
+{
+    for (QWidget *p : {rzpnlMain_Home, rzpnlKaoSDG, rzpnlKaoSProblem, rzpnlCommon})
+        if (p && !p->isHidden())
+            return p;
+    return nullptr;
+}
+
+void TFrm_Main::showPage(QWidget *panel)
+{
+    for (QWidget *p : {rzpnlMain_Home, rzpnlKaoSDG, rzpnlKaoSProblem, rzpnlCommon})
+        if (p)
+            p->hide();
+    panel->show();
+}
+
+void TFrm_Main::ClearCollectionPage()
+{
+    // The collection browser is blanked when the collection page lands.
+}
+
+void TFrm_Main::selectTreePosition1(QTreeWidget *tree)
+{
+    // Position 0 and 1 in tree order are collapsed, then position 1 is selected.
+    QTreeWidgetItemIterator it(tree);
+    QTreeWidgetItem *items[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2 && *it; ++i, ++it)
+        items[i] = *it;
+    for (QTreeWidgetItem *item : items)
+        if (item)
+            item->setExpanded(false);
+    // A tree with fewer than two nodes has nothing to open.
+    if (items[1]) {
+        tree->setCurrentItem(items[1]);
+        Q_EMIT tree->itemClicked(items[1], 0);
+    }
+}
+
+void TFrm_Main::Img_HomePageClick()
+{
+    if (isMaximized())
+        showNormal();
+    main_function_type = PageCode::Home;
+    showPage(rzpnlMain_Home);
+}
+
+void TFrm_Main::Img_KaoSTKClick()
+{
+    ClearCollectionPage();
+    main_function_type = PageCode::QuestionBank;
+    showPage(rzpnlKaoSProblem);
+    selectTreePosition1(dxDBTreeView2);
+}
+
+void TFrm_Main::Img_KaoSTGClick()
+{
+    ClearCollectionPage();
+    showPage(rzpnlKaoSDG);
+    if (dxDBTreeView1->topLevelItemCount() > 0)
+        selectTreePosition1(dxDBTreeView1);
+}
+
+void TFrm_Main::reloadTrees()
+{
+    dxDBTreeView1->clear();
+    dxDBTreeView2->clear();
+    if (!m_dm || !m_dm->isOpen())
+        return;
+
+    QHash<qint64, QTreeWidgetItem *> byId;
+    QList<QPair<QTreeWidgetItem *, std::optional<qint64>>> pending;
+    for (const auto &n : m_dm->outlineTree()) {
+        auto *item = new QTreeWidgetItem({n.title});
+        item->setData(0, Qt::UserRole, n.id);
+        byId.insert(n.id, item);
+        pending.append({item, n.parentId});
+    }
+    for (const auto &[item, parent] : pending) {
+        QTreeWidgetItem *p = parent ? byId.value(*parent) : nullptr;
+        if (p)
+            p->addChild(item);
+        else
+            dxDBTreeView1->addTopLevelItem(item);
+    }
+
+    QHash<qint64, QTreeWidgetItem *> nodes;
+    for (const auto &n : m_dm->questionTree()) {
+        auto *item = new QTreeWidgetItem({n.title});
+        item->setData(0, Qt::UserRole, n.treeId);
+        nodes.insert(n.treeId, item);
+    }
+    for (const auto &n : m_dm->questionTree()) {
+        QTreeWidgetItem *item = nodes.value(n.treeId);
+        if (QTreeWidgetItem *p = nodes.value(n.parentId))
+            p->addChild(item);
+        else
+            dxDBTreeView2->addTopLevelItem(item);
+    }
+}
+
+// ------------------------------------------------------------------ chrome
+
+void TFrm_Main::imgMinClick()
+{
+    showMinimized();
+}
+
+void TFrm_Main::imgMaxClick()
+{
+    if (main_function_type == PageCode::Home) {
+        InfoDlg(QStringLiteral("首页不允许最大化！"));
+        return;
+    }
+    if (isMaximized()) {
+        showNormal();
+        imgMax->setRestingPicture(QStringLiteral("max1.png"), false);
+    } else {
+        showMaximized();
+        imgMax->setRestingPicture(QStringLiteral("max2.png"), true);
+    }
+}
+
+void TFrm_Main::imgCloseClick()
+{
+    if (OKCancelDlg(QStringLiteral("确定退出系统？")) == 1) {
+        hide();
+        Q_EMIT closed();
+        QCoreApplication::quit();
+    }
+}
+
+void TFrm_Main::openWebLink(const QString &url)
+{
+    Q_EMIT webLinkRequested(url);
+    if (!QDesktopServices::openUrl(QUrl(url)))
+        qCWarning(lcApp) << "no desktop browser opened" << url;
+}
+
+} // namespace app

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QTableWidget;
+class QVBoxLayout;
+
+namespace store {
+class TDm_Sqlite;
+}
+
+namespace app {
+
+class PictureButton;
+class LinkLabel;
+
+// The main window: title strip, toolbar, four pages and the status bar.
+class TFrm_Main : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 1033;
+    static constexpr int kHeight = 706;
+
+    explicit TFrm_Main(QWidget *parent = nullptr);
+    ~TFrm_Main() override;
+
+    // The data module the window reads; set once start-up made it.
+    void setDataModule(store::TDm_Sqlite *dm) { m_dm = dm; }
+
+    // Shows the window modally and returns when it is closed or hidden.
+    void runModal();
+
+    // Shared values other windows read.
+    QString ExePath;
+    QString main_function_type;
+    QString Error_Problem_Id;
+    QString UpdateInfoUrl;
+    QString SubjectTitle;
+    QString CurrentChapterTitle;
+
+    // Components other windows and the tests reach.
+    QWidget *rzpnlTop = nullptr;
+    QLabel *Label1 = nullptr;
+    PictureButton *imgMin = nullptr;
+    PictureButton *imgMax = nullptr;
+    PictureButton *imgClose = nullptr;
+    QWidget *pnlTool = nullptr;
+    PictureButton *Img_HomePage = nullptr;
+    PictureButton *Img_KaoSTK = nullptr;
+    PictureButton *Img_KaoSTG = nullptr;
+    PictureButton *Img_MySC = nullptr;
+    PictureButton *ImgPeopleMachine = nullptr;
+    PictureButton *Img_ProblemSearch = nullptr;
+    PictureButton *Img_ErrorProblem = nullptr;
+    PictureButton *Img_SoftUpdate = nullptr;
+    QWidget *rzpnlMain_Home = nullptr;
+    QWidget *rzpnlKaoSDG = nullptr;
+    QWidget *rzpnlKaoSProblem = nullptr;
+    QWidget *rzpnlCommon = nullptr;
+    QTreeWidget *dxDBTreeView1 = nullptr;
+    QTreeWidget *dxDBTreeView2 = nullptr;
+    QTreeWidget *dxDBTreeView3 = nullptr;
+    QTableWidget *CRDBGrid1 = nullptr;
+    QWidget *WebBrowser1 = nullptr;
+    QWidget *wb2 = nullptr;
+    QWidget *Pnl_Bottom = nullptr;
+    QLabel *StatusPanel1 = nullptr;
+    QLabel *StatusPanel2 = nullptr;
+    QLabel *StatusPanel3 = nullptr;
+    QLabel *lbl_showDate = nullptr;
+    LinkLabel *Label2 = nullptr;
+    LinkLabel *Img_Mnks = nullptr;
+    LinkLabel *img_study_notes = nullptr;
+    LinkLabel *Image1 = nullptr;
+    LinkLabel *Image10 = nullptr;
+    LinkLabel *Image17 = nullptr;
+    LinkLabel *Image12 = nullptr;
+    LinkLabel *Image14 = nullptr;
+    LinkLabel *Image15 = nullptr;
+    LinkLabel *on_line_problem = nullptr;
+    LinkLabel *Img_phone = nullptr;
+    QTimer Timer2;
+
+    QWidget *currentPage() const;
+
+    // Actions, public so that other windows and tests can trigger them.
+    void showPage(QWidget *panel);
+    void Img_HomePageClick();
+    void Img_KaoSTKClick();
+    void Img_KaoSTGClick();
+    void imgMinClick();
+    void imgMaxClick();
+    void imgCloseClick();
+    void ClearCollectionPage();
+    void openWebLink(const QString &url);
+
+    // Fills the two trees from the data module (after start and after a restore).
+    void reloadTrees();
+
+Q_SIGNALS:
+    void closed();
+    void webLinkRequested(const QString &url);
+    void questionBankNodeClicked(qint64 treeId);
+    void syllabusNodeClicked(qint64 outlineId);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormShow();
+    void buildTitleStrip(QVBoxLayout *root);
+    void buildToolbar(QVBoxLayout *root);
+    void buildPages(QVBoxLayout *root);
+    void buildHomePage();
+    QWidget *buildSplitPage(const QString &name, QTreeWidget *&tree, QWidget *right);
+    void buildStatusBar(QVBoxLayout *root);
+    void layoutTitleButtons();
+    void selectTreePosition1(QTreeWidget *tree);
+
+    store::TDm_Sqlite *m_dm = nullptr;
+    bool m_shownOnce = false;
+};
+
+extern TFrm_Main *Frm_Main;
+
+} // namespace app

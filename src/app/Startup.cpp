@@ -1,0 +1,86 @@
+#include "Startup.h"
+
+#include "MainWindow.h"
+#include "SingleInstance.h"
+#include "Splash.h"
+#include "core/Log.h"
+#include "core/MessageBox.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
+#include "store/DmSqlite.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <memory>
+
+namespace app {
+
+namespace {
+QStringList g_created;
+}
+
+const QStringList &creationOrder()
+{
+    return g_created;
+}
+
+void reportStartupError(const QString &text)
+{
+    try {
+        WriteLog(text);
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << "log not written:" << e.what();
+    }
+    auto *box = new appcore::TFrmMessageBox;
+    box->setTag(2);
+    box->setViewCaption(text);
+    box->exec();
+}
+
+int runProgram(int argc, char *argv[])
+{
+    if (!CheckSingleInstance())
+        return 0;
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("知途学"));
+    QApplication::setApplicationDisplayName(QStringLiteral("知途学"));
+    // The program ends when the splash, its first window, is closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    g_created.clear();
+    frmSplash = new TfrmSplash;
+    g_created << QStringLiteral("TfrmSplash");
+    QObject::connect(frmSplash, &QObject::destroyed, &application, &QCoreApplication::quit);
+
+    auto main = std::make_unique<TFrm_Main>();
+    Frm_Main = main.get();
+    g_created << QStringLiteral("TFrm_Main");
+    frmSplash->setMainWindow(main.get());
+
+    auto dm = std::make_unique<store::TDm_Sqlite>(appcore::ProgramFolder::path(), appcore::Settings::databaseKey());
+    store::Dm_Sqlite = dm.get();
+    g_created << QStringLiteral("TDm_Sqlite");
+    QString openError;
+    try {
+        dm->open();
+    } catch (const store::DbError &e) {
+        openError = e.message();
+    }
+    main->setDataModule(dm.get());
+
+    if (!openError.isEmpty()) {
+        // Told once the main window is up, so the box is not lost behind the splash.
+        QObject::connect(frmSplash, &TfrmSplash::handedOver, main.get(), [openError] {
+            QTimer::singleShot(300, [openError] { reportStartupError(openError); });
+        });
+    }
+
+    frmSplash->show();
+    const int rc = QApplication::exec();
+    store::Dm_Sqlite = nullptr;
+    return rc;
+}
+
+} // namespace app

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace app {
+
+// The whole life of the program: single instance, title, the long-lived
+// windows in their fixed order, the splash, then the main window.
+int runProgram(int argc, char *argv[]);
+
+// The windows and modules start-up created, in order (for diagnostics and tests).
+const QStringList &creationOrder();
+
+// Shows a kind-2 (error) box with `text` and writes it to the log.
+void reportStartupError(const QString &text);
+
+} // namespace app

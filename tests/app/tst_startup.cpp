@@ -1,0 +1,155 @@
+#include "TestSupport.h"
+
+#include "MainWindow.h"
+#include "SingleInstance.h"
+#include "Splash.h"
+#include "core/Log.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// True while some process holds the lock file.
+bool lockHeld(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+QProcessEnvironment programEnv(const QString &lockDir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZHITU_INSTANCE_DIR"), lockDir);
+    if (!env.contains(QStringLiteral("DISPLAY")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void splashPlacement_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("1280x800") << QSize(1280, 800) << QPoint(378, 197);
+        QTest::newRow("odd sizes round toward zero") << QSize(1025, 769) << QPoint(251, 182);
+        QTest::newRow("screen smaller than splash") << QSize(400, 200) << QPoint(-61, -102);
+    }
+    void splashPlacement()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QPoint, expected);
+        QCOMPARE(app::splashPosition(screen, QSize(523, 285)), expected);
+    }
+
+    void secondCopyEndsAtOnceAndCrashedCopyDoesNotBlock()
+    {
+        QTemporaryDir lockDir;
+        qputenv("ZHITU_INSTANCE_DIR", QFile::encodeName(lockDir.path()));
+        const QString lock = app::instanceLockPath(QStringLiteral("QM_MUTEX"));
+        qunsetenv("ZHITU_INSTANCE_DIR");
+
+        QProcess first;
+        first.setProcessEnvironment(programEnv(lockDir.path()));
+        first.start(QStringLiteral(ZT_PROGRAM), {});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(lockHeld(lock), 15000);
+
+        QProcess second;
+        second.setProcessEnvironment(programEnv(lockDir.path()));
+        second.start(QStringLiteral(ZT_PROGRAM), {});
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        // A copy that dies without cleaning up leaves no lock behind.
+        first.kill();
+        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(!lockHeld(lock));
+
+        QProcess third;
+        third.setProcessEnvironment(programEnv(lockDir.path()));
+        third.start(QStringLiteral(ZT_PROGRAM), {});
+        QVERIFY(third.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(lockHeld(lock), 15000);
+        QCOMPARE(third.state(), QProcess::Running);
+        third.kill();
+        third.waitForFinished(10000);
+    }
+
+    void inProcessLockRefusesSecondHolder()
+    {
+        QTemporaryDir lockDir;
+        qputenv("ZHITU_INSTANCE_DIR", QFile::encodeName(lockDir.path()));
+        QVERIFY(app::CheckSingleInstance(QStringLiteral("TEST_LOCK")));
+        QVERIFY(lockHeld(app::instanceLockPath(QStringLiteral("TEST_LOCK"))));
+        // flock is per open file, so a second attempt in the same process is refused too.
+        QVERIFY(!app::CheckSingleInstance(QStringLiteral("TEST_LOCK")));
+        // An unusable lock folder lets the program run.
+        qputenv("ZHITU_INSTANCE_DIR", "/nonexistent/folder/for/locks");
+        QVERIFY(app::CheckSingleInstance(QStringLiteral("TEST_LOCK")));
+        qunsetenv("ZHITU_INSTANCE_DIR");
+    }
+
+    void splashWithoutPictureLogsThenHandsOverAfterTheTimer()
+    {
+        testsupport::TempProgramFolder folder; // no images/Splash.jpg here
+        QPointer<app::TfrmSplash> splash = new app::TfrmSplash;
+        QVERIFY(!splash->pictureLoaded());
+        QCOMPARE(splash->size(), QSize(523, 285));
+        QCOMPARE(splash->timer()->interval(), 2500);
+        QVERIFY(splash->timer()->isSingleShot());
+        QVERIFY(splash->timer()->isActive());
+
+        QFile log(appcore::logFilePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains(QStringLiteral("Splash.jpg")), qPrintable(logged));
+
+        app::TFrm_Main main;
+        splash->setMainWindow(&main);
+        splash->show();
+        QVERIFY(!main.isVisible());
+
+        QElapsedTimer clock;
+        clock.start();
+        bool mainShown = false;
+        bool splashHidden = false;
+        qint64 shownAfter = 0;
+        // The hand-over runs the main window modally inside the timer's slot,
+        // so the checks run from inside that loop and end it by closing the window.
+        QObject::connect(splash.data(), &app::TfrmSplash::handedOver, &main, [&] {
+            shownAfter = clock.elapsed();
+            QTimer::singleShot(200, &main, [&] {
+                mainShown = main.isVisible();
+                splashHidden = splash && splash->isHidden();
+                main.close();
+            });
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 10000);
+        QVERIFY(mainShown);
+        QVERIFY(splashHidden);
+        QVERIFY2(shownAfter >= 2400, qPrintable(QString::number(shownAfter)));
+        QVERIFY(!main.isVisible());
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
