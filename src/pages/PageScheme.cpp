@@ -1,0 +1,137 @@
+#include "PageScheme.h"
+
+#include "PagesLog.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QHash>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+namespace pages {
+
+namespace {
+
+constexpr char kScheme[] = "ztpage";
+constexpr char kHost[] = "page";
+
+struct Store {
+    QHash<QString, QByteArray> pages;
+    quint64 next = 0;
+};
+
+Store &store()
+{
+    static Store s;
+    return s;
+}
+
+QString keyOf(const QUrl &address)
+{
+    if (address.scheme() != QLatin1String(kScheme) || address.host() != QLatin1String(kHost))
+        return QString();
+    return address.path();
+}
+
+} // namespace
+
+QByteArray pageSchemeName()
+{
+    return QByteArray(kScheme);
+}
+
+QByteArray pageMimeType()
+{
+    return QByteArrayLiteral("text/html;charset=utf-8");
+}
+
+void registerPageScheme()
+{
+    static bool done = false;
+    if (done)
+        return;
+    if (QCoreApplication::instance()) {
+        qCWarning(lcPages) << "the page scheme must be registered before the application object is created";
+        return;
+    }
+    done = true;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QWebEngineUrlScheme scheme(pageSchemeName());
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QByteArray servedBytes(const QString &pageText)
+{
+    QByteArray bytes = pageText.toUtf8();
+    bytes.replace("window.location.href('", "window.location.assign('");
+    return bytes;
+}
+
+namespace pagestore {
+
+QUrl put(const QByteArray &bytes)
+{
+    Store &s = store();
+    QUrl address;
+    address.setScheme(QString::fromLatin1(kScheme));
+    address.setHost(QString::fromLatin1(kHost));
+    address.setPath(QLatin1Char('/') + QString::number(++s.next));
+    s.pages.insert(address.path(), bytes);
+    return address;
+}
+
+void remove(const QUrl &address)
+{
+    const QString key = keyOf(address);
+    if (!key.isEmpty())
+        store().pages.remove(key);
+}
+
+QByteArray bytes(const QUrl &address)
+{
+    const QString key = keyOf(address);
+    return key.isEmpty() ? QByteArray() : store().pages.value(key);
+}
+
+int size()
+{
+    return static_cast<int>(store().pages.size());
+}
+
+} // namespace pagestore
+
+PageSchemeHandler::PageSchemeHandler(QObject *parent) : QWebEngineUrlSchemeHandler(parent) {}
+
+void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    const QUrl address = job->requestUrl();
+    if (job->requestMethod() != "GET") {
+        qCWarning(lcPages) << "refused" << job->requestMethod() << "request for" << address;
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const QString key = keyOf(address);
+    if (key.isEmpty() || !store().pages.contains(key)) {
+        qCWarning(lcPages) << "no page at" << address;
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    // The buffer shares the stored bytes (no copy) and dies with the job.
+    auto *buffer = new QBuffer(job);
+    buffer->setData(store().pages.value(key));
+    buffer->open(QIODevice::ReadOnly);
+    qCDebug(lcPages) << "serving" << address << buffer->size() << "bytes";
+    job->reply(pageMimeType(), buffer);
+}
+
+void PageSchemeHandler::ensureInstalled(QWebEngineProfile *profile)
+{
+    if (profile->urlSchemeHandler(pageSchemeName()))
+        return;
+    profile->installUrlSchemeHandler(pageSchemeName(), new PageSchemeHandler(profile));
+}
+
+} // namespace pages

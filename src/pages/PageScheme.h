@@ -1,0 +1,57 @@
+#pragma once
+
+// Pages are served from memory through a URL scheme of our own, so pages of
+// any size load and still reach the program folder's pictures through
+// `<base href="file:///…/">`.
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <QWebEngineUrlSchemeHandler>
+
+class QWebEngineProfile;
+
+namespace pages {
+
+// The scheme's name ("ztpage"); pages live at ztpage://page/<n>.
+QByteArray pageSchemeName();
+
+// Registers the scheme with the web engine. Must run before QApplication is
+// constructed (the program's main and every test that shows pages); a later
+// call only logs a warning. Also asks for shared OpenGL contexts, which the
+// web engine needs to be told before the application object exists.
+// Calling it more than once is harmless.
+void registerPageScheme();
+
+// The bytes served for a page text: UTF-8 (the reply's MIME type names the
+// charset, which outranks the page's own meta tag), with the page script's
+// call form `window.location.href('…')`, which the engine rejects, turned
+// into `window.location.assign('…')`. Nothing else changes.
+QByteArray servedBytes(const QString &pageText);
+
+// The MIME type of every served page.
+QByteArray pageMimeType();
+
+// Pages held in memory until the view that wrote them replaces them or goes.
+namespace pagestore {
+// Stores the bytes under a fresh address and returns it.
+QUrl put(const QByteArray &bytes);
+void remove(const QUrl &address);
+// The bytes at an address; null when there are none.
+QByteArray bytes(const QUrl &address);
+// How many pages are held (memory bookkeeping, tests).
+int size();
+} // namespace pagestore
+
+// Answers the engine's requests for our scheme from the page store.
+class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+public:
+    explicit PageSchemeHandler(QObject *parent = nullptr);
+    void requestStarted(QWebEngineUrlRequestJob *job) override;
+
+    // Installs one handler on the profile unless it already has one.
+    static void ensureInstalled(QWebEngineProfile *profile);
+};
+
+} // namespace pages

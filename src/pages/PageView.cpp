@@ -1,0 +1,352 @@
+#include "PageView.h"
+
+#include "PageScheme.h"
+#include "PageTemplate.h"
+#include "PagesLog.h"
+
+#include "app/core/ProgramFolder.h"
+
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+
+#include <utility>
+
+namespace pages {
+
+namespace {
+
+const char *const kCommandPrefixes[] = {"ctfk", "ctsc", "note", "stat", "scbt_"};
+
+// Element access runs isolated from the page's own script, which therefore
+// cannot shadow the DOM functions it relies on.
+constexpr quint32 kDomWorld = QWebEngineScript::ApplicationWorld;
+
+QString elementScript(const QString &id, const QString &action)
+{
+    return QStringLiteral("(function(){var e=document.getElementById(") + jsStringLiteral(id) +
+           QStringLiteral(");if(!e)return null;") + action + QStringLiteral("})()");
+}
+
+QString getAttributeScript(const QString &id, const QString &name)
+{
+    return elementScript(id, QStringLiteral("var v=e.getAttribute(") + jsStringLiteral(name) +
+                                 QStringLiteral(");return [v===null?\"\":String(v)];"));
+}
+
+QString setAttributeScript(const QString &id, const QString &name, const QString &value)
+{
+    return elementScript(id, QStringLiteral("e.setAttribute(") + jsStringLiteral(name) + QLatin1Char(',') +
+                                 jsStringLiteral(value) + QStringLiteral(");return true;"));
+}
+
+ScriptCallback valueResult(ValueCallback callback)
+{
+    return [callback = std::move(callback)](const QVariant &result) {
+        const QVariantList list = result.toList();
+        if (list.size() == 1)
+            callback(list.first().toString(), true);
+        else
+            callback(QString(), false);
+    };
+}
+
+ScriptCallback doneResult(DoneCallback callback)
+{
+    if (!callback)
+        return {};
+    return [callback = std::move(callback)](const QVariant &result) { callback(result.toBool()); };
+}
+
+} // namespace
+
+bool isCommandAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    // Real web sites have dotted host names; command addresses never do.
+    const QString host = url.host();
+    if (host.isEmpty() || host.contains(QLatin1Char('.')))
+        return false;
+    for (const char *prefix : kCommandPrefixes) {
+        if (host.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+NavigationKind classifyNavigation(const QUrl &url, bool isMainFrame, const QUrl &baseFolder)
+{
+    if (isCommandAddress(url))
+        return NavigationKind::Command;
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String(pageSchemeName()) || scheme == QLatin1String("about"))
+        return NavigationKind::PageLoad;
+    // Frames inside a page never replace it.
+    if (!isMainFrame)
+        return NavigationKind::PageLoad;
+    // The page's <base> points at the program folder, so "#point_5" set by
+    // the page or the host resolves to the folder; it is meant as a jump.
+    if (url.hasFragment() && !baseFolder.isEmpty() &&
+        url.adjusted(QUrl::RemoveFragment) == baseFolder.adjusted(QUrl::RemoveFragment))
+        return NavigationKind::InPageJump;
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
+        return NavigationKind::External;
+    return NavigationKind::Refused;
+}
+
+QString jsStringLiteral(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool plain = u >= 0x20 && u < 0x7f && u != u'"' && u != u'\\' && u != u'<' && u != u'>' && u != u'\'';
+        if (plain)
+            out += c;
+        else
+            out += QStringLiteral("\\u%1").arg(static_cast<uint>(u), 4, 16, QLatin1Char('0'));
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+// --- Page --------------------------------------------------------------------------
+
+Page::Page(QObject *parent) : QWebEnginePage(parent)
+{
+    init();
+}
+
+Page::Page(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
+{
+    init();
+}
+
+void Page::init()
+{
+    m_alive = std::make_shared<int>(0);
+    PageSchemeHandler::ensureInstalled(profile());
+    connect(this, &QWebEnginePage::loadingChanged, this, &Page::onLoadingChanged);
+    connect(this, &QWebEnginePage::renderProcessTerminated, this,
+            [](RenderProcessTerminationStatus status, int exitCode) {
+                qCWarning(lcPages) << "page renderer ended" << status << exitCode;
+            });
+}
+
+Page::~Page()
+{
+    m_alive.reset();
+    m_pending.clear();
+    if (!m_address.isEmpty())
+        pagestore::remove(m_address);
+}
+
+void Page::writePageText(const QString &pageText)
+{
+    const QUrl previous = m_address;
+    m_text = pageText;
+    m_address = pagestore::put(servedBytes(pageText));
+    m_ready = false;
+    m_ok = false;
+    qCDebug(lcPages) << "writing" << m_address << pageText.size() << "characters";
+    load(m_address);
+    if (!previous.isEmpty())
+        pagestore::remove(previous);
+}
+
+void Page::writePage(const QString &body)
+{
+    const QString folder = appcore::ProgramFolder::path();
+    m_base = BaseUrl(folder);
+    writePageText(composePage(PageHead(folder), body));
+}
+
+void Page::writeExamPage(const QString &body)
+{
+    const QString folder = appcore::ProgramFolder::path();
+    m_base = BaseUrl(folder);
+    writePageText(composePage(ExamPageHead(folder), body));
+}
+
+void Page::onLoadingChanged(const QWebEngineLoadingInfo &info)
+{
+    if (info.url() != m_address || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        return;
+    m_ready = true;
+    m_ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !info.isErrorPage();
+    if (!m_ok)
+        qCWarning(lcPages) << "page did not load" << info.url() << info.status() << info.errorString();
+    // Every page stands alone; there is nothing to go back to.
+    history()->clear();
+    const std::weak_ptr<int> alive = m_alive;
+    std::vector<std::function<void()>> pending;
+    pending.swap(m_pending);
+    for (auto &action : pending) {
+        if (alive.expired())
+            return;
+        action();
+    }
+    Q_EMIT pageReady(m_ok);
+}
+
+void Page::whenReady(std::function<void()> action)
+{
+    if (m_ready)
+        action();
+    else
+        m_pending.push_back(std::move(action));
+}
+
+void Page::runGuarded(const QString &script, quint32 world, ScriptCallback callback)
+{
+    if (!callback) {
+        runJavaScript(script, world);
+        return;
+    }
+    const std::weak_ptr<int> alive = m_alive;
+    runJavaScript(script, world, [alive, callback = std::move(callback)](const QVariant &result) {
+        if (!alive.expired())
+            callback(result);
+    });
+}
+
+void Page::getElementValue(const QString &id, ValueCallback callback)
+{
+    getAttribute(id, QStringLiteral("value"), std::move(callback));
+}
+
+void Page::setElementValue(const QString &id, const QString &value, DoneCallback callback)
+{
+    setAttribute(id, QStringLiteral("value"), value, std::move(callback));
+}
+
+void Page::getAttribute(const QString &id, const QString &name, ValueCallback callback)
+{
+    whenReady([this, script = getAttributeScript(id, name), cb = valueResult(std::move(callback))]() mutable {
+        runGuarded(script, kDomWorld, std::move(cb));
+    });
+}
+
+void Page::setAttribute(const QString &id, const QString &name, const QString &value, DoneCallback callback)
+{
+    whenReady([this, script = setAttributeScript(id, name, value), cb = doneResult(std::move(callback))]() mutable {
+        runGuarded(script, kDomWorld, std::move(cb));
+    });
+}
+
+void Page::runScript(const QString &script, ScriptCallback callback)
+{
+    whenReady([this, script, cb = std::move(callback)]() mutable {
+        runGuarded(script, QWebEngineScript::MainWorld, std::move(cb));
+    });
+}
+
+void Page::scrollToAnchor(const QString &anchor)
+{
+    if (anchor.isEmpty())
+        return;
+    // Scrolls every time, even when the same anchor is asked for twice.
+    runGuarded(QStringLiteral("(function(a){var e=document.getElementById(a);"
+                              "if(!e){var n=document.getElementsByName(a);e=n.length?n[0]:null;}"
+                              "if(e)e.scrollIntoView();})(") +
+                   jsStringLiteral(anchor) + QLatin1Char(')'),
+               QWebEngineScript::MainWorld, {});
+}
+
+bool Page::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    switch (classifyNavigation(url, isMainFrame, m_base)) {
+    case NavigationKind::PageLoad:
+        return true;
+    case NavigationKind::Command: {
+        qCInfo(lcPages) << "command" << url;
+        // Reported after the engine has its answer: the handler may open a
+        // modal window or write a new page.
+        const std::weak_ptr<int> alive = m_alive;
+        QMetaObject::invokeMethod(
+            this,
+            [this, alive, text = url.toString()] {
+                if (!alive.expired())
+                    Q_EMIT commandRequested(text);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+    case NavigationKind::InPageJump:
+        scrollToAnchor(url.fragment(QUrl::FullyDecoded));
+        return false;
+    case NavigationKind::External:
+        if (type == NavigationTypeLinkClicked) {
+            qCInfo(lcPages) << "opening outside" << url;
+            Q_EMIT externalLinkRequested(url);
+            if (m_openExternal)
+                QDesktopServices::openUrl(url);
+        } else {
+            qCInfo(lcPages) << "refused navigation away from the page" << url << type;
+        }
+        return false;
+    case NavigationKind::Refused:
+        qCInfo(lcPages) << "refused navigation away from the page" << url << type;
+        return false;
+    }
+    return false;
+}
+
+void Page::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                    const QString &sourceID)
+{
+    qCInfo(lcPages).noquote() << "page script" << level << sourceID << lineNumber << message;
+}
+
+// --- PageView ----------------------------------------------------------------------
+
+PageView::PageView(QWidget *parent) : QWebEngineView(parent), m_page(new Page(this))
+{
+    setPage(m_page);
+    // Back, reload and the like would only lose the page's answers.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    connect(m_page, &Page::commandRequested, this, &PageView::commandRequested);
+    connect(m_page, &Page::pageReady, this, &PageView::pageReady);
+}
+
+PageView::~PageView() = default;
+
+void WritePage(PageView &view, const QString &body)
+{
+    view.writePage(body);
+}
+
+void WriteExamPage(PageView &view, const QString &body)
+{
+    view.writeExamPage(body);
+}
+
+bool waitForLoad(Page &page, int timeoutMs)
+{
+    if (page.isReady())
+        return page.lastLoadOk();
+    QPointer<Page> guard(&page);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&page, &Page::pageReady, &loop, &QEventLoop::quit);
+    QObject::connect(&page, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    loop.exec();
+    return guard && guard->isReady() && guard->lastLoadOk();
+}
+
+bool waitForLoad(PageView &view, int timeoutMs)
+{
+    return waitForLoad(*view.browserPage(), timeoutMs);
+}
+
+} // namespace pages
