@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "ChapterList.h"
 #include "MainLogic.h"
 #include "PictureButton.h"
 #include "core/Clock.h"
@@ -9,6 +10,7 @@
 #include "core/Settings.h"
 #include "store/BankSize.h"
 #include "store/DmSqlite.h"
+#include "pages/PageView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -194,9 +196,22 @@ QWidget *TFrm_Main::buildSplitPage(const QString &name, QTreeWidget *&tree, QWid
     splitter->setHandleWidth(4);
     splitter->setChildrenCollapsible(false);
     tree = new QTreeWidget(splitter);
+    tree->setObjectName(name == QLatin1String("rzpnlKaoSDG") ? QStringLiteral("dxDBTreeView1")
+                        : name == QLatin1String("rzpnlKaoSProblem") ? QStringLiteral("dxDBTreeView2")
+                                                                    : QStringLiteral("dxDBTreeView3"));
     tree->setHeaderHidden(true);
     tree->setMinimumWidth(120);
-    tree->setFont(uiFont(16, false));
+    QFont treeFont;
+    treeFont.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    treeFont.setPixelSize(16);
+    tree->setFont(treeFont);
+    tree->setFrameShape(QFrame::NoFrame);
+    tree->setMouseTracking(true); // hot tracking
+    tree->setStyleSheet(QStringLiteral("QTreeWidget { background: white; } QTreeWidget::item:hover { color: #0F99DB; }"));
+    if (name == QLatin1String("rzpnlKaoSDG"))
+        connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { dxDBTreeView1Click(item); });
+    else if (name == QLatin1String("rzpnlKaoSProblem"))
+        connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { dxDBTreeView2Click(item); });
     right->setParent(splitter);
     splitter->addWidget(tree);
     splitter->addWidget(right);
@@ -215,15 +230,39 @@ void TFrm_Main::buildPages(QVBoxLayout *root)
     buildHomePage();
     rzpnlMain_Home->setParent(content);
 
-    WebBrowser1 = new QWidget;
+    WebBrowser1 = new pages::PageView;
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     rzpnlKaoSDG = buildSplitPage(QStringLiteral("rzpnlKaoSDG"), dxDBTreeView1, WebBrowser1);
 
-    CRDBGrid1 = new QTableWidget;
+    CRDBGrid1 = new QTableWidget(0, 3);
     CRDBGrid1->setObjectName(QStringLiteral("CRDBGrid1"));
+    CRDBGrid1->setHorizontalHeaderLabels({QStringLiteral("章节"), QStringLiteral("标题"), QStringLiteral("总题数")});
+    CRDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    CRDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    CRDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    CRDBGrid1->setShowGrid(true);
+    CRDBGrid1->setAlternatingRowColors(true);
+    CRDBGrid1->verticalHeader()->setVisible(true);
+    CRDBGrid1->verticalHeader()->setDefaultSectionSize(24);
+    {
+        QFont cell = uiFont(13, false);
+        cell.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC")});
+        CRDBGrid1->setFont(cell);
+        QFont title = cell;
+        title.setPixelSize(16);
+        CRDBGrid1->horizontalHeader()->setFont(title);
+    }
+    CRDBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    CRDBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    CRDBGrid1->setColumnWidth(0, 88);
+    CRDBGrid1->setColumnWidth(1, 548);
+    CRDBGrid1->setColumnWidth(2, 110);
+    CRDBGrid1->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: #c9dbe6; selection-background-color: #21AFF3; "
+                                            "alternate-background-color: #f4f9fc; }"));
+    connect(CRDBGrid1, &QTableWidget::cellDoubleClicked, this, [this] { CRDBGrid1DblClick(); });
     rzpnlKaoSProblem = buildSplitPage(QStringLiteral("rzpnlKaoSProblem"), dxDBTreeView2, CRDBGrid1);
 
-    wb2 = new QWidget;
+    wb2 = new pages::PageView;
     wb2->setObjectName(QStringLiteral("wb2"));
     rzpnlCommon = buildSplitPage(QStringLiteral("rzpnlCommon"), dxDBTreeView3, wb2);
 
@@ -443,6 +482,27 @@ void TFrm_Main::Img_KaoSTGClick()
         selectTreePosition1(dxDBTreeView1);
 }
 
+namespace {
+
+// Nodes below the top level show picture 2, a selected node picture 3; top
+// nodes keep the tree's default (none).
+void decorateTree(QTreeWidget *tree)
+{
+    QIcon icon;
+    icon.addPixmap(picture(QStringLiteral("tree_node_2.png")), QIcon::Normal);
+    icon.addPixmap(picture(QStringLiteral("tree_node_3.png")), QIcon::Selected);
+    QIcon topIcon;
+    topIcon.addPixmap(picture(QStringLiteral("tree_node_3.png")), QIcon::Selected);
+    QTreeWidgetItemIterator it(tree);
+    for (; *it; ++it) {
+        QTreeWidgetItem *item = *it;
+        item->setIcon(0, item->parent() ? icon : topIcon);
+        item->setToolTip(0, item->text(0));
+    }
+}
+
+} // namespace
+
 void TFrm_Main::reloadTrees()
 {
     dxDBTreeView1->clear();
@@ -450,18 +510,18 @@ void TFrm_Main::reloadTrees()
     if (!m_dm || !m_dm->isOpen())
         return;
 
-    QHash<qint64, QTreeWidgetItem *> byId;
-    QList<QPair<QTreeWidgetItem *, std::optional<qint64>>> pending;
+    // A row whose parent matches no key is a top node; siblings keep row order.
+    QHash<qint64, QTreeWidgetItem *> outline;
     for (const auto &n : m_dm->outlineTree()) {
         auto *item = new QTreeWidgetItem({n.title});
         item->setData(0, Qt::UserRole, n.id);
-        byId.insert(n.id, item);
-        pending.append({item, n.parentId});
+        outline.insert(n.id, item);
     }
-    for (const auto &[item, parent] : pending) {
-        QTreeWidgetItem *p = parent ? byId.value(*parent) : nullptr;
-        if (p)
-            p->addChild(item);
+    for (const auto &n : m_dm->outlineTree()) {
+        QTreeWidgetItem *item = outline.value(n.id);
+        QTreeWidgetItem *parent = n.parentId ? outline.value(*n.parentId) : nullptr;
+        if (parent && parent != item)
+            parent->addChild(item);
         else
             dxDBTreeView1->addTopLevelItem(item);
     }
@@ -474,11 +534,80 @@ void TFrm_Main::reloadTrees()
     }
     for (const auto &n : m_dm->questionTree()) {
         QTreeWidgetItem *item = nodes.value(n.treeId);
-        if (QTreeWidgetItem *p = nodes.value(n.parentId))
-            p->addChild(item);
+        QTreeWidgetItem *parent = nodes.value(n.parentId);
+        if (parent && parent != item)
+            parent->addChild(item);
         else
             dxDBTreeView2->addTopLevelItem(item);
     }
+    decorateTree(dxDBTreeView1);
+    decorateTree(dxDBTreeView2);
+}
+
+void TFrm_Main::dxDBTreeView1Click(QTreeWidgetItem *item)
+{
+    if (!item || item->childCount() > 0 || !m_dm || !m_dm->isOpen())
+        return;
+    QString text;
+    try {
+        text = m_dm->outlineText(item->data(0, Qt::UserRole).toLongLong());
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << "syllabus text not read:" << e.what();
+    }
+    pages::WritePage(*WebBrowser1, text);
+}
+
+void TFrm_Main::dxDBTreeView2Click(QTreeWidgetItem *item)
+{
+    QCoreApplication::processEvents();
+    if (!item || item->childCount() > 0 || !m_dm || !m_dm->isOpen())
+        return;
+    try {
+        buildChapterList(m_dm->db(), item->data(0, Qt::UserRole).toLongLong());
+        showChapterList();
+    } catch (const store::DbError &e) {
+        // The grid keeps what it showed; the list in the file is untouched.
+        qCWarning(lcApp) << "chapter list not built:" << e.message();
+        appcore::TFrmMessageBox *box = new appcore::TFrmMessageBox;
+        box->setTag(2);
+        box->setViewCaption(e.message());
+        box->exec();
+    }
+}
+
+void TFrm_Main::showChapterList()
+{
+    const QList<ChapterRow> rows = readChapterList(m_dm->db());
+    CRDBGrid1->setSortingEnabled(false);
+    CRDBGrid1->clearContents();
+    CRDBGrid1->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const ChapterRow &row = rows[r];
+        auto *label = new QTableWidgetItem(row.chapters);
+        label->setData(Qt::UserRole, row.treeId);
+        label->setData(Qt::UserRole + 1, row.levelType);
+        auto *title = new QTableWidgetItem(row.title);
+        auto *count = new QTableWidgetItem(QString::number(row.problemCount));
+        label->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        title->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        count->setTextAlignment(Qt::AlignCenter);
+        CRDBGrid1->setItem(r, 0, label);
+        CRDBGrid1->setItem(r, 1, title);
+        CRDBGrid1->setItem(r, 2, count);
+    }
+    if (!rows.isEmpty())
+        CRDBGrid1->selectRow(0);
+}
+
+void TFrm_Main::CRDBGrid1DblClick()
+{
+    const int r = CRDBGrid1->currentRow();
+    // An empty grid has no chapter to open.
+    if (r < 0 || !CRDBGrid1->item(r, 0))
+        return;
+    CurrentChapterTitle = CRDBGrid1->item(r, 1)->text();
+    Q_EMIT chapterOpened(CRDBGrid1->item(r, 0)->data(Qt::UserRole).toLongLong(),
+                         CRDBGrid1->item(r, 0)->data(Qt::UserRole + 1).toInt(), CurrentChapterTitle);
 }
 
 // ------------------------------------------------------------------ chrome

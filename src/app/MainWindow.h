@@ -16,6 +16,10 @@ namespace store {
 class TDm_Sqlite;
 }
 
+namespace pages {
+class PageView;
+}
+
 namespace app {
 
 class PictureButton;
@@ -68,8 +72,8 @@ public:
     QTreeWidget *dxDBTreeView2 = nullptr;
     QTreeWidget *dxDBTreeView3 = nullptr;
     QTableWidget *CRDBGrid1 = nullptr;
-    QWidget *WebBrowser1 = nullptr;
-    QWidget *wb2 = nullptr;
+    pages::PageView *WebBrowser1 = nullptr;
+    pages::PageView *wb2 = nullptr;
     QWidget *Pnl_Bottom = nullptr;
     QLabel *StatusPanel1 = nullptr;
     QLabel *StatusPanel2 = nullptr;
@@ -103,12 +107,17 @@ public:
 
     // Fills the two trees from the data module (after start and after a restore).
     void reloadTrees();
+    void dxDBTreeView1Click(QTreeWidgetItem *item);
+    void dxDBTreeView2Click(QTreeWidgetItem *item);
+    void CRDBGrid1DblClick();
+    // Shows the chapter list of tbl_temp_threetree in the grid.
+    void showChapterList();
 
 Q_SIGNALS:
     void closed();
     void webLinkRequested(const QString &url);
-    void questionBankNodeClicked(qint64 treeId);
-    void syllabusNodeClicked(qint64 outlineId);
+    // A chapter row was double-clicked: the practice window opens on it.
+    void chapterOpened(qint64 treeId, int levelType, const QString &title);
 
 protected:
     void showEvent(QShowEvent *event) override;

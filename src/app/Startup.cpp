@@ -43,6 +43,8 @@ int runProgram(int argc, char *argv[])
     if (!CheckSingleInstance())
         return 0;
 
+    // The web engine shares its GL contexts only when told before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("知途学"));
     QApplication::setApplicationDisplayName(QStringLiteral("知途学"));

@@ -1,3 +1,4 @@
+#include "PageTestMain.h"
 #include "TestSupport.h"
 
 #include "MainWindow.h"
@@ -151,5 +152,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStartup)
+ZT_PAGES_TEST_MAIN(TestStartup)
 #include "tst_startup.moc"

@@ -1,0 +1,71 @@
+#include "ChapterList.h"
+
+#include "store/Codes.h"
+#include "store/Database.h"
+
+#include <map>
+
+namespace app {
+
+QList<ChapterRow> buildChapterList(store::Database &db, qint64 nodeTreeId)
+{
+    store::Transaction tx(db);
+    db.exec(QStringLiteral("delete from tbl_temp_threetree"));
+
+    store::Statement children = db.prepare(QStringLiteral(
+        "select ORDERNUMBER,tree_id,tree_title,level_type from ICOM_QUESTION_TREE_TABLE a where a.ico_tree_id=?1 "
+        "order by ORDERNUMBER"));
+    children.bind(1, nodeTreeId);
+    store::Statement insert = db.prepare(QStringLiteral(
+        "insert into tbl_temp_threetree (TREE_ID, TREE_TITLE, LEVEL_TYPE, PROBLEM_COUNT, CHAPTERS, ORDERNUMBER) "
+        "values (?1, ?2, ?3, ?4, ?5, ?6)"));
+    std::map<int, store::Statement> counts; // one prepared count per kind
+
+    QList<ChapterRow> rows;
+    int n = 0;
+    while (children.next()) {
+        ChapterRow row;
+        row.orderNumber = children.integer(0);
+        row.treeId = children.integer(1);
+        row.title = children.text(2);
+        row.levelType = static_cast<int>(children.integer(3));
+        row.chapters = QStringLiteral("第") + QString::number(++n) + QStringLiteral("章");
+
+        if (const auto sql = store::countSqlBound(row.levelType)) {
+            auto it = counts.find(row.levelType);
+            if (it == counts.end())
+                it = counts.emplace(row.levelType, db.prepare(*sql)).first;
+            store::Statement &count = it->second;
+            count.reset();
+            count.bind(1, row.treeId);
+            if (count.next() && !count.isNull(0))
+                row.problemCount = count.integer(0);
+        }
+
+        insert.reset();
+        insert.bindAll(row.treeId, row.title, row.levelType, row.problemCount, row.chapters, row.orderNumber);
+        insert.run();
+        rows.append(row);
+    }
+    tx.commit();
+    return rows;
+}
+
+QList<ChapterRow> readChapterList(store::Database &db)
+{
+    store::Statement st = db.prepare(QStringLiteral("select * from tbl_temp_threetree order by ORDERNUMBER"));
+    QList<ChapterRow> rows;
+    while (st.next()) {
+        ChapterRow row;
+        row.treeId = st.integer(QStringLiteral("TREE_ID"));
+        row.title = st.text(QStringLiteral("TREE_TITLE"));
+        row.levelType = static_cast<int>(st.integer(QStringLiteral("LEVEL_TYPE")));
+        row.problemCount = st.integer(QStringLiteral("PROBLEM_COUNT"));
+        row.chapters = st.text(QStringLiteral("CHAPTERS"));
+        row.orderNumber = st.integer(QStringLiteral("ORDERNUMBER"));
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace app

@@ -1,0 +1,283 @@
+#include "PageTestMain.h"
+#include "TestSupport.h"
+
+#include "ChapterList.h"
+#include "MainLogic.h"
+#include "MainWindow.h"
+#include "PictureButton.h"
+#include "core/MessageBox.h"
+#include "store/BankSize.h"
+#include "store/Database.h"
+#include "store/DmSqlite.h"
+#include "store/Schema.h"
+
+#include <QImage>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace app;
+
+namespace {
+
+const QString kKey = QStringLiteral("test-key");
+
+// Tree: 100 题库 (top) → 110 药理学 (second level) → chapters 111..116;
+//       100 → 120 药剂学 → chapter 121.
+void fillFixture(store::Database &db)
+{
+    store::createSchema(db);
+    db.exec(QStringLiteral("insert into kemu values ('医药中级（药学）', 'yiyao')"));
+    db.exec(QStringLiteral(
+        "insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, SUBJECT_ID) values "
+        "(100, -1, '题库', 1, 0, 1), (110, 100, '药理学', 1, 0, 1), (120, 100, '药剂学', 2, 0, 1),"
+        "(111, 110, '第九章 单选', 3, 1, 1), (112, 110, '多选 无题', 1, 2, 1), (113, 110, '种类五', 2, 5, 1),"
+        "(114, 110, '主观题', 4, 6, 1), (115, 110, '阅读', 5, 9, 1), (116, 110, '配伍', 6, 8, 1),"
+        "(121, 120, '单选二', 1, 1, 1)"));
+    // Chapter 111 numbered 1..40 with a gap: the count is the largest number.
+    store::Statement ins = db.prepare(QStringLiteral(
+        "insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE) values (?1, ?2, ?3, 'q')"));
+    for (int code : {1, 2, 3, 40})
+        ins.bindAll(qint64(1000 + code), qint64(111), qint64(code)).run();
+    ins.bindAll(qint64(2001), qint64(121), qint64(7)).run();
+    // Kind 6: group rows do not count.
+    db.exec(QStringLiteral("insert into ICOM_MAIN_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, UPPER_LEVEL_ID) values "
+                           "(3000, 114, 9, -1), (3001, 114, 1, 3000), (3002, 114, 2, 3000)"));
+    db.exec(QStringLiteral("insert into ICOM_GB_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, UPPER_LEVEL_ID) values "
+                           "(4000, 115, 12, -1)"));
+    db.exec(QStringLiteral("insert into ICOM_B_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, UPPER_LEVEL_ID) values "
+                           "(5000, 116, 5, -1)"));
+    db.exec(QStringLiteral("insert into ICOM_OUTLINE_TABLE values (1, NULL, '药理学大纲'), (2, 1, '总论'), (3, 2, '药效学')"));
+    db.exec(QStringLiteral("insert into ICOM_OUTLINE_VALUE_TABLE values (3, '<p>药物作用</p>')"));
+}
+
+void writePicture(const QString &folder, const QString &name, QColor colour)
+{
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(colour);
+    QVERIFY(img.save(folder + QStringLiteral("images/") + name));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { appcore::MessageBoxSeam::reset(); appcore::MessageBoxSeam::setFadeDuration(0); }
+
+    void statusText()
+    {
+        QCOMPARE(bankSizeStatusText(0), QStringLiteral("                         正式版试题量：0"));
+        QCOMPARE(bankSizeStatusText(1234), QString(25, QLatin1Char(' ')) + QStringLiteral("正式版试题量：1234"));
+    }
+
+    void examDays_data()
+    {
+        QTest::addColumn<QDateTime>("exam");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("shown");
+        const QDateTime afternoon(QDate(2026, 12, 18), QTime(15, 0));
+        QTest::newRow("20th from the 18th afternoon") << QDateTime(QDate(2026, 12, 20), QTime(0, 0)) << afternoon << "1";
+        QTest::newRow("tomorrow") << QDateTime(QDate(2026, 12, 19), QTime(0, 0)) << afternoon << "0";
+        QTest::newRow("today") << QDateTime(QDate(2026, 12, 18), QTime(0, 0)) << afternoon << "0";
+        QTest::newRow("yesterday") << QDateTime(QDate(2026, 12, 17), QTime(0, 0)) << afternoon << "-1";
+        QTest::newRow("no date stored: now") << afternoon << afternoon << "0";
+        QTest::newRow("a year ahead") << QDateTime(QDate(2027, 12, 18), QTime(15, 0)) << afternoon << "365";
+    }
+    void examDays()
+    {
+        QFETCH(QDateTime, exam);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, shown);
+        QCOMPARE(examDaysText(exam, now), shown);
+    }
+
+    void bankSizeCountsKindsButNotReading()
+    {
+        QTemporaryDir dir;
+        store::Database db;
+        db.open(dir.filePath(QStringLiteral("b.db3")), kKey, store::Database::OpenMode::CreateIfMissing);
+        store::createSchema(db);
+        QCOMPARE(store::questionBankSize(db), 0);
+        fillFixture(db);
+        // 40 + 7 (kind 1) + 2 (kind 6, group row left out) + 5 (kind 8); kind 9's 12 is not counted.
+        QCOMPARE(store::questionBankSize(db), 54);
+    }
+
+    void chapterList()
+    {
+        QTemporaryDir dir;
+        store::Database db;
+        db.open(dir.filePath(QStringLiteral("c.db3")), kKey, store::Database::OpenMode::CreateIfMissing);
+        fillFixture(db);
+
+        const QList<ChapterRow> rows = buildChapterList(db, 110);
+        QStringList labels, titles;
+        QList<qint64> counts;
+        for (const ChapterRow &r : rows) {
+            labels << r.chapters;
+            titles << r.title;
+            counts << r.problemCount;
+        }
+        QCOMPARE(labels, QStringList({"第1章", "第2章", "第3章", "第4章", "第5章", "第6章"}));
+        QCOMPARE(titles, QStringList({"多选 无题", "种类五", "第九章 单选", "主观题", "阅读", "配伍"}));
+        // No rows → 0; kind without a table → 0 (not the count above it); largest number, not a row count.
+        QCOMPARE(counts, QList<qint64>({0, 0, 40, 2, 12, 5}));
+
+        // What the grid reads back is the same, in ORDERNUMBER order.
+        const QList<ChapterRow> stored = readChapterList(db);
+        QCOMPARE(stored.size(), rows.size());
+        QCOMPARE(stored[2].treeId, 111);
+        QCOMPARE(stored[2].chapters, QStringLiteral("第3章"));
+
+        // Opening another node replaces the list.
+        QCOMPARE(buildChapterList(db, 120).size(), 1);
+        QCOMPARE(readChapterList(db).size(), 1);
+        // A leaf without children empties it.
+        QCOMPARE(buildChapterList(db, 121).size(), 0);
+        QCOMPARE(readChapterList(db).size(), 0);
+    }
+
+    void failedChapterListKeepsThePreviousOne()
+    {
+        QTemporaryDir dir;
+        store::Database db;
+        db.open(dir.filePath(QStringLiteral("d.db3")), kKey, store::Database::OpenMode::CreateIfMissing);
+        fillFixture(db);
+        buildChapterList(db, 120);
+        db.exec(QStringLiteral("drop table ICOM_CHECK_LEVEL_TABLE"));
+        QVERIFY_THROWS_EXCEPTION(store::DbError, buildChapterList(db, 110));
+        const QList<ChapterRow> kept = readChapterList(db);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].treeId, 121);
+        // No transaction is left open: a later write survives closing the file.
+        db.exec(QStringLiteral("insert into TBL_SETDATE values (1, '2027-05-22 00:00:00')"));
+        db.close();
+        db.open(dir.filePath(QStringLiteral("d.db3")), kKey);
+        store::Statement st = db.prepare(QStringLiteral("select count(*) from TBL_SETDATE"));
+        QVERIFY(st.next());
+        QCOMPARE(st.integer(0), 1);
+    }
+
+    void pictureButtonStates()
+    {
+        testsupport::TempProgramFolder folder;
+        for (const char *suffix : {"_1.jpg", "_2.jpg", "_3.jpg"})
+            writePicture(folder.path(), QStringLiteral("Img_X") + QLatin1String(suffix), Qt::blue);
+        QWidget host;
+        PictureButton button(QStringLiteral("Img_X"), QStringLiteral(".jpg"), &host);
+        button.resize(20, 20);
+        host.show();
+        QCOMPARE(button.currentPicture(), QStringLiteral("Img_X_1.jpg"));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&button, &enter);
+        QCOMPARE(button.currentPicture(), QStringLiteral("Img_X_2.jpg"));
+        QSignalSpy clicks(&button, &PictureButton::clicked);
+        QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(button.currentPicture(), QStringLiteral("Img_X_3.jpg"));
+        QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(button.currentPicture(), QStringLiteral("Img_X_3.jpg")); // pressed look stays
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&button, &leave);
+        QCOMPARE(button.currentPicture(), QStringLiteral("Img_X_1.jpg"));
+    }
+
+    void windowOnDemoLikeBank()
+    {
+        testsupport::TempProgramFolder folder;
+        {
+            store::Database db;
+            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+            fillFixture(db);
+        }
+        store::TDm_Sqlite dm(folder.path(), kKey);
+        dm.open();
+
+        TFrm_Main main;
+        main.setDataModule(&dm);
+        QCOMPARE(main.windowTitle(), QStringLiteral("墨岚题苑"));
+        QCOMPARE(main.size(), QSize(1033, 706));
+        QCOMPARE(main.currentPage(), main.rzpnlMain_Home);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+        QCOMPARE(main.Label1->text(), QStringLiteral("医药中级（药学）"));
+        QCOMPARE(main.SubjectTitle, QStringLiteral("医药中级（药学）"));
+        QVERIFY(main.UpdateInfoUrl.endsWith(QStringLiteral("yiyao/Predate.ini")));
+        QCOMPARE(main.StatusPanel1->text(), bankSizeStatusText(54));
+        QCOMPARE(main.main_function_type, QStringLiteral("99"));
+        QCOMPARE(main.lbl_showDate->text(), QStringLiteral("0"));
+
+        // The home page refuses to maximise.
+        main.imgMaxClick();
+        QCOMPARE(appcore::MessageBoxSeam::lastShown().text, QStringLiteral("首页不允许最大化！"));
+        QVERIFY(!main.isMaximized());
+
+        // The syllabus button leaves the page code as it was.
+        main.Img_KaoSTGClick();
+        QCOMPARE(main.currentPage(), main.rzpnlKaoSDG);
+        QCOMPARE(main.main_function_type, QStringLiteral("99"));
+
+        // Question bank: position 1 in tree order is the second-level node 药理学.
+        main.Img_KaoSTKClick();
+        QCOMPARE(main.main_function_type, QStringLiteral("9"));
+        QCOMPARE(main.currentPage(), main.rzpnlKaoSProblem);
+        QCOMPARE(main.dxDBTreeView2->currentItem()->text(0), QStringLiteral("药理学"));
+        QCOMPARE(main.CRDBGrid1->rowCount(), 6);
+        QCOMPARE(main.CRDBGrid1->item(2, 0)->text(), QStringLiteral("第3章"));
+        QCOMPARE(main.CRDBGrid1->item(2, 2)->text(), QStringLiteral("40"));
+        QCOMPARE(main.CRDBGrid1->columnWidth(1), 548);
+
+        // Double click opens the current chapter and remembers its title.
+        QSignalSpy opened(&main, &TFrm_Main::chapterOpened);
+        main.CRDBGrid1->selectRow(2);
+        main.CRDBGrid1DblClick();
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened[0][0].toLongLong(), 111);
+        QCOMPARE(opened[0][1].toInt(), 1);
+        QCOMPARE(main.CurrentChapterTitle, QStringLiteral("第九章 单选"));
+
+        // Away from home the window maximises; going home restores it.
+        main.imgMaxClick();
+        QTRY_VERIFY(main.isMaximized());
+        main.Img_HomePageClick();
+        QTRY_VERIFY(!main.isMaximized());
+        QCOMPARE(main.main_function_type, QStringLiteral("99"));
+
+        // Cancel (or the cross) leaves the program running.
+        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::Cancel);
+        QSignalSpy closed(&main, &TFrm_Main::closed);
+        main.imgCloseClick();
+        QCOMPARE(appcore::MessageBoxSeam::lastShown().text, QStringLiteral("确定退出系统？"));
+        QVERIFY(main.isVisible());
+        QCOMPARE(closed.size(), 0);
+    }
+
+    void emptyGridAndEmptyBank()
+    {
+        testsupport::TempProgramFolder folder;
+        {
+            store::Database db;
+            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+            store::createSchema(db);
+        }
+        store::TDm_Sqlite dm(folder.path(), kKey);
+        dm.open();
+        TFrm_Main main;
+        main.setDataModule(&dm);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QCOMPARE(main.StatusPanel1->text(), bankSizeStatusText(0));
+        QCOMPARE(main.Label1->text(), QString());
+        // A tree with no nodes and a grid with no rows: nothing happens.
+        QSignalSpy opened(&main, &TFrm_Main::chapterOpened);
+        main.Img_KaoSTKClick();
+        main.CRDBGrid1DblClick();
+        QCOMPARE(opened.size(), 0);
+    }
+};
+
+ZT_PAGES_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
