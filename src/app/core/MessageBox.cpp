@@ -344,7 +344,7 @@ TFrmMessageBox::TFrmMessageBox(QWidget *parent) : QDialog(parent)
     connect(m_imgCancel, &MessageBoxButton::clicked, this, [this] { answer(ModalResult::Cancel); });
     connect(m_imgClose, &MessageBoxButton::clicked, this, [this] { answer(ModalResult::Cancel); });
 
-    m_fade = new QPropertyAnimation(this, "windowOpacity", this);
+    m_fade = new QPropertyAnimation(this, "fadeLevel", this);
     g_current = this;
 }
 
@@ -437,8 +437,19 @@ void TFrmMessageBox::showEvent(QShowEvent *event)
         prepare();
     QDialog::showEvent(event);
     m_closing = false;
-    setWindowOpacity(0.0);
+    setFadeLevel(0.0);
     fadeTo(1.0, nullptr);
+}
+
+void TFrmMessageBox::setFadeLevel(qreal level)
+{
+    m_fadeLevel = level;
+    // Other platforms cannot blend a window and would complain at every step.
+    static const bool canBlend = QGuiApplication::platformName() == QLatin1String("xcb") ||
+                                 QGuiApplication::platformName() == QLatin1String("windows") ||
+                                 QGuiApplication::platformName() == QLatin1String("cocoa");
+    if (canBlend)
+        setWindowOpacity(level);
 }
 
 void TFrmMessageBox::fadeTo(qreal opacity, const std::function<void()> &then)
@@ -447,13 +458,13 @@ void TFrmMessageBox::fadeTo(qreal opacity, const std::function<void()> &then)
     m_fade->disconnect(this);
     const int msecs = MessageBoxSeam::fadeDuration();
     if (msecs <= 0) {
-        setWindowOpacity(opacity);
+        setFadeLevel(opacity);
         if (then)
             then();
         return;
     }
     m_fade->setDuration(msecs);
-    m_fade->setStartValue(windowOpacity());
+    m_fade->setStartValue(m_fadeLevel);
     m_fade->setEndValue(opacity);
     if (then)
         connect(m_fade, &QPropertyAnimation::finished, this, then);

@@ -69,6 +69,9 @@ private:
 // closed with the cross or Escape), 5 Yes/No/Cancel. Any other tag shows as 0.
 class TFrmMessageBox : public QDialog {
     Q_OBJECT
+    // 0 invisible … 1 opaque; follows into the window's opacity where the
+    // platform can blend windows.
+    Q_PROPERTY(qreal fadeLevel READ fadeLevel WRITE setFadeLevel)
 public:
     static constexpr int kWidth = 477;
     static constexpr int kHeight = 292;
@@ -105,6 +108,8 @@ public:
     MessageBoxButton *noButton() const { return m_imgNo; }
     MessageBoxButton *cancelButton() const { return m_imgCancel; }
     bool isClosing() const { return m_closing; }
+    qreal fadeLevel() const { return m_fadeLevel; }
+    void setFadeLevel(qreal level);
 
 public Q_SLOTS:
     // Fades out, then ends the modal loop with `result`.
@@ -126,6 +131,7 @@ private:
     int m_yesReturn = ModalResult::OK;
     bool m_prepared = false;
     bool m_closing = false;
+    qreal m_fadeLevel = 1.0;
     QPoint m_dragOffset;
     bool m_dragging = false;
 
