@@ -1,0 +1,250 @@
+#include "CollectionStore.h"
+
+#include "CollectionsLog.h"
+
+#include "store/Codes.h"
+#include "store/Database.h"
+
+namespace collections {
+
+using store::Database;
+using store::Statement;
+
+namespace {
+
+// Top node, second-level node, chapter: no path is longer.
+constexpr int kTreeDepth = 3;
+
+// A savepoint rather than BEGIN, so an operation nests inside a caller's
+// transaction and still undoes its own part when it fails.
+class Savepoint {
+public:
+    explicit Savepoint(Database &db) : m_db(db) { m_db.exec(QStringLiteral("SAVEPOINT zt_collect")); }
+    ~Savepoint()
+    {
+        if (m_released)
+            return;
+        try {
+            m_db.exec(QStringLiteral("ROLLBACK TO zt_collect"));
+            m_db.exec(QStringLiteral("RELEASE zt_collect"));
+        } catch (const store::DbError &e) {
+            qCWarning(lcCollections) << "could not undo a failed collection change:" << e.message();
+        }
+    }
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+
+    void release()
+    {
+        m_db.exec(QStringLiteral("RELEASE zt_collect"));
+        m_released = true;
+    }
+
+private:
+    Database &m_db;
+    bool m_released = false;
+};
+
+qint64 countOf(Statement &st)
+{
+    const qint64 n = st.next() ? st.integer(0) : 0;
+    st.reset();
+    return n;
+}
+
+// The parent of a question-bank node; empty when the node is not in the
+// tree, -1 (kTopNode) above a top node or when the parent is not recorded.
+struct ParentLookup {
+    explicit ParentLookup(Database &db)
+        : st(db.prepare(QStringLiteral("select * from ICOM_QUESTION_TREE_TABLE where tree_id=?1")))
+    {
+    }
+    Statement st;
+};
+
+int ensurePath(Database &db, int kind, qint64 treeId)
+{
+    Statement present = db.prepare(
+        QStringLiteral("select count(*) from COLLECT_TREE where  FUNCTION_TYPE=?1 and tree_id=?2"));
+    ParentLookup node(db);
+    Statement insert = db.prepare(QStringLiteral(
+        "insert into COLLECT_TREE (TREE_ID, ICO_TREE_ID, SUBJECT_ID, TREE_TITLE, LEVEL_TYPE, FUNCTION_TYPE) "
+        "values (?1, ?2, ?3, ?4, ?5, ?6)"));
+
+    int added = 0;
+    qint64 t = treeId;
+    for (int pass = 0; pass < kTreeDepth && t != store::kTopNode; ++pass) {
+        present.bind(1, kind).bind(2, t);
+        if (countOf(present) != 0)
+            break;
+
+        node.st.bind(1, t);
+        if (!node.st.next()) {
+            node.st.reset();
+            qCInfo(lcCollections) << "path walk ends at node" << t << "which the question-bank tree does not hold";
+            break;
+        }
+        const bool topKnown = !node.st.isNull(QStringLiteral("ICO_TREE_ID"));
+        const qint64 parent = topKnown ? node.st.integer(QStringLiteral("ICO_TREE_ID")) : store::kTopNode;
+        insert.bind(1, t)
+            .bind(2, node.st.value(QStringLiteral("ICO_TREE_ID")))
+            .bind(3, node.st.value(QStringLiteral("SUBJECT_ID")))
+            .bind(4, node.st.value(QStringLiteral("TREE_TITLE")))
+            .bind(5, node.st.value(QStringLiteral("LEVEL_TYPE")))
+            .bind(6, kind);
+        node.st.reset();
+        insert.run();
+        insert.reset();
+        ++added;
+        t = parent;
+    }
+    return added;
+}
+
+int prunePath(Database &db, qint64 treeId)
+{
+    Statement favouritesInChapter = db.prepare(
+        QStringLiteral("select count(*) from tbl_collect where  FUNCTION_TYPE=1 and tree_id=?1"));
+    Statement favouriteChildren = db.prepare(
+        QStringLiteral("select count(*) from COLLECT_TREE where  FUNCTION_TYPE=1 and  ICO_TREE_ID=?1"));
+    Statement remove = db.prepare(QStringLiteral("delete from COLLECT_TREE where FUNCTION_TYPE=1 and tree_id=?1"));
+    ParentLookup node(db);
+
+    int removed = 0;
+    qint64 t = treeId;
+    for (int pass = 0; pass < kTreeDepth && t != store::kTopNode; ++pass) {
+        Statement &stillNeeded = pass == 0 ? favouritesInChapter : favouriteChildren;
+        stillNeeded.bind(1, t);
+        if (countOf(stillNeeded) != 0)
+            break;
+
+        remove.bind(1, t);
+        remove.run();
+        removed += db.changes();
+        remove.reset();
+
+        node.st.bind(1, t);
+        if (!node.st.next()) {
+            node.st.reset();
+            qCInfo(lcCollections) << "prune ends at node" << t << "which the question-bank tree does not hold";
+            break;
+        }
+        t = node.st.isNull(QStringLiteral("ICO_TREE_ID")) ? store::kTopNode
+                                                          : node.st.integer(QStringLiteral("ICO_TREE_ID"));
+        node.st.reset();
+    }
+    return removed;
+}
+
+} // namespace
+
+void CollectQuestion(Database &db, int kind, qint64 levelId, qint64 levelType, qint64 treeId)
+{
+    Savepoint sp(db);
+    Statement insert = db.prepare(QStringLiteral(
+        "insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values (?1, ?2, ?3, ?4)"));
+    insert.bindAll(levelId, levelType, treeId, static_cast<qint64>(kind));
+    insert.run();
+    ensurePath(db, kind, treeId);
+    sp.release();
+}
+
+int EnsureCollectPath(Database &db, int kind, qint64 treeId)
+{
+    Savepoint sp(db);
+    const int added = ensurePath(db, kind, treeId);
+    sp.release();
+    return added;
+}
+
+int RemoveFavourite(Database &db, qint64 levelId, qint64 treeId)
+{
+    Savepoint sp(db);
+    Statement remove = db.prepare(QStringLiteral("delete from tbl_collect where  FUNCTION_TYPE=1 and LEVEL_ID=?1"));
+    remove.bind(1, levelId);
+    remove.run();
+    const int removed = db.changes();
+    prunePath(db, treeId);
+    sp.release();
+    return removed;
+}
+
+int PruneFavouritePath(Database &db, qint64 treeId)
+{
+    Savepoint sp(db);
+    const int removed = prunePath(db, treeId);
+    sp.release();
+    return removed;
+}
+
+void ClearCollectKind(Database &db, int kind)
+{
+    Savepoint sp(db);
+    Statement tree = db.prepare(QStringLiteral("delete from  COLLECT_TREE where  FUNCTION_TYPE=?1"));
+    tree.bind(1, kind);
+    tree.run();
+    Statement rows = db.prepare(QStringLiteral("delete from  tbl_collect where  FUNCTION_TYPE=?1"));
+    rows.bind(1, kind);
+    rows.run();
+    sp.release();
+}
+
+int CountCollected(Database &db, int kind, qint64 levelId, qint64 levelType)
+{
+    Statement st = db.prepare(QStringLiteral(
+        "select count(*) from tbl_collect where FUNCTION_TYPE=?1 and LEVEL_ID=?2 and LEVEL_TYPE=?3"));
+    st.bindAll(static_cast<qint64>(kind), levelId, levelType);
+    return static_cast<int>(countOf(st));
+}
+
+int CountCollected(Database &db, int kind, qint64 levelId)
+{
+    Statement st = db.prepare(QStringLiteral("select count(*) from tbl_collect where  FUNCTION_TYPE=?1 and LEVEL_ID=?2"));
+    st.bindAll(static_cast<qint64>(kind), levelId);
+    return static_cast<int>(countOf(st));
+}
+
+void SaveStudyNote(Database &db, qint64 levelId, qint64 levelType, qint64 treeId, const QString &text)
+{
+    // A null QString would be stored as NULL; an empty note is still a note.
+    const QString note = text.isNull() ? QStringLiteral("") : text;
+
+    Savepoint sp(db);
+    Statement existing = db.prepare(
+        QStringLiteral("select rowid from tbl_collect where level_id=?1 and FUNCTION_TYPE=2 order by rowid"));
+    existing.bind(1, levelId);
+    qint64 keep = -1;
+    bool duplicates = false;
+    while (existing.next()) {
+        if (keep < 0)
+            keep = existing.integer(0);
+        else
+            duplicates = true;
+    }
+    existing.reset();
+
+    if (keep < 0) {
+        Statement insert = db.prepare(QStringLiteral(
+            "insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, notes, FUNCTION_TYPE) values (?1, ?2, ?3, ?4, 2)"));
+        insert.bindAll(levelId, levelType, treeId, note);
+        insert.run();
+    } else {
+        Statement update = db.prepare(QStringLiteral(
+            "update tbl_collect set LEVEL_ID=?1, LEVEL_TYPE=?2, TREE_ID=?3, notes=?4, FUNCTION_TYPE=2 where rowid=?5"));
+        update.bindAll(levelId, levelType, treeId, note, keep);
+        update.run();
+        if (duplicates) {
+            // Only rows written outside this function can be extra; left in
+            // place, every later save would add yet another one.
+            Statement extra = db.prepare(
+                QStringLiteral("delete from tbl_collect where level_id=?1 and FUNCTION_TYPE=2 and rowid<>?2"));
+            extra.bindAll(levelId, keep);
+            extra.run();
+            qCWarning(lcCollections) << "question" << levelId << "had several study-note rows; kept one";
+        }
+    }
+    ensurePath(db, store::CollectKind::StudyNote, treeId);
+    sp.release();
+}
+
+} // namespace collections
