@@ -103,7 +103,12 @@ int ensurePath(Database &db, int kind, qint64 treeId)
 
 int prunePath(Database &db, qint64 treeId)
 {
-    Statement favouritesInChapter = db.prepare(
+    // A node is still needed while favourites are filed under it or a
+    // favourite node hangs below it. Both are asked at every level: a walk
+    // may start above a chapter (a node picked in the collection tree), and
+    // a favourite may have been filed under such a node; asking only one of
+    // the two would cut a branch that still leads to favourites.
+    Statement favouritesHere = db.prepare(
         QStringLiteral("select count(*) from tbl_collect where  FUNCTION_TYPE=1 and tree_id=?1"));
     Statement favouriteChildren = db.prepare(
         QStringLiteral("select count(*) from COLLECT_TREE where  FUNCTION_TYPE=1 and  ICO_TREE_ID=?1"));
@@ -113,9 +118,11 @@ int prunePath(Database &db, qint64 treeId)
     int removed = 0;
     qint64 t = treeId;
     for (int pass = 0; pass < kTreeDepth && t != store::kTopNode; ++pass) {
-        Statement &stillNeeded = pass == 0 ? favouritesInChapter : favouriteChildren;
-        stillNeeded.bind(1, t);
-        if (countOf(stillNeeded) != 0)
+        favouritesHere.bind(1, t);
+        if (countOf(favouritesHere) != 0)
+            break;
+        favouriteChildren.bind(1, t);
+        if (countOf(favouriteChildren) != 0)
             break;
 
         remove.bind(1, t);

@@ -34,10 +34,10 @@ int EnsureCollectPath(store::Database &db, int kind, qint64 treeId);
 int RemoveFavourite(store::Database &db, qint64 levelId, qint64 treeId);
 
 // Walks up from `treeId` deleting favourite tree nodes that no longer lead
-// to a favourite: the chapter when it holds no favourite, then each ancestor
-// when it has no favourite child node left. Stops at the first node that is
-// still needed, at the top, or at a node missing from the question-bank
-// tree. Returns how many nodes were deleted.
+// to a favourite: a node goes when no favourite is filed under it and no
+// favourite node hangs below it. Stops at the first node that is still
+// needed, at the top, or at a node missing from the question-bank tree.
+// Returns how many nodes were deleted.
 int PruneFavouritePath(store::Database &db, qint64 treeId);
 
 // Empties one kind completely: its tree nodes and its rows.
