@@ -211,6 +211,7 @@ private Q_SLOTS:
         QCOMPARE(main.lbl_showDate->text(), QStringLiteral("0"));
 
         // The home page refuses to maximise.
+        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
         main.imgMaxClick();
         QCOMPARE(appcore::MessageBoxSeam::lastShown().text, QStringLiteral("首页不允许最大化！"));
         QVERIFY(!main.isMaximized());
