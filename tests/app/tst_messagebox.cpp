@@ -188,7 +188,7 @@ private Q_SLOTS:
         QTest::newRow("4 yes/no") << 4 << QStringLiteral("确认") << QStringLiteral("MQuestion") << 6
                                   << QStringLiteral("是") << QPoint(200, 222) << QPoint(330, 222) << hidden << false;
         QTest::newRow("5 yes/no/cancel") << 5 << QStringLiteral("确认") << QStringLiteral("MQuestion") << 6
-                                         << QStringLiteral("是") << QPoint(120, 222) << QPoint(200, 222)
+                                         << QStringLiteral("是") << QPoint(70, 222) << QPoint(200, 222)
                                          << QPoint(330, 222) << true;
         QTest::newRow("unknown tag shows as information")
             << 17 << QStringLiteral("提示") << QStringLiteral("MInfo") << 1 << QStringLiteral("确定")

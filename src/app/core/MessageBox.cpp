@@ -27,7 +27,8 @@ namespace {
 
 // One row per kind: title, icon file stem, where the Yes/OK, No and Cancel
 // buttons stand (a null point hides the button), what Yes/OK answers, and
-// whether the box may be closed without choosing.
+// whether the box may be closed without choosing. The three buttons of kind 5
+// stand one pitch apart, like the two of kind 3, so that none covers another.
 struct KindLook {
     const char *title;
     const char *icon;
@@ -46,7 +47,7 @@ const KindLook &kindLook(int tag)
         {"错误", "MError", {330, 222}, {}, {}, ModalResult::OK, true},
         {"确认", "MQuestion", {200, 222}, {}, {330, 222}, ModalResult::OK, true},
         {"确认", "MQuestion", {200, 222}, {330, 222}, {}, ModalResult::Yes, false},
-        {"确认", "MQuestion", {120, 222}, {200, 222}, {330, 222}, ModalResult::Yes, true},
+        {"确认", "MQuestion", {70, 222}, {200, 222}, {330, 222}, ModalResult::Yes, true},
     };
     return tag >= 0 && tag < 6 ? kinds[tag] : kinds[0];
 }
