@@ -112,6 +112,8 @@ private Q_SLOTS:
     void splashWithoutPictureLogsThenHandsOverAfterTheTimer()
     {
         testsupport::TempProgramFolder folder; // no images/Splash.jpg here
+        QElapsedTimer clock; // the splash's timer starts when it is made
+        clock.start();
         QPointer<app::TfrmSplash> splash = new app::TfrmSplash;
         QVERIFY(!splash->pictureLoaded());
         QCOMPARE(splash->size(), QSize(523, 285));
@@ -129,8 +131,6 @@ private Q_SLOTS:
         splash->show();
         QVERIFY(!main.isVisible());
 
-        QElapsedTimer clock;
-        clock.start();
         bool mainShown = false;
         bool splashHidden = false;
         qint64 shownAfter = 0;
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 10000);
         QVERIFY(mainShown);
         QVERIFY(splashHidden);
-        QVERIFY2(shownAfter >= 2400, qPrintable(QString::number(shownAfter)));
+        QVERIFY2(shownAfter >= 2450, qPrintable(QString::number(shownAfter)));
         QVERIFY(!main.isVisible());
     }
 };
