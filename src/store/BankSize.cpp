@@ -1,32 +1,39 @@
 #include "BankSize.h"
 
 #include "Codes.h"
-#include "Database.h"
-
-#include <map>
 
 namespace store {
 
+ChapterCounter::ChapterCounter(Database &db) : m_db(db) {}
+
+qint64 ChapterCounter::count(int nodeKind, qint64 treeId)
+{
+    std::size_t slot = 0;
+    while (slot < kNodeKinds.size() && kNodeKinds[slot].kind != nodeKind)
+        ++slot;
+    if (slot == kNodeKinds.size())
+        return 0;
+    Statement &st = m_statements[slot];
+    if (!st.isValid())
+        st = m_db.prepare(*countSqlBound(nodeKind));
+    st.reset();
+    st.bind(1, treeId);
+    qint64 result = 0;
+    if (st.next() && !st.isNull(0))
+        result = st.integer(0);
+    st.reset();
+    return result;
+}
+
 qint64 questionBankSize(Database &db)
 {
-    // One count statement per kind, prepared on first use and rebound per node.
-    std::map<int, Statement> counts;
-    Statement nodes = db.prepare(QStringLiteral("select * from ICOM_QUESTION_TREE_TABLE"));
-    const int kindCol = nodes.columnIndex(QStringLiteral("LEVEL_TYPE"));
-    const int idCol = nodes.columnIndex(QStringLiteral("TREE_ID"));
+    ChapterCounter counter(db);
+    Statement nodes = db.prepare(QStringLiteral("select TREE_ID, LEVEL_TYPE from ICOM_QUESTION_TREE_TABLE"));
     qint64 total = 0;
     while (nodes.next()) {
-        const int kind = static_cast<int>(nodes.integer(kindCol));
-        if (!isCountedKind(kind))
-            continue;
-        auto it = counts.find(kind);
-        if (it == counts.end())
-            it = counts.emplace(kind, db.prepare(*countSqlBound(kind))).first;
-        Statement &count = it->second;
-        count.reset();
-        count.bind(1, nodes.integer(idCol));
-        if (count.next() && !count.isNull(0))
-            total += count.integer(0);
+        const int kind = static_cast<int>(nodes.integer(1));
+        if (isCountedKind(kind))
+            total += counter.count(kind, nodes.integer(0));
     }
     return total;
 }
