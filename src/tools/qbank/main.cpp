@@ -1,13 +1,17 @@
-#include <QCoreApplication>
-#include <QFile>
+#include "Commands.h"
 
-// Placeholder until the bank builder lands: writes an empty file.
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc > 3) {
-        QFile f(QString::fromLocal8Bit(argv[3]));
-        return f.open(QIODevice::WriteOnly) ? 0 : 1;
-    }
-    return 2;
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const int code = qbank::run(QCoreApplication::arguments().mid(1), out, err);
+    out.flush();
+    err.flush();
+    return code;
 }

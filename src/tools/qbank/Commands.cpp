@@ -1,0 +1,192 @@
+#include "Commands.h"
+
+#include "BankSource.h"
+#include "BankWriter.h"
+#include "Stats.h"
+#include "Synth.h"
+
+#include "app/core/Settings.h"
+#include "store/Database.h"
+
+#include <array>
+
+namespace qbank {
+
+namespace {
+
+const std::array<Command, 3> kCommands{{
+    {"build", "<sources-dir> <out.db3> [--key K]",
+     "build the encrypted question bank from the JSON sources (replaces <out.db3> only on success)", &runBuild},
+    {"synth", "--questions N [--seed S] [--key K] <out.db3>",
+     "write a large synthetic question bank, the same for the same seed", &runSynth},
+    {"stats", "<db> [--key K]", "rows per table, chapters per node kind and the question-bank size", &runStats},
+}};
+
+void usage(QTextStream &err)
+{
+    err << "usage: qbank <command> [arguments]\n";
+    for (const Command &c : kCommands)
+        err << "  qbank " << c.name << ' ' << c.synopsis << "\n      " << c.summary << '\n';
+    err << "The key defaults to the program's built-in database key.\n";
+}
+
+int usageError(QTextStream &err, const char *command, const QString &problem)
+{
+    for (const Command &c : kCommands)
+        if (qstrcmp(c.name, command) == 0)
+            err << "qbank " << command << ": " << problem << "\nusage: qbank " << c.name << ' ' << c.synopsis << '\n';
+    return kExitUsage;
+}
+
+} // namespace
+
+std::span<const Command> commands()
+{
+    return kCommands;
+}
+
+QString Arguments::key() const
+{
+    return options.value(QStringLiteral("key"), QString::fromUtf8(appcore::Settings::kDefaultDatabaseKey));
+}
+
+std::optional<Arguments> parseArguments(const QStringList &args, const QStringList &known, QTextStream &err)
+{
+    Arguments out;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (!a.startsWith(QStringLiteral("--")) || a == QStringLiteral("--")) {
+            out.positional << a;
+            continue;
+        }
+        QString name = a.mid(2);
+        QString value;
+        const qsizetype eq = name.indexOf(QLatin1Char('='));
+        if (eq >= 0) {
+            value = name.mid(eq + 1);
+            name.truncate(eq);
+        } else if (i + 1 < args.size()) {
+            value = args.at(++i);
+        } else {
+            err << "option --" << name << " needs a value\n";
+            return std::nullopt;
+        }
+        if (!known.contains(name)) {
+            err << "unknown option --" << name << '\n';
+            return std::nullopt;
+        }
+        if (out.options.contains(name)) {
+            err << "option --" << name << " given twice\n";
+            return std::nullopt;
+        }
+        out.options.insert(name, value);
+    }
+    return out;
+}
+
+int run(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.isEmpty() || args.first() == QStringLiteral("--help") || args.first() == QStringLiteral("help")) {
+        usage(args.isEmpty() ? err : out);
+        return args.isEmpty() ? kExitUsage : kExitOk;
+    }
+    for (const Command &c : kCommands)
+        if (args.first() == QLatin1String(c.name))
+            return c.run(args.mid(1), out, err);
+    err << "qbank: unknown command \"" << args.first() << "\"\n";
+    usage(err);
+    return kExitUsage;
+}
+
+int runBuild(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const auto a = parseArguments(args, {QStringLiteral("key")}, err);
+    if (!a)
+        return usageError(err, "build", QStringLiteral("bad arguments"));
+    if (a->positional.size() != 2)
+        return usageError(err, "build", QStringLiteral("needs a sources folder and an output file"));
+    const QString sources = a->positional.at(0);
+    const QString output = a->positional.at(1);
+
+    const LoadResult loaded = loadSources(sources);
+    if (!loaded.ok()) {
+        for (const SourceError &e : loaded.errors)
+            err << e.toString() << '\n';
+        err << "qbank build: " << loaded.errors.size() << (loaded.errors.size() == 1 ? " error" : " errors")
+            << " in the sources; " << output << " was not written\n";
+        return kExitFailed;
+    }
+    try {
+        writeBank(loaded.bank, output, a->key());
+    } catch (const ToolError &e) {
+        err << "qbank build: " << e.message() << '\n';
+        return kExitFailed;
+    } catch (const store::DbError &e) {
+        err << "qbank build: " << output << ": " << e.message() << '\n';
+        return kExitFailed;
+    }
+    const Bank &b = loaded.bank;
+    out << "built " << output << " from " << loaded.fileCount << " files: " << b.tree.size() << " tree nodes, "
+        << b.levels.size() << " question rows, " << b.options.size() << " options, " << b.outline.size()
+        << " syllabus nodes\n";
+    return kExitOk;
+}
+
+int runSynth(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const auto a = parseArguments(args, {QStringLiteral("key"), QStringLiteral("questions"), QStringLiteral("seed")}, err);
+    if (!a)
+        return usageError(err, "synth", QStringLiteral("bad arguments"));
+    if (a->positional.size() != 1)
+        return usageError(err, "synth", QStringLiteral("needs one output file"));
+    if (!a->options.contains(QStringLiteral("questions")))
+        return usageError(err, "synth", QStringLiteral("needs --questions N"));
+    SynthOptions options;
+    bool ok = false;
+    options.questions = a->options.value(QStringLiteral("questions")).toLongLong(&ok);
+    if (!ok || options.questions < 0)
+        return usageError(err, "synth", QStringLiteral("--questions needs a number of 0 or more"));
+    if (a->options.contains(QStringLiteral("seed"))) {
+        options.seed = a->options.value(QStringLiteral("seed")).toULongLong(&ok);
+        if (!ok)
+            return usageError(err, "synth", QStringLiteral("--seed needs a non-negative number"));
+    }
+    const QString output = a->positional.at(0);
+    const Bank bank = synthesize(options);
+    try {
+        writeBank(bank, output, a->key());
+    } catch (const ToolError &e) {
+        err << "qbank synth: " << e.message() << '\n';
+        return kExitFailed;
+    } catch (const store::DbError &e) {
+        err << "qbank synth: " << output << ": " << e.message() << '\n';
+        return kExitFailed;
+    }
+    out << "synthesized " << output << " (seed " << options.seed << "): " << bank.tree.size() << " tree nodes, "
+        << bank.levels.size() << " question rows, " << bank.options.size() << " options\n"
+        << "benchmark single-answer chapter: " << kSynthSingleChapter << " (" << kSynthBenchmarkSize
+        << " questions, 5 options each)\n"
+        << "benchmark exercise chapter: " << kSynthExerciseChapter << " (" << kSynthBenchmarkSize
+        << " rows of row kinds 1, 2, 3, 6, 7, 8)\n";
+    return kExitOk;
+}
+
+int runStats(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const auto a = parseArguments(args, {QStringLiteral("key")}, err);
+    if (!a)
+        return usageError(err, "stats", QStringLiteral("bad arguments"));
+    if (a->positional.size() != 1)
+        return usageError(err, "stats", QStringLiteral("needs one database file"));
+    try {
+        store::Database db;
+        db.open(a->positional.at(0), a->key());
+        writeStats(db, out);
+    } catch (const store::DbError &e) {
+        err << "qbank stats: " << e.message() << '\n';
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+} // namespace qbank

@@ -1,0 +1,59 @@
+#include "Stats.h"
+
+#include "store/BankSize.h"
+#include "store/Codes.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+
+#include <map>
+
+namespace qbank {
+
+void writeStats(store::Database &db, QTextStream &out)
+{
+    out << "database: " << db.path() << '\n';
+    for (const QString &table : store::allTables()) {
+        if (!db.tableExists(table)) {
+            out << "table " << table << ": missing\n";
+            continue;
+        }
+        // Table names come from the schema's own list, never from input.
+        store::Statement st = db.prepare(QStringLiteral("select count(*) from %1").arg(table));
+        st.next();
+        out << "table " << table << ": " << st.integer(0) << " rows\n";
+    }
+
+    struct KindStat {
+        qint64 chapters = 0;
+        qint64 questions = 0;
+        qint64 largestId = 0;
+        qint64 largest = -1;
+    };
+    std::map<int, KindStat> kinds;
+    store::ChapterCounter counter(db);
+    store::Statement nodes = db.prepare(QStringLiteral(
+        "select TREE_ID, LEVEL_TYPE from ICOM_QUESTION_TREE_TABLE "
+        "where TREE_ID not in (select ICO_TREE_ID from ICOM_QUESTION_TREE_TABLE where ICO_TREE_ID is not null) "
+        "order by TREE_ID"));
+    while (nodes.next()) {
+        const qint64 id = nodes.integer(0);
+        const int kind = static_cast<int>(nodes.integer(1));
+        KindStat &k = kinds[kind];
+        const qint64 n = counter.count(kind, id);
+        ++k.chapters;
+        k.questions += n;
+        if (n > k.largest) {
+            k.largest = n;
+            k.largestId = id;
+        }
+    }
+    for (const auto &[kind, k] : kinds) {
+        out << "kind " << kind << ": " << k.chapters << " chapters, " << k.questions << " questions";
+        if (store::tablesFor(kind))
+            out << ", largest chapter " << k.largestId << " (" << k.largest << ")";
+        out << '\n';
+    }
+    out << "question-bank size: " << store::questionBankSize(db) << '\n';
+}
+
+} // namespace qbank
