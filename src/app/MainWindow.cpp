@@ -2,7 +2,7 @@
 
 #include "ChapterList.h"
 #include "MainLogic.h"
-#include "PictureButton.h"
+#include "core/PictureButton.h"
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "core/MessageBox.h"

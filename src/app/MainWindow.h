@@ -20,10 +20,16 @@ namespace pages {
 class PageView;
 }
 
-namespace app {
-
+namespace appcore {
 class PictureButton;
 class LinkLabel;
+}
+
+namespace app {
+
+using appcore::LinkLabel;
+using appcore::PictureButton;
+
 
 // The main window: title strip, toolbar, four pages and the status bar.
 class TFrm_Main : public QWidget {

@@ -4,7 +4,7 @@
 #include "ChapterList.h"
 #include "MainLogic.h"
 #include "MainWindow.h"
-#include "PictureButton.h"
+#include "core/PictureButton.h"
 #include "core/MessageBox.h"
 #include "store/BankSize.h"
 #include "store/Database.h"
@@ -17,6 +17,7 @@
 #include <QtTest>
 
 using namespace app;
+using appcore::PictureButton;
 
 namespace {
 

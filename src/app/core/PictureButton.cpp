@@ -1,12 +1,12 @@
 #include "PictureButton.h"
 
-#include "core/Log.h"
-#include "core/ProgramFolder.h"
+#include "Log.h"
+#include "ProgramFolder.h"
 
 #include <QMouseEvent>
 #include <QPixmap>
 
-namespace app {
+namespace appcore {
 
 PictureButton::PictureButton(const QString &componentName, const QString &leaveExt, QWidget *parent)
     : QLabel(parent), m_name(componentName), m_leaveExt(leaveExt)
@@ -78,4 +78,4 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
     QLabel::mouseReleaseEvent(event);
 }
 
-} // namespace app
+} // namespace appcore

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-namespace app {
+namespace appcore {
 
 // A clickable picture that swaps its file with the mouse: "<name>_2" while the
 // mouse is over it, "<name>_3" from a press until the mouse leaves (a release
@@ -52,4 +52,4 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
-} // namespace app
+} // namespace appcore
