@@ -128,7 +128,13 @@ protected:
             p.fillRect(rect(), g);
             p.setPen(kHairline);
             p.drawLine(0, 0, width(), 0);
+            p.fillRect(0, height() - 1, width(), 1, kTitleBottom);
             break;
+        }
+        if (m_fill != Fill::Title) {
+            // the box's outline on a page of the same white
+            p.fillRect(0, 0, 1, height(), kTitleBottom);
+            p.fillRect(width() - 1, 0, 1, height(), kTitleBottom);
         }
     }
 
