@@ -81,6 +81,7 @@ private Q_SLOTS:
                 row(QStringLiteral("images/%1_%2.jpg").arg(QLatin1String(name)).arg(s), {first ? 110 : 111, 113});
             first = false;
         }
+        row(QStringLiteral("images/practice_column.png"), {218, 645});
         for (int n = 0; n < 4; ++n)
             row(QStringLiteral("images/tree_node_%1.png").arg(n), {16, 16});
     }

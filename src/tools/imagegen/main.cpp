@@ -1155,15 +1155,15 @@ void treePage(QPainter &p, const QRectF &, bool selected)
     p.restore();
 }
 
-void practiceSide(QPainter &p, const QRectF &r)
+// The practice window's side column. The column grows with the number of
+// question boxes and stretches this picture, so it holds nothing that would
+// show the stretch.
+void practiceColumn(QPainter &p, const QRectF &r)
 {
     QLinearGradient g(0, 0, 0, r.height());
-    g.setColorAt(0, QColor(0xf7, 0xfb, 0xfd));
-    g.setColorAt(1, QColor(0xe6, 0xf0, 0xf5));
+    g.setColorAt(0, QColor(0xfa, 0xfc, 0xfe));
+    g.setColorAt(1, QColor(0xe8, 0xf1, 0xf6));
     p.fillRect(r, g);
-    // the counters and the legend sit on a lighter head
-    p.fillRect(QRectF(0, 0, r.width(), 102), QColor(255, 255, 255, 200));
-    p.fillRect(QRectF(0, 102, r.width(), 1), skin::hairline);
     p.fillRect(QRectF(0, 0, 1, r.height()), skin::hairline);
 }
 
@@ -1296,9 +1296,8 @@ QList<Picture> pictures()
     t.append({QStringLiteral("tree_node_2.png"), {16, 16}, [](QPainter &p, const QRectF &r) { treePage(p, r, false); }});
     t.append({QStringLiteral("tree_node_3.png"), {16, 16}, [](QPainter &p, const QRectF &r) { treePage(p, r, true); }});
 
-    // practice window (its window buttons are the main window's)
-    t.append({QStringLiteral("problem_title.png"), {1050, 34}, [](QPainter &p, const QRectF &r) { titleStrip(p, r); }});
-    t.append({QStringLiteral("problem_side.png"), {220, 712 - 34 - 33}, practiceSide});
+    // practice window: its strips and window buttons are the main window's
+    t.append({QStringLiteral("practice_column.png"), {218, 712 - 34 - 33}, practiceColumn});
 
     return t;
 }
