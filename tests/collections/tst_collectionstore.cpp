@@ -30,7 +30,11 @@ class Store {
 public:
     Store()
     {
-        db.open(dir.filePath(QStringLiteral("c.db3")), QStringLiteral("k"), store::Database::OpenMode::CreateIfMissing);
+        // A throw-away fixture: a raw key (nothing to derive), no waiting for the disk.
+        db.open(dir.filePath(QStringLiteral("c.db3")),
+                QStringLiteral("x'00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'"),
+                store::Database::OpenMode::CreateIfMissing);
+        db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
         store::createSchema(db);
         db.exec(QStringLiteral(
             "insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, SUBJECT_ID) "
