@@ -11,6 +11,7 @@
 #include "store/BankSize.h"
 #include "store/DmSqlite.h"
 #include "pages/PageView.h"
+#include "pages/practice/PracticeWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -606,8 +607,18 @@ void TFrm_Main::CRDBGrid1DblClick()
     if (r < 0 || !CRDBGrid1->item(r, 0))
         return;
     CurrentChapterTitle = CRDBGrid1->item(r, 1)->text();
-    Q_EMIT chapterOpened(CRDBGrid1->item(r, 0)->data(Qt::UserRole).toLongLong(),
-                         CRDBGrid1->item(r, 0)->data(Qt::UserRole + 1).toInt(), CurrentChapterTitle);
+    pages::ChapterRecord chapter;
+    chapter.treeId = CRDBGrid1->item(r, 0)->data(Qt::UserRole).toLongLong();
+    chapter.levelType = CRDBGrid1->item(r, 0)->data(Qt::UserRole + 1).toInt();
+    chapter.problemCount = CRDBGrid1->item(r, 2)->text().toInt();
+    chapter.title = CurrentChapterTitle;
+    Q_EMIT chapterOpened(chapter.treeId, chapter.levelType, chapter.title);
+    if (!m_dm || !m_dm->isOpen())
+        return;
+    // Each practice window keeps its own chapter; the newest is the current one.
+    auto *practice = new pages::TFrm_Problem(m_dm->db(), chapter);
+    practice->StatusPanel1->setText(StatusPanel1->text());
+    practice->show();
 }
 
 // ------------------------------------------------------------------ chrome

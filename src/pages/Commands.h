@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace pages {
+
+// A command address a page navigated to, as the browser reports it
+// ("http://ctfk123/", "http://stat12_345/", "http://scbt_7/").
+struct PageCommand {
+    enum class Kind { None, Favourite, Feedback, Notes, Statistics, ExamAnswer };
+    Kind kind = Kind::None;
+    qint64 id = 0;   // LEVEL_ID (favourite, feedback, notes, statistics) or the exam position
+    int code = 0;    // statistics: the question's number (its box)
+    bool valid = false; // false when the argument is not made of the expected numbers
+};
+
+// Which handler parses the address: the practice window knows four commands,
+// the collection browser three, the exam window only the exam answer.
+enum class CommandSet { Practice, Collection, Exam };
+
+// Recognises the command word anywhere in the address, in the order favourite,
+// feedback, notes, statistics (exam: "scbt_" only). The argument is the text
+// between the command word's end and the final character. An address with no
+// command word gives Kind::None (it is a normal navigation); one with a word
+// but an argument that is not a number gives valid == false.
+PageCommand parseCommand(const QString &address, CommandSet set);
+
+} // namespace pages

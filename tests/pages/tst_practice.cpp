@@ -1,0 +1,312 @@
+#include "PageTestMain.h"
+#include "PageTestUtil.h"
+#include "TestSupport.h"
+
+#include "app/core/PlainMessage.h"
+#include "pages/Commands.h"
+#include "pages/PageView.h"
+#include "pages/PracticeLayout.h"
+#include "pages/practice/PracticeWindow.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QtTest>
+
+using namespace pages;
+using testsupport::centreOf;
+using testsupport::evaluate;
+
+namespace {
+
+constexpr int kWait = 20000;
+
+// Chapter 111 (kind 1) under 110 under 100: questions 501..503 numbered 1..3,
+// right answers B, C and A.
+void fillChapter(store::Database &db)
+{
+    store::createSchema(db);
+    db.exec(QStringLiteral("insert into ICOM_QUESTION_TREE_TABLE values (100, -1, '题库', 1, 0, 1), "
+                           "(110, 100, '药理学', 1, 0, 1), (111, 110, '第一章 总论', 1, 1, 1)"));
+    db.exec(QStringLiteral("insert into ICOM_SUBJECT_TYPE_CONFIG values (1, 1)"));
+    db.exec(QStringLiteral("insert into ICOM_SUBJECT_TYPE_TABLE values (1, 'A1型题')"));
+    store::Statement q = db.prepare(QStringLiteral(
+        "insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, CONFIG_ID, SUBJECT_ID) "
+        "values (?1, 111, ?2, ?3, '解析', 1, 1)"));
+    store::Statement o = db.prepare(QStringLiteral(
+        "insert into ICOM_RADIO_QUESTION_TABLE values (?1, ?2, ?3, ?4, ?5)"));
+    const char right[] = {'B', 'C', 'A'};
+    for (int i = 0; i < 3; ++i) {
+        const qint64 id = 501 + i;
+        q.reset();
+        q.bindAll(id, qint64(i + 1), QStringLiteral("题干%1").arg(i + 1)).run();
+        for (int k = 0; k < 4; ++k) {
+            const QString letter = QString(QChar(u'A' + k));
+            o.reset();
+            o.bindAll(id * 10 + k, id, letter, QStringLiteral("选项") + letter,
+                      qint64(letter == QLatin1Char(right[i]) ? 1 : 0))
+                .run();
+        }
+    }
+}
+
+QString value(PageView &view, const QString &id)
+{
+    return evaluate(view, QStringLiteral("document.getElementById('") + id + QStringLiteral("').getAttribute('value')"))
+        .toString();
+}
+
+int countRows(store::Database &db, const QString &sql)
+{
+    store::Statement st = db.prepare(sql);
+    return st.next() ? static_cast<int>(st.integer(0)) : -1;
+}
+
+} // namespace
+
+class TestPractice : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    store::Database m_db;
+
+    QPointer<TFrm_Problem> open(int problemCount = 3)
+    {
+        ChapterRecord chapter;
+        chapter.treeId = 111;
+        chapter.levelType = 1;
+        chapter.problemCount = problemCount;
+        chapter.title = QStringLiteral("第一章 总论");
+        QPointer<TFrm_Problem> w = new TFrm_Problem(m_db, chapter);
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.data()) || !waitForLoad(*w->wb1, kWait))
+            qWarning() << "practice page did not load";
+        return w;
+    }
+
+    // Clicks option `letter` of question `levelId` as page script would and
+    // waits until the window has handled the statistics command.
+    bool answer(TFrm_Problem &w, qint64 levelId, QChar letter)
+    {
+        QSignalSpy handled(&w, &TFrm_Problem::commandHandled);
+        const qint64 option = levelId * 10 + (letter.unicode() - u'A');
+        evaluate(*w.wb1, QStringLiteral("document.getElementById('answer_select_%1').click();0").arg(option));
+        return QTest::qWaitFor([&] { return !handled.isEmpty(); }, kWait);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_folder = std::make_unique<testsupport::TempProgramFolder>();
+        m_db.open(m_folder->databasePath(), QStringLiteral("k"), store::Database::OpenMode::CreateIfMissing);
+        fillChapter(m_db);
+    }
+    void cleanupTestCase()
+    {
+        m_db.close();
+        m_folder.reset();
+    }
+    void init() { appcore::PlainMessageSeam::record(true); }
+    void cleanup() { appcore::PlainMessageSeam::reset(); }
+
+    void boxPositions_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("20: first") << 20 << 1 << QPoint(10, 111);
+        QTest::newRow("20: sixth") << 20 << 6 << QPoint(160, 111);
+        QTest::newRow("20: seventh") << 20 << 7 << QPoint(10, 146);
+        QTest::newRow("20: 13th") << 20 << 13 << QPoint(10, 181);
+        QTest::newRow("20: 20th") << 20 << 20 << QPoint(40, 216);
+        QTest::newRow("50: row 2") << 50 << 7 << QPoint(10, 160);
+        QTest::newRow("50: ninth row") << 50 << 49 << QPoint(10, 510);
+        QTest::newRow("25: band 21-30") << 25 << 7 << QPoint(10, 140);
+        QTest::newRow("55: band 51-60") << 55 << 7 << QPoint(10, 145);
+        QTest::newRow("85: band 81-90") << 85 << 7 << QPoint(10, 145);
+        QTest::newRow("95: band 91-100") << 95 << 7 << QPoint(10, 155);
+        QTest::newRow("105: band 101-110") << 105 << 7 << QPoint(10, 145);
+        QTest::newRow("300: above 110") << 300 << 7 << QPoint(10, 320);
+        QTest::newRow("8: rows overlap") << 8 << 7 << QPoint(10, 134);
+    }
+    void boxPositions()
+    {
+        QFETCH(int, total);
+        QFETCH(int, n);
+        QFETCH(QPoint, at);
+        QCOMPARE(boxPosition(n, total), at);
+    }
+
+    void commandParsing_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("set");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<int>("code");
+        using K = PageCommand::Kind;
+        const int practice = int(CommandSet::Practice), collection = int(CommandSet::Collection),
+                  exam = int(CommandSet::Exam);
+        QTest::newRow("favourite") << "http://ctfk123/" << practice << int(K::Favourite) << true << qint64(123) << 0;
+        QTest::newRow("feedback") << "http://ctsc7/" << practice << int(K::Feedback) << true << qint64(7) << 0;
+        QTest::newRow("notes") << "http://note42/" << practice << int(K::Notes) << true << qint64(42) << 0;
+        QTest::newRow("statistics") << "http://stat12_345/" << practice << int(K::Statistics) << true << qint64(345) << 12;
+        QTest::newRow("collection knows no statistics") << "http://stat12_345/" << collection << int(K::None) << false << qint64(0) << 0;
+        QTest::newRow("exam answer") << "http://scbt_9/" << exam << int(K::ExamAnswer) << true << qint64(9) << 0;
+        QTest::newRow("about:blank passes") << "about:blank" << practice << int(K::None) << false << qint64(0) << 0;
+        QTest::newRow("page's own address passes") << "zhitu-page://p/1" << practice << int(K::None) << false << qint64(0) << 0;
+        QTest::newRow("no number") << "http://ctfk/" << practice << int(K::Favourite) << false << qint64(0) << 0;
+        QTest::newRow("junk number") << "http://ctfk12x/" << practice << int(K::Favourite) << false << qint64(0) << 0;
+        QTest::newRow("statistics without id") << "http://stat12/" << practice << int(K::Statistics) << false << qint64(0) << 0;
+        QTest::newRow("statistics with empty code") << "http://stat_5/" << practice << int(K::Statistics) << false << qint64(5) << 0;
+    }
+    void commandParsing()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, set);
+        QFETCH(int, kind);
+        QFETCH(bool, valid);
+        const PageCommand cmd = parseCommand(url, CommandSet(set));
+        QCOMPARE(int(cmd.kind), kind);
+        QCOMPARE(cmd.valid, valid);
+        if (valid) {
+            QTEST(cmd.id, "id");
+            QTEST(cmd.code, "code");
+        }
+    }
+
+    void countersRightAfterOpening()
+    {
+        auto w = open();
+        QCOMPARE(w->boxCount(), 3);
+        QCOMPARE(w->Lbl_Result->text(), QStringLiteral("已完成： 0 题"));
+        QCOMPARE(w->Lbl_Not_Result->text(), QStringLiteral("未完成：3题"));
+        QCOMPARE(w->LblTotal->text(), QStringLiteral("共    计：3题"));
+        QCOMPARE(w->box(1)->objectName(), QStringLiteral("Dy_panel1"));
+        QCOMPARE(w->box(3)->pos(), boxPosition(3, 3));
+        QCOMPARE(w->page().questions.size(), 3);
+        w->close();
+        QTRY_VERIFY(w.isNull()); // closing frees the window
+    }
+
+    void answersColourBoxesAndCount()
+    {
+        auto w = open();
+        QVERIFY(answer(*w, 502, u'A')); // wrong
+        QCOMPARE(w->box(2)->state(), AnswerBox::State::Wrong);
+        QCOMPARE(w->box(2)->colour(), QColor(255, 0, 0));
+        QCOMPARE(w->Lbl_Result->text(), QStringLiteral("已完成：1题"));
+        QCOMPARE(w->Lbl_Not_Result->text(), QStringLiteral("未完成：2题"));
+
+        QVERIFY(answer(*w, 502, u'C')); // now right: green, counts unchanged
+        QCOMPARE(w->box(2)->state(), AnswerBox::State::Right);
+        QCOMPARE(w->box(2)->colour(), QColor(0, 128, 0));
+        QCOMPARE(w->Lbl_Result->text(), QStringLiteral("已完成：1题"));
+        QCOMPARE(w->Lbl_Not_Result->text(), QStringLiteral("未完成：2题"));
+        QCOMPARE(w->box(1)->state(), AnswerBox::State::Untouched);
+
+        // Addresses that name no box or no element leave everything as it was.
+        QSignalSpy handled(w.data(), &TFrm_Problem::commandHandled);
+        w->wb1BeforeNavigate2(QStringLiteral("http://stat99_503/"));
+        w->wb1BeforeNavigate2(QStringLiteral("http://stat1_777/"));
+        w->wb1BeforeNavigate2(QStringLiteral("http://statjunk/"));
+        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 3, kWait);
+        QCOMPARE(w->box(1)->state(), AnswerBox::State::Untouched);
+        QCOMPARE(w->Lbl_Not_Result->text(), QStringLiteral("未完成：2题"));
+        w->close();
+    }
+
+    void favouriteTwiceLeavesTheCollectionAsItWas()
+    {
+        auto w = open();
+        const int before = countRows(m_db, QStringLiteral("select count(*) from tbl_collect"));
+        QSignalSpy handled(w.data(), &TFrm_Problem::commandHandled);
+
+        w->wb1BeforeNavigate2(QStringLiteral("http://ctfk501/"));
+        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, kWait);
+        QCOMPARE(appcore::PlainMessageSeam::shown().last(), QStringLiteral("收藏成功"));
+        QTRY_COMPARE_WITH_TIMEOUT(value(*w->wb1, QStringLiteral("scbt_501")), QStringLiteral("取消收藏"), kWait);
+        QCOMPARE(countRows(m_db, QStringLiteral("select count(*) from tbl_collect where FUNCTION_TYPE=1 and LEVEL_ID=501 "
+                                                "and LEVEL_TYPE=1 and TREE_ID=111")),
+                 1);
+        // The chapter and its two ancestors are in the favourites tree.
+        QCOMPARE(countRows(m_db, QStringLiteral("select count(*) from COLLECT_TREE where FUNCTION_TYPE=1")), 3);
+
+        w->wb1BeforeNavigate2(QStringLiteral("http://ctfk501/"));
+        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, kWait);
+        QCOMPARE(appcore::PlainMessageSeam::shown().last(), QStringLiteral("取消收藏成功！"));
+        QTRY_COMPARE_WITH_TIMEOUT(value(*w->wb1, QStringLiteral("scbt_501")), QStringLiteral("收藏本题"), kWait);
+        QCOMPARE(countRows(m_db, QStringLiteral("select count(*) from tbl_collect")), before);
+        QCOMPARE(countRows(m_db, QStringLiteral("select count(*) from COLLECT_TREE where FUNCTION_TYPE=1")), 0);
+        w->close();
+    }
+
+    void notesAndFeedbackNameTheQuestion()
+    {
+        auto w = open();
+        QSignalSpy notes(w.data(), &TFrm_Problem::notesRequested);
+        QSignalSpy feedback(w.data(), &TFrm_Problem::feedbackRequested);
+        w->wb1BeforeNavigate2(QStringLiteral("http://note503/"));
+        QCOMPARE(w->Error_Problem_Id, QStringLiteral("503"));
+        QCOMPARE(notes.size(), 1);
+        w->wb1BeforeNavigate2(QStringLiteral("http://ctsc502/"));
+        QCOMPARE(w->Error_Problem_Id, QStringLiteral("502"));
+        QCOMPARE(feedback.size(), 1);
+        QCOMPARE(feedback[0][0].toLongLong(), 502);
+
+        // The notes label follows the collection table.
+        m_db.exec(QStringLiteral("insert into tbl_collect values (503, 1, 111, 2, '要点')"));
+        w->refreshNotesLabel(503);
+        QTRY_COMPARE_WITH_TIMEOUT(value(*w->wb1, QStringLiteral("notes_503")), QStringLiteral("查看笔记"), kWait);
+        m_db.exec(QStringLiteral("delete from tbl_collect where FUNCTION_TYPE=2"));
+        w->refreshNotesLabel(503);
+        QTRY_COMPARE_WITH_TIMEOUT(value(*w->wb1, QStringLiteral("notes_503")), QStringLiteral("添加笔记"), kWait);
+        w->close();
+    }
+
+    void realClickColoursItsOwnWindowsBox()
+    {
+        // Two windows on the same chapter: a click in the older one colours
+        // the older one's box only.
+        auto older = open();
+        auto newer = open();
+        QCOMPARE(Frm_Problem.data(), newer.data());
+        older->raise();
+        older->activateWindow();
+        QWidget *input = older->wb1->focusProxy();
+        QVERIFY(input);
+        const QPoint optionA = centreOf(*older->wb1, QStringLiteral("answer_select_5030"));
+        QVERIFY(optionA.x() >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (older->box(3)->state() == AnswerBox::State::Right)
+                    return true;
+                QTest::mouseClick(input, Qt::LeftButton, {}, optionA);
+                return false;
+            }(),
+            kWait);
+        QCOMPARE(older->Lbl_Result->text(), QStringLiteral("已完成：1题"));
+        QCOMPARE(newer->box(3)->state(), AnswerBox::State::Untouched);
+        QCOMPARE(newer->Lbl_Result->text(), QStringLiteral("已完成： 0 题"));
+        older->close();
+        newer->close();
+    }
+
+    void boxJumpsToItsQuestion()
+    {
+        auto w = open();
+        w->resize(TFrm_Problem::kWidth, 300); // short, so the page must scroll
+        evaluate(*w->wb1, QStringLiteral("document.body.style.paddingBottom='3000px';0"));
+        w->BtnOnclick(3);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            qAbs(evaluate(*w->wb1, QStringLiteral("document.getElementById('point_3').getBoundingClientRect().top"))
+                     .toDouble()) < 2.0,
+            kWait);
+        w->close();
+    }
+};
+
+ZT_PAGES_TEST_MAIN(TestPractice)
+#include "tst_practice.moc"
