@@ -1,0 +1,541 @@
+// Pages in the real web engine: the page script's verdicts, the answer
+// blocks, command addresses, DOM access, large pages and pictures.
+
+#include "PageTestMain.h"
+#include "TestSupport.h"
+
+#include "pages/PageScheme.h"
+#include "pages/PageTemplate.h"
+#include "pages/PageView.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace pages;
+
+namespace {
+
+constexpr int kWait = 20000;
+
+// Question markup in the forms the renderers and the exam window write.
+// `command` is the address an answer control navigates to.
+QString optionInput(const QString &type, const QString &id, const QString &qid, const QString &letter,
+                    const QString &command)
+{
+    const QString fn = type == QLatin1String("radio") ? QStringLiteral("selectAnswer") : QStringLiteral("selectCheckboxAnswer");
+    return QStringLiteral("<input  style=\"cursor:hand;\" onclick=") + fn +
+           QStringLiteral("(this);window.location.href('") + command + QStringLiteral("')") +
+           QStringLiteral(" name=\"answer_") + id + QStringLiteral("\"  id=\"answer_select_") + qid +
+           QStringLiteral("\" type=\"") + type + QStringLiteral("\" value=\"") + letter + QStringLiteral("\" />") +
+           letter + QStringLiteral("、选项") + letter + QStringLiteral("</br></br>");
+}
+
+QString hiddenResults(const QString &id)
+{
+    return QStringLiteral("<div  style=\"DISPLAY: none\" value=\"error\" id=\"result_") + id +
+           QStringLiteral("\"></div><div style=\"DISPLAY: none\" value=\"none\" id=\"useranswer_") + id +
+           QStringLiteral("\"></div>");
+}
+
+QString answerBlock(const QString &id, const QString &right)
+{
+    return QStringLiteral("<DIV style=\"DISPLAY: none;background-color:#CCE7F5\" id=answer_result_") + id +
+           QStringLiteral(" class=Answer value=\"") + right + QStringLiteral("\">正确答案：") + right +
+           QStringLiteral("<p>答案解析：解析</p></DIV></TD></TR>");
+}
+
+QString commandFor(bool exam, const QString &code, const QString &id)
+{
+    return exam ? QStringLiteral("http://scbt_") + id : QStringLiteral("http://stat") + code + QLatin1Char('_') + id;
+}
+
+QString optionQuestion(bool exam, const QString &type, const QString &code, const QString &id,
+                       const QString &letters, const QString &right)
+{
+    QString html = QStringLiteral("<div class=\"wk\"  style=\"font-size:16px\" id = point_") + code +
+                   QStringLiteral("><span  style=\"font-size:16px\"  id=problem_") + id + QStringLiteral("><p>") +
+                   code + QStringLiteral("、&nbsp&nbsp题干") + code + QStringLiteral("</p>") + hiddenResults(id) +
+                   QStringLiteral("</span>");
+    for (int i = 0; i < letters.size(); ++i)
+        html += optionInput(type, id, id + QString::number(i + 1), letters.mid(i, 1), commandFor(exam, code, id));
+    html += answerBlock(id, right);
+    html += BuildButtonRow(id, labelCollect(), labelAddNote());
+    return html + QStringLiteral("</div>");
+}
+
+QString dropDownQuestion(bool exam, const QString &code, const QString &id, const QString &letters,
+                         const QString &right)
+{
+    QString options;
+    for (const QChar l : letters)
+        options += QStringLiteral("<option value=\"") + l + QStringLiteral("\">") + l + QLatin1Char(' ');
+    return QStringLiteral("<div class=\"wk\"><div id = point_") + code +
+           QStringLiteral("></div><select name=\"cars\" onchange=B_radio_select(this);window.location.href('") +
+           commandFor(exam, code, id) + QStringLiteral("') id=\"problem_") + id +
+           QStringLiteral("\"> <option value=\"daan\" selected>答案 ") + options + QStringLiteral("</select><span>") +
+           code + QStringLiteral("、&nbsp&nbsp题干</span>") + hiddenResults(id) + answerBlock(id, right) +
+           QStringLiteral("</div>");
+}
+
+// Radio 11 (B right), check boxes 12 (ACD right), drop-down 13 (C right),
+// radio 14 never touched.
+QString questionsBody(bool exam)
+{
+    return optionQuestion(exam, QStringLiteral("radio"), QStringLiteral("1"), QStringLiteral("11"),
+                          QStringLiteral("ABCD"), QStringLiteral("B")) +
+           optionQuestion(exam, QStringLiteral("checkbox"), QStringLiteral("2"), QStringLiteral("12"),
+                          QStringLiteral("ABCDE"), QStringLiteral("ACD")) +
+           dropDownQuestion(exam, QStringLiteral("3"), QStringLiteral("13"), QStringLiteral("ABCDE"),
+                            QStringLiteral("C")) +
+           optionQuestion(exam, QStringLiteral("radio"), QStringLiteral("4"), QStringLiteral("14"),
+                          QStringLiteral("ABCD"), QStringLiteral("A"));
+}
+
+struct Value {
+    QString text;
+    bool found = false;
+    bool arrived = false;
+};
+
+Value valueOf(PageView &view, const QString &id, const QString &attribute = QStringLiteral("value"))
+{
+    auto out = std::make_shared<Value>();
+    view.getAttribute(id, attribute, [out](const QString &v, bool found) {
+        out->text = v;
+        out->found = found;
+        out->arrived = true;
+    });
+    if (!QTest::qWaitFor([&] { return out->arrived; }, kWait))
+        qWarning() << "no answer for element" << id;
+    return *out;
+}
+
+QVariant evaluate(PageView &view, const QString &script)
+{
+    auto out = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    view.runScript(script, [out](const QVariant &v) {
+        out->first = true;
+        out->second = v;
+    });
+    if (!QTest::qWaitFor([&] { return out->first; }, kWait))
+        qWarning() << "no answer for script" << script;
+    return out->second;
+}
+
+// Turns "click:<id>" and "select:<id>:<value>" into page script that acts
+// as a user would: a click event on the element, or a new selection with
+// its change event.
+QString actionScript(const QString &action)
+{
+    const QStringList parts = action.split(QLatin1Char(':'));
+    if (parts.first() == QLatin1String("click"))
+        return QStringLiteral("document.getElementById(") + jsStringLiteral(parts[1]) + QStringLiteral(").click();");
+    return QStringLiteral("(function(){var s=document.getElementById(") + jsStringLiteral(parts[1]) +
+           QStringLiteral(");s.value=") + jsStringLiteral(parts[2]) +
+           QStringLiteral(";s.dispatchEvent(new Event('change'));})();");
+}
+
+} // namespace
+
+class TestPageBrowser : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+
+    std::unique_ptr<PageView> newView()
+    {
+        auto view = std::make_unique<PageView>();
+        view->browserPage()->setOpenExternalLinks(false);
+        view->resize(900, 700);
+        view->show();
+        return view;
+    }
+
+    bool write(PageView &view, const QString &body, bool exam = false)
+    {
+        if (exam)
+            WriteExamPage(view, body);
+        else
+            WritePage(view, body);
+        return waitForLoad(view, kWait);
+    }
+
+    // The element's centre in the view's coordinates, scrolled into sight.
+    QPoint centreOf(PageView &view, const QString &id)
+    {
+        const QVariantList r = evaluate(view, QStringLiteral("(function(){var e=document.getElementById(") +
+                                                  jsStringLiteral(id) +
+                                                  QStringLiteral(");e.scrollIntoView();var r=e.getBoundingClientRect();"
+                                                                 "return [r.left+r.width/2, r.top+r.height/2];})()"))
+                                   .toList();
+        if (r.size() != 2)
+            return QPoint(-1, -1);
+        return QPoint(qRound(r[0].toDouble()), qRound(r[1].toDouble()));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_folder = std::make_unique<testsupport::TempProgramFolder>();
+        QVERIFY(m_folder->isValid());
+    }
+
+    void cleanupTestCase() { m_folder.reset(); }
+
+    void scriptMarksAnswers_data()
+    {
+        QTest::addColumn<bool>("exam");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("userAnswer");
+
+        for (bool exam : {false, true}) {
+            const char *v = exam ? "exam" : "practice";
+            QTest::addRow("%s: ticking D, A, C of ACD", v)
+                << exam << "12"
+                << QStringList{"click:answer_select_124", "click:answer_select_121", "click:answer_select_123"}
+                << "right" << "ACD";
+            QTest::addRow("%s: unticking A again", v)
+                << exam << "12"
+                << QStringList{"click:answer_select_124", "click:answer_select_121", "click:answer_select_123",
+                               "click:answer_select_121"}
+                << "error" << "CD";
+            QTest::addRow("%s: one box too many", v)
+                << exam << "12"
+                << QStringList{"click:answer_select_121", "click:answer_select_123", "click:answer_select_124",
+                               "click:answer_select_125"}
+                << "error" << "ACDE";
+            QTest::addRow("%s: unticking every box", v)
+                << exam << "12" << QStringList{"click:answer_select_121", "click:answer_select_121"} << "error" << "";
+            QTest::addRow("%s: radio right", v) << exam << "11" << QStringList{"click:answer_select_112"} << "right"
+                                                << "B";
+            QTest::addRow("%s: radio wrong", v) << exam << "11" << QStringList{"click:answer_select_111"} << "error"
+                                                << "A";
+            QTest::addRow("%s: radio wrong, then right", v)
+                << exam << "11" << QStringList{"click:answer_select_111", "click:answer_select_112"} << "right" << "B";
+            QTest::addRow("%s: drop-down right", v) << exam << "13" << QStringList{"select:problem_13:C"} << "right"
+                                                    << "C";
+            QTest::addRow("%s: drop-down wrong", v) << exam << "13" << QStringList{"select:problem_13:A"} << "error"
+                                                    << "A";
+            QTest::addRow("%s: drop-down back to 答案", v)
+                << exam << "13" << QStringList{"select:problem_13:C", "select:problem_13:daan"} << "error" << "daan";
+            QTest::addRow("%s: untouched", v) << exam << "14" << QStringList{} << "error" << "none";
+        }
+    }
+    void scriptMarksAnswers()
+    {
+        QFETCH(bool, exam);
+        QFETCH(QString, id);
+        QFETCH(QStringList, actions);
+        QFETCH(QString, result);
+        QFETCH(QString, userAnswer);
+
+        auto view = newView();
+        QVERIFY(write(*view, questionsBody(exam), exam));
+        QSignalSpy commands(view.get(), &PageView::commandRequested);
+
+        // Records the order in which the page writes the two hidden values.
+        evaluate(*view, QStringLiteral("window.zt_writes=[];new MutationObserver(function(l){l.forEach(function(m){"
+                                       "window.zt_writes.push(m.target.id);});}).observe(document.body,"
+                                       "{attributes:true,subtree:true,attributeFilter:['value']});0"));
+        for (const QString &a : actions)
+            evaluate(*view, actionScript(a) + QStringLiteral("0"));
+
+        QCOMPARE(valueOf(*view, QStringLiteral("result_") + id).text, result);
+        // Practice pages never write the user's answer; exam pages always do.
+        QCOMPARE(valueOf(*view, QStringLiteral("useranswer_") + id).text, exam ? userAnswer : QStringLiteral("none"));
+
+        // Every action sends its control's command; the page stays.
+        const QString code = QString::number(id.toInt() - 10);
+        const QString command = (exam ? QStringLiteral("http://scbt_") + id
+                                      : QStringLiteral("http://stat") + code + QLatin1Char('_') + id) +
+                                QLatin1Char('/');
+        QTRY_COMPARE_WITH_TIMEOUT(commands.count(), actions.size(), kWait);
+        for (const QList<QVariant> &c : commands)
+            QCOMPARE(c.first().toString(), command);
+        QCOMPARE(view->url(), view->browserPage()->pageAddress());
+
+        QStringList expectedWrites;
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            expectedWrites << QStringLiteral("result_") + id;
+            if (exam)
+                expectedWrites << QStringLiteral("useranswer_") + id;
+        }
+        QCOMPARE(evaluate(*view, QStringLiteral("window.zt_writes")).toStringList(), expectedWrites);
+    }
+
+    void showAnswerTogglesBlockAndLabel()
+    {
+        auto view = newView();
+        QVERIFY(write(*view, questionsBody(false)));
+        const QString displayed = QStringLiteral("getComputedStyle(document.getElementById('answer_result_12')).display");
+        QCOMPARE(evaluate(*view, displayed).toString(), QStringLiteral("none"));
+
+        evaluate(*view, QStringLiteral("document.getElementById('display_answer_12').click();0"));
+        QCOMPARE(evaluate(*view, displayed).toString(), QStringLiteral("block"));
+        QCOMPARE(valueOf(*view, QStringLiteral("display_answer_12")).text, labelHideAnswer());
+
+        evaluate(*view, QStringLiteral("document.getElementById('display_answer_12').click();0"));
+        QCOMPARE(evaluate(*view, displayed).toString(), QStringLiteral("none"));
+        QCOMPARE(valueOf(*view, QStringLiteral("display_answer_12")).text, labelShowAnswer());
+        // The other questions' blocks are untouched.
+        QCOMPARE(evaluate(*view, QStringLiteral("getComputedStyle(document.getElementById('answer_result_11')).display"))
+                     .toString(),
+                 QStringLiteral("none"));
+    }
+
+    void realMouseClicksReachThePage()
+    {
+        auto view = newView();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(write(*view, questionsBody(false)));
+        QSignalSpy commands(view.get(), &PageView::commandRequested);
+        QWidget *input = view->focusProxy();
+        QVERIFY(input);
+
+        // A real press and release on option B of question 11: the engine's
+        // own event path runs the click handler.
+        const QPoint optionB = centreOf(*view, QStringLiteral("answer_select_112"));
+        QVERIFY(optionB.x() >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (valueOf(*view, QStringLiteral("result_11")).text == resultRight())
+                    return true;
+                QTest::mouseClick(input, Qt::LeftButton, {}, optionB);
+                return false;
+            }(),
+            kWait);
+        QVERIFY(evaluate(*view, QStringLiteral("document.getElementById('answer_select_112').checked")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!commands.isEmpty(), kWait);
+        QCOMPARE(commands.first().first().toString(), QStringLiteral("http://stat1_11/"));
+
+        // The show-answer button, clicked by mouse, shows the block.
+        const QPoint show = centreOf(*view, QStringLiteral("display_answer_11"));
+        QTest::mouseClick(input, Qt::LeftButton, {}, show);
+        QTRY_COMPARE_WITH_TIMEOUT(valueOf(*view, QStringLiteral("display_answer_11")).text, labelHideAnswer(), kWait);
+        QCOMPARE(evaluate(*view, QStringLiteral("getComputedStyle(document.getElementById('answer_result_11')).display"))
+                     .toString(),
+                 QStringLiteral("block"));
+    }
+
+    void buttonCommandsAreReportedAndThePageStays_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("favourite") << "scbt_123" << "http://ctfk123/";
+        QTest::newRow("error feedback") << "errorProblem_123" << "http://ctsc123/";
+        QTest::newRow("notes") << "notes_123" << "http://note123/";
+    }
+    void buttonCommandsAreReportedAndThePageStays()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, command);
+        auto view = newView();
+        QSignalSpy ready(view.get(), &PageView::pageReady);
+        QVERIFY(write(*view, QStringLiteral("<div id=\"marker\" value=\"kept\"></div>") +
+                                 BuildButtonRow(QStringLiteral("123"), labelCollect(), labelAddNote())));
+        // The page's own load went through and was reported once.
+        QCOMPARE(ready.count(), 1);
+        QCOMPARE(ready.first().first().toBool(), true);
+        QCOMPARE(view->url().scheme(), QString::fromLatin1(pageSchemeName()));
+        const QUrl address = view->url();
+
+        // Something only this document holds: a reload would lose it.
+        evaluate(*view, QStringLiteral("document.getElementById('marker').setAttribute('value','changed');0"));
+        QSignalSpy commands(view.get(), &PageView::commandRequested);
+        evaluate(*view, QStringLiteral("document.getElementById(") + jsStringLiteral(button) +
+                            QStringLiteral(").click();0"));
+        QTRY_COMPARE_WITH_TIMEOUT(commands.count(), 1, kWait);
+        QCOMPARE(commands.first().first().toString(), command);
+
+        QTest::qWait(200);
+        QCOMPARE(commands.count(), 1);
+        QCOMPARE(view->url(), address);
+        QCOMPARE(valueOf(*view, QStringLiteral("marker")).text, QStringLiteral("changed"));
+        QCOMPARE(ready.count(), 1);
+    }
+
+    void externalLinksLeaveThePageAlone()
+    {
+        auto view = newView();
+        QVERIFY(write(*view, QStringLiteral("<div id=\"marker\"></div><a id=\"web\" href=\"https://www.example.com/a\">站点</a>")));
+        const QUrl address = view->url();
+        QSignalSpy external(view->browserPage(), &Page::externalLinkRequested);
+        QSignalSpy commands(view.get(), &PageView::commandRequested);
+        evaluate(*view, QStringLiteral("document.getElementById('web').click();0"));
+        QTRY_COMPARE_WITH_TIMEOUT(external.count(), 1, kWait);
+        QCOMPARE(external.first().first().toUrl(), QUrl(QStringLiteral("https://www.example.com/a")));
+        QTest::qWait(200);
+        QCOMPARE(view->url(), address);
+        QVERIFY(valueOf(*view, QStringLiteral("marker")).found);
+        QCOMPARE(commands.count(), 0);
+    }
+
+    void blankPageIsNotACommand()
+    {
+        auto view = newView();
+        QVERIFY(write(*view, QStringLiteral("<p>x</p>")));
+        QSignalSpy commands(view.get(), &PageView::commandRequested);
+        evaluate(*view, QStringLiteral("window.location.assign('about:blank');0"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl(QStringLiteral("about:blank")), kWait);
+        QCOMPARE(commands.count(), 0);
+    }
+
+    void jumpToAQuestionScrollsThePage()
+    {
+        auto view = newView();
+        QString body;
+        for (int i = 1; i <= 60; ++i)
+            body += QStringLiteral("<div class=\"wk\" id = point_%1><p style=\"height:120px\">%1、题干</p></div>").arg(i);
+        QVERIFY(write(*view, body));
+        const QUrl address = view->url();
+        QCOMPARE(evaluate(*view, QStringLiteral("window.scrollY")).toDouble(), 0.0);
+
+        // The host's jump script sets a fragment, which the page's base
+        // resolves against the program folder.
+        const QString jump = QStringLiteral("function showpoint(){document.location.href = '#point_40';}showpoint();");
+        const QString topOf40 = QStringLiteral("document.getElementById('point_40').getBoundingClientRect().top");
+        for (int round = 0; round < 2; ++round) {
+            evaluate(*view, QStringLiteral("window.scrollTo(0,0);0"));
+            view->runScript(jump);
+            QTRY_VERIFY_WITH_TIMEOUT(qAbs(evaluate(*view, topOf40).toDouble()) < 2.0, kWait);
+            QVERIFY(evaluate(*view, QStringLiteral("window.scrollY")).toDouble() > 1000);
+        }
+        QCOMPARE(view->url(), address);
+    }
+
+    void elementAccess()
+    {
+        auto view = newView();
+        QVERIFY(write(*view, QStringLiteral("<div id=\"result_7\" class=\"hidden\" value=\"error\"></div>"
+                                            "<div id=\"novalue\"></div>")));
+        Value v = valueOf(*view, QStringLiteral("result_7"));
+        QVERIFY(v.arrived);
+        QVERIFY(v.found);
+        QCOMPARE(v.text, resultError());
+        QCOMPARE(valueOf(*view, QStringLiteral("result_7"), QStringLiteral("class")).text, QStringLiteral("hidden"));
+
+        v = valueOf(*view, QStringLiteral("result_8"));
+        QVERIFY(v.arrived);
+        QVERIFY(!v.found);
+        v = valueOf(*view, QStringLiteral("novalue"));
+        QVERIFY(v.found);
+        QCOMPARE(v.text, QString());
+
+        auto written = std::make_shared<int>(-1);
+        view->setElementValue(QStringLiteral("result_7"), QStringLiteral("right"), [written](bool found) { *written = found; });
+        QTRY_COMPARE_WITH_TIMEOUT(*written, 1, kWait);
+        QCOMPARE(valueOf(*view, QStringLiteral("result_7")).text, resultRight());
+        view->setElementValue(QStringLiteral("missing"), QStringLiteral("x"), [written](bool found) { *written = found; });
+        QTRY_COMPARE_WITH_TIMEOUT(*written, 0, kWait);
+
+        // Identifiers and values go into the script as literals, whatever
+        // they hold.
+        const QString oddId = QStringLiteral("a\"b'c\\d</script>\n收藏");
+        const QString oddValue = QStringLiteral("\");alert(1);//'\u2028值");
+        evaluate(*view, QStringLiteral("var d=document.createElement('div');d.id=") + jsStringLiteral(oddId) +
+                            QStringLiteral(";document.body.appendChild(d);0"));
+        *written = -1;
+        view->setElementValue(oddId, oddValue, [written](bool found) { *written = found; });
+        QTRY_COMPARE_WITH_TIMEOUT(*written, 1, kWait);
+        v = valueOf(*view, oddId);
+        QVERIFY(v.found);
+        QCOMPARE(v.text, oddValue);
+    }
+
+    void elementAccessWaitsForThePageBeingWritten()
+    {
+        auto view = newView();
+        QVERIFY(write(*view, QStringLiteral("<div id=\"result_1\" value=\"old page\"></div>")));
+        WritePage(*view, QStringLiteral("<div id=\"result_1\" value=\"new page\"></div>"));
+        QVERIFY(!view->isReady());
+        // Asked before the new page is there: answered from the new page.
+        const Value v = valueOf(*view, QStringLiteral("result_1"));
+        QVERIFY(v.found);
+        QCOMPARE(v.text, QStringLiteral("new page"));
+        QVERIFY(view->isReady());
+    }
+
+    void noCallbackAfterTheViewIsGone()
+    {
+        auto view = newView();
+        QVERIFY(write(*view, QStringLiteral("<div id=\"result_1\" value=\"error\"></div>")));
+        auto called = std::make_shared<bool>(false);
+        view->getElementValue(QStringLiteral("result_1"), [called](const QString &, bool) { *called = true; });
+        WritePage(*view, QStringLiteral("<p>next</p>"));
+        view->getElementValue(QStringLiteral("result_1"), [called](const QString &, bool) { *called = true; });
+        view.reset();
+        QTest::qWait(500);
+        QVERIFY(!*called);
+    }
+
+    void replacedPagesAreFreed()
+    {
+        const int before = pagestore::size();
+        auto view = newView();
+        QVERIFY(write(*view, QStringLiteral("<p>one</p>")));
+        QCOMPARE(pagestore::size(), before + 1);
+        const QUrl first = view->browserPage()->pageAddress();
+        QVERIFY(write(*view, QStringLiteral("<p>two</p>")));
+        QCOMPARE(pagestore::size(), before + 1);
+        QVERIFY(pagestore::bytes(first).isNull());
+        QVERIFY(!pagestore::bytes(view->browserPage()->pageAddress()).isNull());
+        view.reset();
+        QCOMPARE(pagestore::size(), before);
+    }
+
+    void largePageLoadsCompletelyWithEveryCharacter()
+    {
+        auto view = newView();
+        // Characters outside the page's declared gb2312, which only the
+        // UTF-8 transport keeps.
+        const QString rare = QStringLiteral("鿏𠀀€");
+        QString body;
+        int questions = 0;
+        qsizetype bytes = 0;
+        while (bytes < 5 * 1024 * 1024) {
+            ++questions;
+            const QString question =
+                QStringLiteral("<div class=\"wk\" id = point_%1><p>%1、&nbsp&nbsp某药物的药理作用与不良反应，"
+                               "下列说法正确的是哪一项？请结合临床用药原则作答。</p>"
+                               "<div  style=\"DISPLAY: none\" value=\"error\" id=\"result_%1\"></div></div>")
+                    .arg(questions);
+            bytes += question.toUtf8().size();
+            body += question;
+        }
+        body += QStringLiteral("<div id=\"last\" value=\"") + rare + QStringLiteral("\">") + rare +
+                QStringLiteral("</div>");
+        QVERIFY(servedBytes(composePage(PageHead(m_folder->path()), body)).size() > 5 * 1024 * 1024);
+
+        QVERIFY(write(*view, body));
+        const Value last = valueOf(*view, QStringLiteral("last"));
+        QVERIFY(last.found);
+        QCOMPARE(last.text, rare);
+        QCOMPARE(evaluate(*view, QStringLiteral("document.getElementById('last').textContent")).toString(), rare);
+        QCOMPARE(evaluate(*view, QStringLiteral("document.getElementsByClassName('wk').length")).toInt(), questions);
+        QCOMPARE(evaluate(*view, QStringLiteral("document.title")).toString(), QStringLiteral("无标题文档"));
+    }
+
+    void picturesResolveAgainstTheProgramFolder()
+    {
+        QImage image(10, 7, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(m_folder->path() + QStringLiteral("images/x.png")));
+
+        auto view = newView();
+        QVERIFY(write(*view, QStringLiteral("<img id=\"pic\" src=\"images/x.png\"><img id=\"gone\" src=\"images/none.png\">")));
+        QCOMPARE(evaluate(*view, QStringLiteral("document.getElementById('pic').naturalWidth")).toInt(), 10);
+        QCOMPARE(evaluate(*view, QStringLiteral("document.getElementById('pic').naturalHeight")).toInt(), 7);
+        QCOMPARE(evaluate(*view, QStringLiteral("document.getElementById('gone').naturalWidth")).toInt(), 0);
+        QCOMPARE(evaluate(*view, QStringLiteral("document.baseURI")).toString(),
+                 QUrl::fromLocalFile(m_folder->path()).toString(QUrl::FullyEncoded));
+    }
+};
+
+ZT_PAGES_TEST_MAIN(TestPageBrowser)
+#include "tst_pagebrowser.moc"
