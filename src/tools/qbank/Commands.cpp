@@ -14,12 +14,14 @@ namespace qbank {
 
 namespace {
 
-const std::array<Command, 3> kCommands{{
+const std::array<Command, 4> kCommands{{
     {"build", "<sources-dir> <out.db3> [--key K]",
      "build the encrypted question bank from the JSON sources (replaces <out.db3> only on success)", &runBuild},
     {"synth", "--questions N [--seed S] [--key K] <out.db3>",
      "write a large synthetic question bank, the same for the same seed", &runSynth},
     {"stats", "<db> [--key K]", "rows per table, chapters per node kind and the question-bank size", &runStats},
+    {"render", "[--page] <db> <tree_id> [--key K]",
+     "print a chapter's page body as the practice window shows it (--page: with the page head)", &runRender},
 }};
 
 void usage(QTextStream &err)

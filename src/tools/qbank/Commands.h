@@ -37,6 +37,7 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err);
 int runBuild(const QStringList &args, QTextStream &out, QTextStream &err);
 int runSynth(const QStringList &args, QTextStream &out, QTextStream &err);
 int runStats(const QStringList &args, QTextStream &out, QTextStream &err);
+int runRender(const QStringList &args, QTextStream &out, QTextStream &err);
 
 // Options ("--name value" or "--name=value") and positional words.
 struct Arguments {
