@@ -7,17 +7,16 @@
 #include "pages/Renderers.h"
 #include "store/Database.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace qbank {
 
 QString programFolderOf(const QString &databasePath)
 {
-    QDir folder = QFileInfo(databasePath).absoluteDir();
-    if (folder.dirName().compare(QStringLiteral("data"), Qt::CaseInsensitive) == 0)
-        folder.cdUp();
-    QString path = folder.absolutePath();
+    // By name only: the folders need not exist yet.
+    QString path = QFileInfo(databasePath).absolutePath();
+    if (QFileInfo(path).fileName().compare(QStringLiteral("data"), Qt::CaseInsensitive) == 0)
+        path = QFileInfo(path).absolutePath();
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     return path;

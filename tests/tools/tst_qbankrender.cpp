@@ -1,0 +1,179 @@
+#include "TestSupport.h"
+
+#include "tools/qbank/Commands.h"
+#include "tools/qbank/Render.h"
+#include "pages/PageTemplate.h"
+#include "pages/Renderers.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Raw keys: nothing to derive, so the fixture opens instantly.
+const QString kKey = QStringLiteral("x'0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef'");
+const QString kOtherKey = QStringLiteral("x'fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210'");
+
+struct Run {
+    int code = -1;
+    QByteArray out;
+    QString err;
+};
+
+Run render(const QStringList &args)
+{
+    Run r;
+    QString err;
+    QTextStream out(&r.out, QIODevice::WriteOnly);
+    QTextStream errStream(&err, QIODevice::WriteOnly);
+    r.code = qbank::run(QStringList{QStringLiteral("render")} + args, out, errStream);
+    out.flush();
+    errStream.flush();
+    r.err = err;
+    return r;
+}
+
+} // namespace
+
+class TestQbankRender : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_folder; // the program folder of the fixture, with "/"
+    QString m_db;
+
+    QString body(qint64 treeId, int kind)
+    {
+        store::Database db;
+        db.open(m_db, kKey);
+        return pages::renderChapter(db, treeId, kind).body;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_folder = m_dir.path() + QStringLiteral("/prog/");
+        QVERIFY(QDir().mkpath(m_folder + QStringLiteral("data")));
+        m_db = m_folder + QStringLiteral("data/Qm_Data.db3");
+
+        store::Database db;
+        db.open(m_db, kKey, store::Database::OpenMode::CreateIfMissing);
+        store::createSchema(db);
+        db.exec(QStringLiteral(
+            "insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, SUBJECT_ID) "
+            "values (1, -1, '药学', 1, 0, 1), (100, 1, '单选', 1, 1, 1), (400, 1, '练习', 2, 4, 1), (500, 1, '空', 3, 5, 1)"));
+        db.exec(QStringLiteral("insert into ICOM_SUBJECT_TYPE_CONFIG values (1, 1)"));
+        db.exec(QStringLiteral("insert into ICOM_SUBJECT_TYPE_TABLE values (1, 'A1型题')"));
+        db.exec(QStringLiteral(
+            "insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, CONFIG_ID) "
+            "values (11, 100, 1, '<img src=\"images/p.png\">药物的治疗指数', '解析\r\n第二行', 1)"));
+        db.exec(QStringLiteral("insert into ICOM_RADIO_QUESTION_TABLE values (1, 11, 'A', 'ED50/LD50', 0), "
+                               "(2, 11, 'B', 'LD50/ED50', 1)"));
+        db.exec(QStringLiteral(
+            "insert into ICOM_EXERCISE_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, CONFIG_ID, UPPER_LEVEL_ID, "
+            "LEVEL_TYPE, Answer_Count) values (41, 400, 1, '配伍', 1, -1, 8, 3), (42, 400, 1, '题', 1, 41, 8, NULL)"));
+    }
+
+    void printsExactlyTheBody_data()
+    {
+        QTest::addColumn<qint64>("treeId");
+        QTest::addColumn<int>("kind");
+
+        QTest::newRow("single-answer chapter") << qint64(100) << 1;
+        QTest::newRow("exercise chapter") << qint64(400) << 4;
+    }
+
+    void printsExactlyTheBody()
+    {
+        QFETCH(qint64, treeId);
+        QFETCH(int, kind);
+
+        const Run r = render({m_db, QString::number(treeId), QStringLiteral("--key"), kKey});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QString());
+        const QString expected = body(treeId, kind);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(r.out, expected.toUtf8());
+    }
+
+    void pageCarriesTheHeadOfTheDatabasesProgramFolder()
+    {
+        const Run r = render({QStringLiteral("--page"), m_db, QStringLiteral("100"), QStringLiteral("--key=") + kKey});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, pages::composePage(pages::PageHead(m_folder), body(100, 1)).toUtf8());
+        QVERIFY(r.out.contains(pages::BaseElement(m_folder).toUtf8()));
+    }
+
+    void failuresExplainThemselves_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+
+        const QString db = m_dir.path() + QStringLiteral("/prog/data/Qm_Data.db3");
+        QTest::newRow("unknown tree id") << QStringList{db, "999", "--key", kKey} << 1 << QStringLiteral("tree id 999");
+        QTest::newRow("wrong key") << QStringList{db, "100", "--key", kOtherKey} << 1 << QStringLiteral("密钥");
+        QTest::newRow("missing file") << QStringList{m_dir.path() + "/none.db3", "100", "--key", kKey} << 1
+                                      << QStringLiteral("none.db3");
+        QTest::newRow("tree id not a number") << QStringList{db, "1a", "--key", kKey} << 2 << QStringLiteral("not a number");
+        QTest::newRow("missing tree id") << QStringList{db, "--key", kKey} << 2 << QStringLiteral("usage");
+        QTest::newRow("unknown option") << QStringList{db, "100", "--pages", "x"} << 2 << QStringLiteral("--pages");
+        QTest::newRow("kind without a page") << QStringList{db, "500", "--key", kKey} << 0
+                                             << QStringLiteral("kind 5, which has no question page");
+    }
+
+    void failuresExplainThemselves()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+
+        const Run r = render(args);
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(r.out, QByteArray());
+    }
+
+    void theToolWritesNothingElseToStandardOutput()
+    {
+        QProcess p;
+        p.start(QStringLiteral(ZT_QBANK), {QStringLiteral("render"), m_db, QStringLiteral("100"), QStringLiteral("--key"), kKey});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), body(100, 1).toUtf8());
+
+        QProcess bad;
+        bad.start(QStringLiteral(ZT_QBANK), {QStringLiteral("render"), m_db, QStringLiteral("999"), QStringLiteral("--key"), kKey});
+        QVERIFY(bad.waitForFinished(60000));
+        QCOMPARE(bad.exitCode(), 1);
+        QCOMPARE(bad.readAllStandardOutput(), QByteArray());
+        QVERIFY(bad.readAllStandardError().contains("999"));
+    }
+
+    void programFolderOfADatabase_data()
+    {
+        QTest::addColumn<QString>("db");
+        QTest::addColumn<QString>("folder");
+
+        QTest::newRow("inside data/") << QStringLiteral("/opt/zt/data/Qm_Data.db3") << QStringLiteral("/opt/zt/");
+        QTest::newRow("DATA in capitals") << QStringLiteral("/opt/zt/DATA/Qm_Data.db3") << QStringLiteral("/opt/zt/");
+        QTest::newRow("elsewhere") << QStringLiteral("/tmp/banks/b.db3") << QStringLiteral("/tmp/banks/");
+    }
+
+    void programFolderOfADatabase()
+    {
+        QFETCH(QString, db);
+        QFETCH(QString, folder);
+        QCOMPARE(qbank::programFolderOf(db), folder);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQbankRender)
+#include "tst_qbankrender.moc"
