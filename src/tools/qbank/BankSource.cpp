@@ -375,7 +375,7 @@ void Loader::readSubjectType(const QJsonValue &v, const QString &path)
     QJsonObject obj;
     if (!checkObject(v, o, path, obj))
         return;
-    const auto id = readInteger(obj, QStringLiteral("id"), o, path, true);
+    const auto id = readInteger(obj, QStringLiteral("id"), o, describe("subject type", std::nullopt, path), true);
     const QString item = describe("subject type", id, path);
     checkFields(obj, {QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("configs")}, o, item);
     bool ok = false;
@@ -421,7 +421,7 @@ void Loader::readProblemType(const QJsonValue &v, const QString &path)
     QJsonObject obj;
     if (!checkObject(v, o, path, obj))
         return;
-    const auto config = readInteger(obj, QStringLiteral("config"), o, path, true);
+    const auto config = readInteger(obj, QStringLiteral("config"), o, describe("problem type", std::nullopt, path), true);
     const QString item = describe("problem type", config, path);
     checkFields(obj,
                 {QStringLiteral("config"), QStringLiteral("subjectType"), QStringLiteral("title"),
@@ -447,7 +447,7 @@ void Loader::readOutline(const QJsonValue &v, const QString &path, std::optional
     QJsonObject obj;
     if (!checkObject(v, o, path, obj))
         return;
-    const auto id = readId(obj, QStringLiteral("id"), o, path, true);
+    const auto id = readId(obj, QStringLiteral("id"), o, describe("outline node", std::nullopt, path), true);
     const QString item = describe("outline node", id, path);
     QStringList allowed{QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("text"),
                         QStringLiteral("children")};
@@ -480,7 +480,7 @@ void Loader::readTree(const QJsonValue &v, const QString &path, std::optional<qi
     QJsonObject obj;
     if (!checkObject(v, o, path, obj))
         return;
-    const auto id = readId(obj, QStringLiteral("id"), o, path, true);
+    const auto id = readId(obj, QStringLiteral("id"), o, describe("tree node", std::nullopt, path), true);
     const QString item = describe("tree node", id, path);
     QStringList allowed{QStringLiteral("id"),      QStringLiteral("title"),    QStringLiteral("kind"),
                         QStringLiteral("order"),   QStringLiteral("subject"),  QStringLiteral("config"),
@@ -535,7 +535,7 @@ void Loader::readItem(const QJsonValue &v, const QString &path, std::optional<st
     QJsonObject obj;
     if (!checkObject(v, o, path, obj))
         return;
-    const auto id = readId(obj, QStringLiteral("id"), o, path, true);
+    const auto id = readId(obj, QStringLiteral("id"), o, describe("question", std::nullopt, path), true);
     const QString item = describe("question", id, path);
     RawItem raw;
     raw.origin = o;
@@ -584,7 +584,7 @@ void Loader::readOption(const QJsonValue &v, const QString &path)
     QJsonObject obj;
     if (!checkObject(v, o, path, obj))
         return;
-    const auto question = readId(obj, QStringLiteral("question"), o, path, true);
+    const auto question = readId(obj, QStringLiteral("question"), o, QStringLiteral("option at %1").arg(path), true);
     const QString code = obj.value(QStringLiteral("code")).toString();
     const QString item = question ? QStringLiteral("option %1 of question %2").arg(code.isEmpty() ? QStringLiteral("?") : code).arg(*question)
                                   : QStringLiteral("option at %1").arg(path);
@@ -934,11 +934,16 @@ void Loader::emitItem(int index, const RawTree &chapter, int depth, const GroupC
         row.rowKind = rowKind;
     ok = ok && stemOk && explainOk;
 
-    // Tables with UPPER_LEVEL_ID: -1 on groups, the group on sub-questions,
-    // 0 on questions that stand alone.
+    // Tables with UPPER_LEVEL_ID: -1 on top-level groups, the enclosing group
+    // on everything below one (reading headings included), 0 on questions that
+    // stand alone.
     const bool hasUpper = kind != store::NodeKind::Single && kind != store::NodeKind::Multiple;
-    if (hasUpper)
-        row.upper = role == Role::Group ? store::kGroupRow : group ? m_items[static_cast<std::size_t>(group->item)].id : 0;
+    if (hasUpper) {
+        if (group)
+            row.upper = m_items[static_cast<std::size_t>(group->item)].id;
+        else
+            row.upper = role == Role::Group ? store::kGroupRow : 0;
+    }
 
     if (groupNeedsCount || ownCount) {
         const auto count = readInteger(obj, QStringLiteral("answerCount"), o, item, true);
