@@ -148,10 +148,11 @@ Page::~Page()
         pagestore::remove(m_address);
 }
 
-void Page::writePageText(const QString &pageText)
+void Page::writePageText(const QString &pageText, const QUrl &base)
 {
     const QUrl previous = m_address;
     m_text = pageText;
+    m_base = base;
     m_address = pagestore::put(servedBytes(pageText));
     m_ready = false;
     m_ok = false;
@@ -164,15 +165,13 @@ void Page::writePageText(const QString &pageText)
 void Page::writePage(const QString &body)
 {
     const QString folder = appcore::ProgramFolder::path();
-    m_base = BaseUrl(folder);
-    writePageText(composePage(PageHead(folder), body));
+    writePageText(composePage(PageHead(folder), body), BaseUrl(folder));
 }
 
 void Page::writeExamPage(const QString &body)
 {
     const QString folder = appcore::ProgramFolder::path();
-    m_base = BaseUrl(folder);
-    writePageText(composePage(ExamPageHead(folder), body));
+    writePageText(composePage(ExamPageHead(folder), body), BaseUrl(folder));
 }
 
 void Page::onLoadingChanged(const QWebEngineLoadingInfo &info)

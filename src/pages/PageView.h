@@ -66,7 +66,8 @@ public:
 
     // Loads a complete page text (composePage) from memory under a fresh
     // address and frees the previous page's bytes. Returns at once.
-    void writePageText(const QString &pageText);
+    // `base` is the folder the page's <base> names (BaseUrl), if any.
+    void writePageText(const QString &pageText, const QUrl &base = QUrl());
     void writePage(const QString &body);
     void writeExamPage(const QString &body);
 
