@@ -385,18 +385,29 @@ private Q_SLOTS:
 
     void fadesIn()
     {
-        MessageBoxSeam::setFadeDuration(1000);
-        qreal first = -1;
+        // Where the fade starts is seen right after the box's own show handler.
+        struct Probe : TFrmMessageBox {
+            qreal *atShow;
+            explicit Probe(qreal *level) : atShow(level) {}
+            void showEvent(QShowEvent *event) override
+            {
+                TFrmMessageBox::showEvent(event);
+                *atShow = fadeLevel();
+            }
+        };
+        MessageBoxSeam::setFadeDuration(300);
+        qreal atShow = -1;
         qreal later = -1;
         whenShown([&](TFrmMessageBox *box) {
-            first = box->fadeLevel();
-            QTRY_VERIFY_WITH_TIMEOUT(box->fadeLevel() > 0.99, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(box->fadeLevel(), 1.0, 5000);
             later = box->fadeLevel();
             MessageBoxSeam::setFadeDuration(0);
             QTest::keyClick(box, Qt::Key_Return);
         });
-        runBox(0, QStringLiteral("淡入"));
-        QVERIFY2(first < 1.0, qPrintable(QString::number(first)));
+        auto *box = new Probe(&atShow);
+        box->setViewCaption(QStringLiteral("淡入"));
+        QCOMPARE(box->exec(), 1);
+        QCOMPARE(atShow, 0.0);
         QCOMPARE(later, 1.0);
     }
 
@@ -420,6 +431,15 @@ private Q_SLOTS:
         QCOMPARE(shown[1].text, QStringLiteral("首页不允许最大化！"));
         QCOMPARE(shown[2].kind, 5);
         QCOMPARE(shown[2].result, 7);
+        QCOMPARE(shown[0].buttons, (QStringList{QStringLiteral("确定"), QStringLiteral("取消")}));
+        QCOMPARE(shown[1].buttons, QStringList{QStringLiteral("确定")});
+        QCOMPARE(shown[2].buttons, (QStringList{QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消")}));
+        QVERIFY(shown[2].cross);
+
+        MessageBoxSeam::answerNext(6);
+        QCOMPARE(runBox(4, QStringLiteral("覆盖？")), 6);
+        QCOMPARE(MessageBoxSeam::lastShown().buttons, (QStringList{QStringLiteral("是"), QStringLiteral("否")}));
+        QVERIFY(!MessageBoxSeam::lastShown().cross);
     }
 
     void wrappersOnRealBoxes_data()

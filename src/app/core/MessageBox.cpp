@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "ProgramFolder.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -165,6 +167,47 @@ constexpr qsizetype kMaxRecorded = 200;
 
 QPointer<TFrmMessageBox> g_current;
 
+quint64 recordShown(const ShownMessageBox &shown)
+{
+    SeamState &st = seam();
+    const quint64 serial = st.nextSerial++;
+    st.shown.append(shown);
+    st.serials.append(serial);
+    if (st.shown.size() > kMaxRecorded) {
+        st.shown.removeFirst();
+        st.serials.removeFirst();
+    }
+    return serial;
+}
+
+void recordResult(quint64 serial, int result)
+{
+    SeamState &st = seam();
+    const qsizetype i = st.serials.lastIndexOf(serial);
+    if (i >= 0)
+        st.shown[i].result = result;
+}
+
+bool takeAnswer(int *result)
+{
+    SeamState &st = seam();
+    if (st.answers.empty())
+        return false;
+    *result = st.answers.front();
+    st.answers.pop_front();
+    return true;
+}
+
+void throwIfFailing()
+{
+    SeamState &st = seam();
+    if (st.failure) {
+        const std::function<void()> thrower = std::move(st.failure);
+        st.failure = nullptr;
+        thrower();
+    }
+}
+
 } // namespace
 
 // --- MessageBoxButton -----------------------------------------------------------
@@ -286,11 +329,7 @@ void MessageBoxButton::changeEvent(QEvent *event)
 
 TFrmMessageBox::TFrmMessageBox(QWidget *parent) : QDialog(parent)
 {
-    if (seam().failure) {
-        const std::function<void()> thrower = std::move(seam().failure);
-        seam().failure = nullptr;
-        thrower();
-    }
+    throwIfFailing();
 
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
@@ -408,33 +447,27 @@ void TFrmMessageBox::prepare()
 int TFrmMessageBox::exec()
 {
     prepare();
-    SeamState &st = seam();
-    ShownMessageBox shown{m_tag, m_lblCaption->text(), m_lblText->text(), ModalResult::None};
-    const quint64 serial = st.nextSerial++;
-    st.shown.append(shown);
-    st.serials.append(serial);
-    if (st.shown.size() > kMaxRecorded) {
-        st.shown.removeFirst();
-        st.serials.removeFirst();
-    }
-    const auto recordResult = [serial](int result) {
-        SeamState &s = seam();
-        const qsizetype i = s.serials.lastIndexOf(serial);
-        if (i >= 0)
-            s.shown[i].result = result;
-    };
+    ShownMessageBox shown{m_tag, m_lblCaption->text(), m_lblText->text(), {}, !m_imgClose->isHidden(),
+                          ModalResult::None};
+    QList<MessageBoxButton *> buttons;
+    for (MessageBoxButton *b : {m_imgYes, m_imgNo, m_imgCancel})
+        if (!b->isHidden())
+            buttons.append(b);
+    std::sort(buttons.begin(), buttons.end(), [](auto *a, auto *b) { return a->x() < b->x(); });
+    for (const MessageBoxButton *b : buttons)
+        shown.buttons.append(b->text());
+    const quint64 serial = recordShown(shown);
 
-    if (!st.answers.empty()) {
-        const int result = st.answers.front();
-        st.answers.pop_front();
+    int result = ModalResult::None;
+    if (takeAnswer(&result)) {
         setResult(result);
-        recordResult(result);
+        recordResult(serial, result);
         if (testAttribute(Qt::WA_DeleteOnClose))
             delete this;
         return result;
     }
-    const int result = QDialog::exec(); // deletes the box when it returns
-    recordResult(result);
+    result = QDialog::exec(); // deletes the box when it returns
+    recordResult(serial, result);
     return result;
 }
 
@@ -574,8 +607,32 @@ void logFailure(const char *function, const std::exception &e)
     }
 }
 
+// Without QApplication no widget can exist; a queued answer still answers.
+int answerWithoutWidgets(int tag, const QString &text)
+{
+    throwIfFailing();
+    int result = ModalResult::None;
+    if (!takeAnswer(&result))
+        throw std::logic_error("没有图形界面，无法显示消息框");
+    const KindLook &look = kindLook(tag);
+    ShownMessageBox shown{tag, QString::fromUtf8(look.title), text, {}, look.cross, result};
+    const QString yes = QString::fromUtf8(look.yesReturn == ModalResult::Yes ? "是" : "确定");
+    QList<std::pair<int, QString>> buttons = {{look.yes.x(), yes}};
+    if (!look.no.isNull())
+        buttons.append({look.no.x(), QString::fromUtf8("否")});
+    if (!look.cancel.isNull())
+        buttons.append({look.cancel.x(), QString::fromUtf8("取消")});
+    std::sort(buttons.begin(), buttons.end());
+    for (const auto &b : buttons)
+        shown.buttons.append(b.second);
+    recordShown(shown);
+    return result;
+}
+
 int runBox(int tag, const QString &text)
 {
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return answerWithoutWidgets(tag, text);
     auto box = std::make_unique<TFrmMessageBox>();
     box->setTag(tag);
     box->setViewCaption(text);

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -164,11 +165,15 @@ struct ShownMessageBox {
     int kind = 0;
     QString title;
     QString text;
+    QStringList buttons; // the texts of the buttons shown, left to right
+    bool cross = true;   // whether the close cross was offered
     int result = ModalResult::None;
 };
 
 // Test seams. Pre-answered boxes run their show-time set-up and are recorded,
-// but return at once without a modal loop.
+// but return at once without a modal loop. In a process without QApplication
+// (a GUI-less test) the wrappers answer from the queue without making a
+// widget; with nothing queued there they fail like a box that cannot be made.
 class MessageBoxSeam {
 public:
     // Queues the answer of the next box (first in, first out).
