@@ -2,6 +2,7 @@
 // blocks, command addresses, DOM access, large pages and pictures.
 
 #include "PageTestMain.h"
+#include "PageTestUtil.h"
 #include "TestSupport.h"
 
 #include "pages/PageScheme.h"
@@ -15,6 +16,8 @@
 #include <memory>
 
 using namespace pages;
+using testsupport::centreOf;
+using testsupport::evaluate;
 
 namespace {
 
@@ -113,18 +116,6 @@ Value valueOf(PageView &view, const QString &id, const QString &attribute = QStr
     return *out;
 }
 
-QVariant evaluate(PageView &view, const QString &script)
-{
-    auto out = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
-    view.runScript(script, [out](const QVariant &v) {
-        out->first = true;
-        out->second = v;
-    });
-    if (!QTest::qWaitFor([&] { return out->first; }, kWait))
-        qWarning() << "no answer for script" << script;
-    return out->second;
-}
-
 // Turns "click:<id>" and "select:<id>:<value>" into page script that acts
 // as a user would: a click event on the element, or a new selection with
 // its change event.
@@ -162,19 +153,6 @@ private:
         else
             WritePage(view, body);
         return waitForLoad(view, kWait);
-    }
-
-    // The element's centre in the view's coordinates, scrolled into sight.
-    QPoint centreOf(PageView &view, const QString &id)
-    {
-        const QVariantList r = evaluate(view, QStringLiteral("(function(){var e=document.getElementById(") +
-                                                  jsStringLiteral(id) +
-                                                  QStringLiteral(");e.scrollIntoView();var r=e.getBoundingClientRect();"
-                                                                 "return [r.left+r.width/2, r.top+r.height/2];})()"))
-                                   .toList();
-        if (r.size() != 2)
-            return QPoint(-1, -1);
-        return QPoint(qRound(r[0].toDouble()), qRound(r[1].toDouble()));
     }
 
 private Q_SLOTS:
