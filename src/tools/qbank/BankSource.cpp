@@ -555,10 +555,12 @@ void Loader::readItem(const QJsonValue &v, const QString &path, std::optional<st
         parent = std::make_pair(hasChapter ? ParentKind::Chapter : ParentKind::Group, *ref);
         obj.remove(key);
     } else {
-        for (const char *key : {"chapter", "group"})
-            if (obj.contains(QLatin1String(key)))
-                error(o, item,
-                      QStringLiteral("field \"%1\" is only for questions listed on their own").arg(QLatin1String(key)));
+        for (const char *key : {"chapter", "group"}) {
+            if (!obj.contains(QLatin1String(key)))
+                continue;
+            error(o, item, QStringLiteral("field \"%1\" is only for questions listed on their own").arg(QLatin1String(key)));
+            obj.remove(QLatin1String(key)); // reported here, not again as an unknown field
+        }
     }
     const QJsonValue children = obj.value(QStringLiteral("questions"));
     if (!children.isUndefined() && !children.isArray())
@@ -898,8 +900,6 @@ void Loader::emitItem(int index, const RawTree &chapter, int depth, const GroupC
         allowed << QStringLiteral("answer");
     if (groupNeedsCount || ownCount)
         allowed << QStringLiteral("answerCount");
-    if (hasRowKind && !group && !allowed.contains(QStringLiteral("type")))
-        allowed << QStringLiteral("type");
     checkFields(obj, allowed, o, item);
     if (role != Role::Group && raw.hasChildrenField)
         error(o, item, QStringLiteral("a question of this kind takes no sub-questions (field \"questions\")"));
