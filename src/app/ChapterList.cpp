@@ -1,9 +1,7 @@
 #include "ChapterList.h"
 
-#include "store/Codes.h"
+#include "store/BankSize.h"
 #include "store/Database.h"
-
-#include <map>
 
 namespace app {
 
@@ -19,7 +17,7 @@ QList<ChapterRow> buildChapterList(store::Database &db, qint64 nodeTreeId)
     store::Statement insert = db.prepare(QStringLiteral(
         "insert into tbl_temp_threetree (TREE_ID, TREE_TITLE, LEVEL_TYPE, PROBLEM_COUNT, CHAPTERS, ORDERNUMBER) "
         "values (?1, ?2, ?3, ?4, ?5, ?6)"));
-    std::map<int, store::Statement> counts; // one prepared count per kind
+    store::ChapterCounter counter(db);
 
     QList<ChapterRow> rows;
     int n = 0;
@@ -31,16 +29,7 @@ QList<ChapterRow> buildChapterList(store::Database &db, qint64 nodeTreeId)
         row.levelType = static_cast<int>(children.integer(3));
         row.chapters = QStringLiteral("第") + QString::number(++n) + QStringLiteral("章");
 
-        if (const auto sql = store::countSqlBound(row.levelType)) {
-            auto it = counts.find(row.levelType);
-            if (it == counts.end())
-                it = counts.emplace(row.levelType, db.prepare(*sql)).first;
-            store::Statement &count = it->second;
-            count.reset();
-            count.bind(1, row.treeId);
-            if (count.next() && !count.isNull(0))
-                row.problemCount = count.integer(0);
-        }
+        row.problemCount = counter.count(row.levelType, row.treeId);
 
         insert.reset();
         insert.bindAll(row.treeId, row.title, row.levelType, row.problemCount, row.chapters, row.orderNumber);

@@ -439,7 +439,7 @@ void TFrm_Main::showPage(QWidget *panel)
 
 void TFrm_Main::ClearCollectionPage()
 {
-    // The collection browser is blanked when the collection page lands.
+    pages::WritePage(*wb2, QString());
 }
 
 void TFrm_Main::selectTreePosition1(QTreeWidget *tree)
