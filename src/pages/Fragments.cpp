@@ -284,36 +284,37 @@ OptionReader::Result OptionReader::append(QString &out, qint64 levelId, QStringV
 // ---------------------------------------------------------------- button row
 
 ButtonRows::ButtonRows(store::Database &db, qint64 levelType)
-    : m_count(db.prepare(QStringLiteral(
-          "select count(*) from tbl_collect where FUNCTION_TYPE=?1 and LEVEL_ID=?2 and LEVEL_TYPE=?3"))),
-      m_levelType(levelType)
 {
-}
-
-qint64 ButtonRows::count(int kind, qint64 levelId)
-{
-    m_count.bind(1, kind).bind(2, levelId).bind(3, m_levelType);
-    const qint64 n = m_count.next() ? m_count.integer(0) : 0;
-    m_count.reset();
-    return n;
-}
-
-bool ButtonRows::isFavourite(qint64 levelId)
-{
-    return count(store::CollectKind::Favourite, levelId) != 0;
-}
-
-bool ButtonRows::hasNote(qint64 levelId)
-{
-    return count(store::CollectKind::StudyNote, levelId) != 0;
+    // Same answer as counting per question ("select count(*) from tbl_collect
+    // where FUNCTION_TYPE=… and LEVEL_ID=… and LEVEL_TYPE=…" > 0), in one read.
+    Statement st = db.prepare(QStringLiteral(
+        "select LEVEL_ID, FUNCTION_TYPE from tbl_collect where LEVEL_TYPE=?1 and FUNCTION_TYPE in (1, 2)"));
+    st.bind(1, levelType);
+    while (st.next()) {
+        if (st.integer(1) == store::CollectKind::Favourite)
+            m_favourites.insert(st.integer(0));
+        else
+            m_notes.insert(st.integer(0));
+    }
 }
 
 void ButtonRows::append(QString &out, qint64 levelId)
 {
-    QString id;
-    appendNumber(id, levelId);
-    out.append(BuildButtonRow(id, isFavourite(levelId) ? labelUncollect() : labelCollect(),
-                              hasNote(levelId) ? labelViewNote() : labelAddNote()));
+    const bool favourite = isFavourite(levelId);
+    const bool note = hasNote(levelId);
+    QStringList &pieces = m_rows[(favourite ? 2 : 0) + (note ? 1 : 0)];
+    if (pieces.isEmpty()) {
+        // A character no row text contains stands for the id.
+        const QString mark(QChar(u'\u0001'));
+        pieces = BuildButtonRow(mark, favourite ? labelUncollect() : labelCollect(),
+                                note ? labelViewNote() : labelAddNote())
+                     .split(mark);
+    }
+    out.append(pieces.constFirst());
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        appendNumber(out, levelId);
+        out.append(pieces.at(i));
+    }
 }
 
 } // namespace pages

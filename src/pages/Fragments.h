@@ -11,8 +11,12 @@
 
 #include "store/Database.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+
+#include <array>
 
 namespace pages {
 
@@ -147,20 +151,23 @@ private:
 // The button row under a question with its captions read from the collection
 // table: "取消收藏" when the question is a favourite under `levelType`, else
 // "收藏本题"; "查看笔记" when it has a study note under `levelType`, else
-// "添加笔记". The two counts are prepared once per page.
+// "添加笔记". The favourites and notes filed under the level type are read
+// once per page, and each of the (at most four) label pairs' rows is built
+// once with BuildButtonRow and then filled in per question.
 class ButtonRows {
 public:
     ButtonRows(store::Database &db, qint64 levelType);
 
-    bool isFavourite(qint64 levelId);
-    bool hasNote(qint64 levelId);
+    bool isFavourite(qint64 levelId) const { return m_favourites.contains(levelId); }
+    bool hasNote(qint64 levelId) const { return m_notes.contains(levelId); }
     void append(QString &out, qint64 levelId);
 
 private:
-    qint64 count(int kind, qint64 levelId);
-
-    store::Statement m_count;
-    qint64 m_levelType;
+    QSet<qint64> m_favourites;
+    QSet<qint64> m_notes;
+    // Per label pair: the row's text around each place the id goes; empty
+    // until the pair is first needed.
+    std::array<QStringList, 4> m_rows;
 };
 
 } // namespace pages
