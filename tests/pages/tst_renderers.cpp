@@ -666,6 +666,38 @@ private Q_SLOTS:
         QVERIFY(body.contains(buttons(47, favourite, favourite)));
     }
 
+    // Collection pages reuse the option input without the statistics command.
+    void optionInputForms_data()
+    {
+        QTest::addColumn<int>("input");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("radio, statistics")
+            << int(AnswerInput::Radio) << int(InputCommand::Statistics) << radio(5, 3, 77, "C", "c");
+        QTest::newRow("check box, statistics")
+            << int(AnswerInput::Checkbox) << int(InputCommand::Statistics) << radio(5, 3, 77, "C", "c", true);
+        QTest::newRow("radio, verdict only")
+            << int(AnswerInput::Radio) << int(InputCommand::VerdictOnly)
+            << u8("<input  style=\"cursor:hand;\" onclick=selectAnswer(this) name=\"answer_5\"  id=\"answer_select_77\" "
+                  "type=\"radio\" value=\"C\" />C、c</br></br>");
+        QTest::newRow("check box, verdict only")
+            << int(AnswerInput::Checkbox) << int(InputCommand::VerdictOnly)
+            << u8("<input  style=\"cursor:hand;\" onclick=selectCheckboxAnswer(this) name=\"answer_5\"  "
+                  "id=\"answer_select_77\" type=\"checkbox\" value=\"C\" />C、c</br></br>");
+    }
+
+    void optionInputForms()
+    {
+        QFETCH(int, input);
+        QFETCH(int, command);
+        QFETCH(QString, expected);
+
+        QString out = u8("before");
+        appendOptionInput(out, AnswerInput(input), InputCommand(command), 5, u8("3"), 77, u8("C"), u8("c"));
+        QCOMPARE(out, u8("before") + expected);
+    }
+
     // ------------------------------------------------ dispatch and failures
 
     void dispatchByKind_data()
