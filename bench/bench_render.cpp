@@ -5,6 +5,7 @@
 //
 // Prints the settings, then one line per case, last:
 //   <case> ratio <ours/floor> ours <ms> floor <ms>
+// with the median of the per-run ratios and the medians of both times.
 
 #include "app/core/Settings.h"
 #include "pages/Renderers.h"
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr int kWarmUp = 5;
-constexpr int kDefaultRuns = 61;
+constexpr int kDefaultRuns = 101;
 
 // Keeps the compiler from dropping work whose result is otherwise unused.
 volatile qsizetype g_sink = 0;
@@ -128,16 +129,19 @@ int main(int argc, char *argv[])
         }
         std::vector<double> ours;
         std::vector<double> floor;
-        // Interleaved, so a slow moment of the machine hits both alike.
+        std::vector<double> ratios;
+        // Interleaved, and the ratio taken pair by pair: a slow moment of a
+        // shared machine then slows both halves of a pair alike.
         for (int i = 0; i < kRuns; ++i) {
             ours.push_back(timeOnce([&] { g_sink = g_sink + c.ours(); }));
             floor.push_back(timeOnce([&] { g_sink = g_sink + c.floor(); }));
+            ratios.push_back(ours.back() / floor.back());
         }
         const double o = median(ours);
         const double f = median(floor);
         lines << QStringLiteral("%1 ratio %2 ours %3 floor %4")
                      .arg(QLatin1String(c.name))
-                     .arg(o / f, 0, 'f', 2)
+                     .arg(median(ratios), 0, 'f', 2)
                      .arg(o, 0, 'f', 3)
                      .arg(f, 0, 'f', 3);
     }
