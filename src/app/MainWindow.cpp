@@ -1,6 +1,5 @@
 #include "MainWindow.h"
 
-#include "ChapterList.h"
 #include "MainLogic.h"
 #include "core/PictureButton.h"
 #include "core/Clock.h"
@@ -9,6 +8,7 @@
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "store/BankSize.h"
+#include "store/ChapterList.h"
 #include "store/DmSqlite.h"
 #include "pages/PageView.h"
 #include "pages/practice/PracticeWindow.h"
@@ -564,7 +564,7 @@ void TFrm_Main::dxDBTreeView2Click(QTreeWidgetItem *item)
     if (!item || item->childCount() > 0 || !m_dm || !m_dm->isOpen())
         return;
     try {
-        buildChapterList(m_dm->db(), item->data(0, Qt::UserRole).toLongLong());
+        store::buildChapterList(m_dm->db(), item->data(0, Qt::UserRole).toLongLong());
         showChapterList();
     } catch (const store::DbError &e) {
         // The grid keeps what it showed; the list in the file is untouched.
@@ -578,12 +578,12 @@ void TFrm_Main::dxDBTreeView2Click(QTreeWidgetItem *item)
 
 void TFrm_Main::showChapterList()
 {
-    const QList<ChapterRow> rows = readChapterList(m_dm->db());
+    const QList<store::ChapterRow> rows = store::readChapterList(m_dm->db());
     CRDBGrid1->setSortingEnabled(false);
     CRDBGrid1->clearContents();
     CRDBGrid1->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
-        const ChapterRow &row = rows[r];
+        const store::ChapterRow &row = rows[r];
         auto *label = new QTableWidgetItem(row.chapters);
         label->setData(Qt::UserRole, row.treeId);
         label->setData(Qt::UserRole + 1, row.levelType);

@@ -1,23 +1,23 @@
 #include "ChapterList.h"
 
-#include "store/BankSize.h"
-#include "store/Database.h"
+#include "BankSize.h"
+#include "Database.h"
 
-namespace app {
+namespace store {
 
-QList<ChapterRow> buildChapterList(store::Database &db, qint64 nodeTreeId)
+QList<ChapterRow> buildChapterList(Database &db, qint64 nodeTreeId)
 {
-    store::Transaction tx(db);
+    Transaction tx(db);
     db.exec(QStringLiteral("delete from tbl_temp_threetree"));
 
-    store::Statement children = db.prepare(QStringLiteral(
+    Statement children = db.prepare(QStringLiteral(
         "select ORDERNUMBER,tree_id,tree_title,level_type from ICOM_QUESTION_TREE_TABLE a where a.ico_tree_id=?1 "
         "order by ORDERNUMBER"));
     children.bind(1, nodeTreeId);
-    store::Statement insert = db.prepare(QStringLiteral(
+    Statement insert = db.prepare(QStringLiteral(
         "insert into tbl_temp_threetree (TREE_ID, TREE_TITLE, LEVEL_TYPE, PROBLEM_COUNT, CHAPTERS, ORDERNUMBER) "
         "values (?1, ?2, ?3, ?4, ?5, ?6)"));
-    store::ChapterCounter counter(db);
+    ChapterCounter counter(db);
 
     QList<ChapterRow> rows;
     int n = 0;
@@ -40,9 +40,9 @@ QList<ChapterRow> buildChapterList(store::Database &db, qint64 nodeTreeId)
     return rows;
 }
 
-QList<ChapterRow> readChapterList(store::Database &db)
+QList<ChapterRow> readChapterList(Database &db)
 {
-    store::Statement st = db.prepare(QStringLiteral("select * from tbl_temp_threetree order by ORDERNUMBER"));
+    Statement st = db.prepare(QStringLiteral("select * from tbl_temp_threetree order by ORDERNUMBER"));
     QList<ChapterRow> rows;
     while (st.next()) {
         ChapterRow row;
@@ -57,4 +57,4 @@ QList<ChapterRow> readChapterList(store::Database &db)
     return rows;
 }
 
-} // namespace app
+} // namespace store

@@ -4,10 +4,8 @@
 #include <QString>
 
 namespace store {
-class Database;
-}
 
-namespace app {
+class Database;
 
 // One row of the chapter list (tbl_temp_threetree).
 struct ChapterRow {
@@ -24,9 +22,9 @@ struct ChapterRow {
 // the kind's count query (0 when a chapter has no rows or its kind has no
 // question table). All inside one transaction: a failure leaves the previous
 // list in place. Returns the rows as the grid shows them.
-QList<ChapterRow> buildChapterList(store::Database &db, qint64 nodeTreeId);
+QList<ChapterRow> buildChapterList(Database &db, qint64 nodeTreeId);
 
 // The chapter list as stored ("select * from tbl_temp_threetree order by ORDERNUMBER").
-QList<ChapterRow> readChapterList(store::Database &db);
+QList<ChapterRow> readChapterList(Database &db);
 
-} // namespace app
+} // namespace store

@@ -1,12 +1,12 @@
 #include "PageTestMain.h"
 #include "TestSupport.h"
 
-#include "ChapterList.h"
 #include "MainLogic.h"
 #include "MainWindow.h"
 #include "core/PictureButton.h"
 #include "core/MessageBox.h"
 #include "store/BankSize.h"
+#include "store/ChapterList.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "store/Schema.h"
@@ -113,10 +113,10 @@ private Q_SLOTS:
         db.open(dir.filePath(QStringLiteral("c.db3")), kKey, store::Database::OpenMode::CreateIfMissing);
         fillFixture(db);
 
-        const QList<ChapterRow> rows = buildChapterList(db, 110);
+        const QList<store::ChapterRow> rows = store::buildChapterList(db, 110);
         QStringList labels, titles;
         QList<qint64> counts;
-        for (const ChapterRow &r : rows) {
+        for (const store::ChapterRow &r : rows) {
             labels << r.chapters;
             titles << r.title;
             counts << r.problemCount;
@@ -127,17 +127,17 @@ private Q_SLOTS:
         QCOMPARE(counts, QList<qint64>({0, 0, 40, 2, 12, 5}));
 
         // What the grid reads back is the same, in ORDERNUMBER order.
-        const QList<ChapterRow> stored = readChapterList(db);
+        const QList<store::ChapterRow> stored = store::readChapterList(db);
         QCOMPARE(stored.size(), rows.size());
         QCOMPARE(stored[2].treeId, 111);
         QCOMPARE(stored[2].chapters, QStringLiteral("第3章"));
 
         // Opening another node replaces the list.
-        QCOMPARE(buildChapterList(db, 120).size(), 1);
-        QCOMPARE(readChapterList(db).size(), 1);
+        QCOMPARE(store::buildChapterList(db, 120).size(), 1);
+        QCOMPARE(store::readChapterList(db).size(), 1);
         // A leaf without children empties it.
-        QCOMPARE(buildChapterList(db, 121).size(), 0);
-        QCOMPARE(readChapterList(db).size(), 0);
+        QCOMPARE(store::buildChapterList(db, 121).size(), 0);
+        QCOMPARE(store::readChapterList(db).size(), 0);
     }
 
     void failedChapterListKeepsThePreviousOne()
@@ -146,10 +146,10 @@ private Q_SLOTS:
         store::Database db;
         db.open(dir.filePath(QStringLiteral("d.db3")), kKey, store::Database::OpenMode::CreateIfMissing);
         fillFixture(db);
-        buildChapterList(db, 120);
+        store::buildChapterList(db, 120);
         db.exec(QStringLiteral("drop table ICOM_CHECK_LEVEL_TABLE"));
-        QVERIFY_THROWS_EXCEPTION(store::DbError, buildChapterList(db, 110));
-        const QList<ChapterRow> kept = readChapterList(db);
+        QVERIFY_THROWS_EXCEPTION(store::DbError, store::buildChapterList(db, 110));
+        const QList<store::ChapterRow> kept = store::readChapterList(db);
         QCOMPARE(kept.size(), 1);
         QCOMPARE(kept[0].treeId, 121);
         // No transaction is left open: a later write survives closing the file.
