@@ -3,6 +3,7 @@
 #include "MainLogic.h"
 #include "core/PictureButton.h"
 #include "core/Clock.h"
+#include "core/Chrome.h"
 #include "core/Log.h"
 #include "core/MessageBox.h"
 #include "core/ProgramFolder.h"
@@ -47,34 +48,10 @@ constexpr int kTreeWidth = 256;
 
 QPixmap picture(const QString &fileName)
 {
-    QPixmap pm;
-    if (!pm.load(PictureButton::pictureFile(fileName)))
-        qCWarning(lcApp) << "picture missing:" << fileName;
-    return pm;
+    return appcore::loadPicture(fileName);
 }
 
-// A panel whose background is a stretched picture.
-class PicturePanel : public QWidget {
-public:
-    PicturePanel(const QString &name, const QString &pictureName, QWidget *parent)
-        : QWidget(parent), m_picture(picture(pictureName))
-    {
-        setObjectName(name);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        if (m_picture.isNull())
-            p.fillRect(rect(), QColor(0x1d, 0x5f, 0x7a));
-        else
-            p.drawPixmap(rect(), m_picture);
-    }
-
-private:
-    QPixmap m_picture;
-};
+const QColor kStripColour(0x1d, 0x5f, 0x7a);
 
 QFont uiFont(int pixelSize, bool bold)
 {
@@ -118,9 +95,11 @@ TFrm_Main::~TFrm_Main()
 
 void TFrm_Main::buildTitleStrip(QVBoxLayout *root)
 {
-    rzpnlTop = new PicturePanel(QStringLiteral("rzpnlTop"), QStringLiteral("rzpnlTop.png"), this);
+    rzpnlTop = new appcore::PicturePanel(QStringLiteral("rzpnlTop.png"), kStripColour, this);
+    rzpnlTop->setObjectName(QStringLiteral("rzpnlTop"));
     rzpnlTop->setFixedHeight(kTitleHeight);
     rzpnlTop->installEventFilter(this);
+    appcore::makeDragHandle(rzpnlTop);
 
     auto *logo = new QLabel(rzpnlTop);
     logo->setPixmap(picture(QStringLiteral("logo.png")));
@@ -135,11 +114,10 @@ void TFrm_Main::buildTitleStrip(QVBoxLayout *root)
     Label1->move(113, 9);
     Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    imgMin = new PictureButton(QStringLiteral("imgMin"), QStringLiteral(".png"), rzpnlTop);
-    imgMax = new PictureButton(QStringLiteral("imgMax"), QStringLiteral(".png"), rzpnlTop);
-    imgClose = new PictureButton(QStringLiteral("imgClose"), QStringLiteral(".png"), rzpnlTop);
-    for (PictureButton *b : {imgMin, imgMax, imgClose})
-        b->setFixedSize(27, 22);
+    m_titleButtons = appcore::makeTitleButtons(rzpnlTop);
+    imgMin = m_titleButtons.min;
+    imgMax = m_titleButtons.max;
+    imgClose = m_titleButtons.close;
     connect(imgMin, &PictureButton::clicked, this, &TFrm_Main::imgMinClick);
     connect(imgMax, &PictureButton::clicked, this, &TFrm_Main::imgMaxClick);
     connect(imgClose, &PictureButton::clicked, this, &TFrm_Main::imgCloseClick);
@@ -148,16 +126,13 @@ void TFrm_Main::buildTitleStrip(QVBoxLayout *root)
 
 void TFrm_Main::layoutTitleButtons()
 {
-    // Anchored to the right edge at their places in the design width.
-    const int w = rzpnlTop->width();
-    imgMin->move(w - (kWidth - 934), 0);
-    imgMax->move(w - (kWidth - 967), 0);
-    imgClose->move(w - (kWidth - 998), 0);
+    m_titleButtons.place(rzpnlTop->width(), kWidth, {934, 967, 998}, 0);
 }
 
 void TFrm_Main::buildToolbar(QVBoxLayout *root)
 {
-    pnlTool = new PicturePanel(QStringLiteral("pnlTool"), QStringLiteral("pnlTool.jpg"), this);
+    pnlTool = new appcore::PicturePanel(QStringLiteral("pnlTool.jpg"), kStripColour, this);
+    pnlTool->setObjectName(QStringLiteral("pnlTool"));
     pnlTool->setFixedHeight(kToolbarHeight);
     auto *row = new QHBoxLayout(pnlTool);
     row->setContentsMargins(0, 0, 0, 0);
@@ -276,7 +251,8 @@ void TFrm_Main::buildPages(QVBoxLayout *root)
 
 void TFrm_Main::buildHomePage()
 {
-    rzpnlMain_Home = new PicturePanel(QStringLiteral("rzpnlMain_Home"), QStringLiteral("rzpnlMain_Home.jpg"), nullptr);
+    rzpnlMain_Home = new appcore::PicturePanel(QStringLiteral("rzpnlMain_Home.jpg"), Qt::white, nullptr);
+    rzpnlMain_Home->setObjectName(QStringLiteral("rzpnlMain_Home"));
 
     auto link = [this](LinkLabel *&field, const char *name, int x, int y) {
         field = new LinkLabel(rzpnlMain_Home);
@@ -323,9 +299,10 @@ void TFrm_Main::buildHomePage()
 
 void TFrm_Main::buildStatusBar(QVBoxLayout *root)
 {
-    Pnl_Bottom = new PicturePanel(QStringLiteral("Pnl_Bottom"), QStringLiteral("Pnl_Bottom.png"), this);
+    Pnl_Bottom = new appcore::PicturePanel(QStringLiteral("Pnl_Bottom.png"), kStripColour, this);
+    Pnl_Bottom->setObjectName(QStringLiteral("Pnl_Bottom"));
     Pnl_Bottom->setFixedHeight(kBottomHeight);
-    Pnl_Bottom->installEventFilter(this);
+    appcore::makeDragHandle(Pnl_Bottom);
     auto *row = new QHBoxLayout(Pnl_Bottom);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -407,15 +384,8 @@ void TFrm_Main::closeEvent(QCloseEvent *event)
 
 bool TFrm_Main::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == rzpnlTop || watched == Pnl_Bottom)) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            if (QWindow *w = windowHandle())
-                w->startSystemMove();
-            return true;
-        }
-        if (watched == rzpnlTop && event->type() == QEvent::Resize)
-            layoutTitleButtons();
-    }
+    if (watched == rzpnlTop && event->type() == QEvent::Resize)
+        layoutTitleButtons();
     return QWidget::eventFilter(watched, event);
 }
 

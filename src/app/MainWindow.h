@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Chrome.h"
+
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -142,6 +144,7 @@ private:
     void selectTreePosition1(QTreeWidget *tree);
 
     store::TDm_Sqlite *m_dm = nullptr;
+    appcore::TitleButtons m_titleButtons;
     bool m_shownOnce = false;
 };
 

@@ -1,6 +1,7 @@
 #include "PracticeWindow.h"
 
 #include "collections/CollectionStore.h"
+#include "app/core/Chrome.h"
 #include "app/core/Log.h"
 #include "app/core/PictureButton.h"
 #include "app/core/PlainMessage.h"
@@ -35,36 +36,7 @@ constexpr int kColumnWidth = 220;
 const QString kCollect = QStringLiteral("收藏本题");
 const QString kUncollect = QStringLiteral("取消收藏");
 
-QPixmap picture(const QString &fileName)
-{
-    QPixmap pm;
-    if (!pm.load(appcore::PictureButton::pictureFile(fileName)))
-        qCWarning(lcPages) << "picture missing:" << fileName;
-    return pm;
-}
-
-// A strip or column whose background is a stretched picture.
-class Backdrop : public QWidget {
-public:
-    Backdrop(const QString &pictureName, QColor fallback, QWidget *parent)
-        : QWidget(parent), m_picture(picture(pictureName)), m_fallback(fallback)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        if (m_picture.isNull())
-            p.fillRect(rect(), m_fallback);
-        else
-            p.drawPixmap(rect(), m_picture);
-    }
-
-private:
-    QPixmap m_picture;
-    QColor m_fallback;
-};
+const QColor kStripColour(0x1d, 0x5f, 0x7a);
 
 QFont boldFont(int pixelSize)
 {
@@ -171,10 +143,10 @@ TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, QW
     root->setSpacing(0);
 
     // Title strip.
-    rzpnlTop = new Backdrop(QStringLiteral("rzpnlTop.png"), QColor(0x1d, 0x5f, 0x7a), this);
+    rzpnlTop = new appcore::PicturePanel(QStringLiteral("rzpnlTop.png"), kStripColour, this);
     rzpnlTop->setObjectName(QStringLiteral("rzpnlTop"));
     rzpnlTop->setFixedHeight(kTitleHeight);
-    rzpnlTop->installEventFilter(this);
+    appcore::makeDragHandle(rzpnlTop);
     Lbl_Title = new QLabel(chapter.title, rzpnlTop);
     Lbl_Title->setObjectName(QStringLiteral("Lbl_Title"));
     Lbl_Title->setFont(boldFont(13));
@@ -182,11 +154,10 @@ TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, QW
     Lbl_Title->move(20, 8);
     Lbl_Title->adjustSize();
     Lbl_Title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    imgMin = new appcore::PictureButton(QStringLiteral("imgMin"), QStringLiteral(".png"), rzpnlTop);
-    imgMax = new appcore::PictureButton(QStringLiteral("imgMax"), QStringLiteral(".png"), rzpnlTop);
-    imgClose = new appcore::PictureButton(QStringLiteral("imgClose"), QStringLiteral(".png"), rzpnlTop);
-    for (auto *b : {imgMin, imgMax, imgClose})
-        b->setFixedSize(27, 22);
+    m_titleButtons = appcore::makeTitleButtons(rzpnlTop);
+    imgMin = m_titleButtons.min;
+    imgMax = m_titleButtons.max;
+    imgClose = m_titleButtons.close;
     connect(imgMin, &appcore::PictureButton::clicked, this, &TFrm_Problem::imgMinClick);
     connect(imgMax, &appcore::PictureButton::clicked, this, &TFrm_Problem::imgMaxClick);
     connect(imgClose, &appcore::PictureButton::clicked, this, &TFrm_Problem::imgCloseClick);
@@ -207,7 +178,7 @@ TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, QW
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_column = new Backdrop(QStringLiteral("practice_column.png"), QColor(0xee, 0xf5, 0xfa), nullptr);
+    m_column = new appcore::PicturePanel(QStringLiteral("practice_column.png"), QColor(0xee, 0xf5, 0xfa), nullptr);
     m_column->setObjectName(QStringLiteral("Image1"));
     m_column->setFixedWidth(kColumnWidth - 2);
     m_column->setMinimumHeight(kHeight - kTitleHeight - kBottomHeight);
@@ -226,10 +197,10 @@ TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, QW
     label(m_column, QStringLiteral("未答"), Qt::black, {167, 78});
 
     // Bottom strip with the status texts.
-    Pnl_Bottom = new Backdrop(QStringLiteral("Pnl_Bottom.png"), QColor(0x1d, 0x5f, 0x7a), this);
+    Pnl_Bottom = new appcore::PicturePanel(QStringLiteral("Pnl_Bottom.png"), kStripColour, this);
     Pnl_Bottom->setObjectName(QStringLiteral("Pnl_Bottom"));
     Pnl_Bottom->setFixedHeight(kBottomHeight);
-    Pnl_Bottom->installEventFilter(this);
+    appcore::makeDragHandle(Pnl_Bottom);
     auto *status = new QHBoxLayout(Pnl_Bottom);
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(0);
@@ -427,10 +398,7 @@ void TFrm_Problem::refreshNotesLabel(qint64 levelId)
 
 void TFrm_Problem::layoutTitleButtons()
 {
-    const int w = rzpnlTop->width();
-    imgMin->move(w - (kWidth - 966), 4);
-    imgMax->move(w - (kWidth - 994), 4);
-    imgClose->move(w - (kWidth - 1023), 4);
+    m_titleButtons.place(rzpnlTop->width(), kWidth, {966, 994, 1023}, 4);
 }
 
 void TFrm_Problem::resizeEvent(QResizeEvent *event)
@@ -461,16 +429,6 @@ void TFrm_Problem::imgMinClick()
 void TFrm_Problem::imgCloseClick()
 {
     close();
-}
-
-bool TFrm_Problem::eventFilter(QObject *watched, QEvent *event)
-{
-    if ((watched == rzpnlTop || watched == Pnl_Bottom) && event->type() == QEvent::MouseButtonPress) {
-        if (QWindow *w = windowHandle())
-            w->startSystemMove();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace pages

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/Chrome.h"
 #include "pages/Renderers.h"
 
 #include <QColor>
@@ -108,7 +109,6 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -125,6 +125,7 @@ private:
     QWidget *Pnl_Bottom = nullptr;
     QWidget *m_column = nullptr;
     QList<AnswerBox *> m_boxes;
+    appcore::TitleButtons m_titleButtons;
     bool m_shown = false;
 };
 
