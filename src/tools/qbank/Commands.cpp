@@ -14,7 +14,7 @@ namespace qbank {
 
 namespace {
 
-const std::array<Command, 4> kCommands{{
+const std::array<Command, 5> kCommands{{
     {"build", "<sources-dir> <out.db3> [--key K]",
      "build the encrypted question bank from the JSON sources (replaces <out.db3> only on success)", &runBuild},
     {"synth", "--questions N [--seed S] [--key K] <out.db3>",
@@ -22,6 +22,9 @@ const std::array<Command, 4> kCommands{{
     {"stats", "<db> [--key K]", "rows per table, chapters per node kind and the question-bank size", &runStats},
     {"render", "[--page] <db> <tree_id> [--key K]",
      "print a chapter's page body as the practice window shows it (--page: with the page head)", &runRender},
+    {"chapters", "<db> <tree_id> [--key K]",
+     "print the chapter list a click on that question-bank node builds: label, title and count, tab-separated",
+     &runChapters},
 }};
 
 void usage(QTextStream &err)

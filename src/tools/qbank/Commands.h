@@ -38,6 +38,7 @@ int runBuild(const QStringList &args, QTextStream &out, QTextStream &err);
 int runSynth(const QStringList &args, QTextStream &out, QTextStream &err);
 int runStats(const QStringList &args, QTextStream &out, QTextStream &err);
 int runRender(const QStringList &args, QTextStream &out, QTextStream &err);
+int runChapters(const QStringList &args, QTextStream &out, QTextStream &err);
 
 // Options ("--name value" or "--name=value") and positional words.
 struct Arguments {
