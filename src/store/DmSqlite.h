@@ -46,6 +46,8 @@ public:
 
     Database &db() { return m_db; }
     QString path() const { return m_path; }
+    // The key every open of the file uses (a restored file must open with it too).
+    const QString &key() const { return m_key; }
 
     const QList<OutlineNode> &outlineTree() const { return m_outline; }
     const QList<QuestionTreeNode> &questionTree() const { return m_questionTree; }
