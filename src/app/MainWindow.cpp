@@ -625,7 +625,7 @@ void TFrm_Main::imgCloseClick()
 void TFrm_Main::openWebLink(const QString &url)
 {
     Q_EMIT webLinkRequested(url);
-    if (!QDesktopServices::openUrl(QUrl(url)))
+    if (m_openWebLinks && !QDesktopServices::openUrl(QUrl(url)))
         qCWarning(lcApp) << "no desktop browser opened" << url;
 }
 

@@ -112,6 +112,8 @@ public:
     void imgCloseClick();
     void ClearCollectionPage();
     void openWebLink(const QString &url);
+    // Tests keep web links from reaching the desktop's browser.
+    void setOpenWebLinks(bool open) { m_openWebLinks = open; }
 
     // Fills the two trees from the data module (after start and after a restore).
     void reloadTrees();
@@ -146,6 +148,7 @@ private:
     store::TDm_Sqlite *m_dm = nullptr;
     appcore::TitleButtons m_titleButtons;
     bool m_shownOnce = false;
+    bool m_openWebLinks = true;
 };
 
 extern TFrm_Main *Frm_Main;

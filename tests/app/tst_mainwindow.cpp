@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "core/PictureButton.h"
 #include "core/MessageBox.h"
+#include "core/Settings.h"
 #include "store/BankSize.h"
 #include "store/ChapterList.h"
 #include "store/Database.h"
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 using namespace app;
+using appcore::LinkLabel;
 using appcore::PictureButton;
 
 namespace {
@@ -247,6 +249,18 @@ private Q_SLOTS:
         main.Img_HomePageClick();
         QTRY_VERIFY(!main.isMaximized());
         QCOMPARE(main.main_function_type, QStringLiteral("99"));
+
+        // The web links open their configured addresses.
+        main.setOpenWebLinks(false);
+        QSignalSpy links(&main, &TFrm_Main::webLinkRequested);
+        for (LinkLabel *link : {main.Image14, main.Image15, main.on_line_problem, main.Img_phone})
+            QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(links.size(), 4);
+        QCOMPARE(links[0][0].toString(), appcore::Settings::mainSiteUrl());
+        QCOMPARE(links[1][0].toString(), appcore::Settings::onlineBankUrl());
+        QCOMPARE(links[2][0].toString(), appcore::Settings::onlineBankUrl());
+        QCOMPARE(links[3][0].toString(), appcore::Settings::mobileSiteUrl());
+        QCOMPARE(main.Image14->cursor().shape(), Qt::PointingHandCursor);
 
         // Cancel (or the cross) leaves the program running.
         appcore::MessageBoxSeam::answerNext(appcore::ModalResult::Cancel);
