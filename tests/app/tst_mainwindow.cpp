@@ -6,6 +6,7 @@
 #include "core/PictureButton.h"
 #include "core/MessageBox.h"
 #include "core/Settings.h"
+#include "pages/PageView.h"
 #include "store/BankSize.h"
 #include "store/ChapterList.h"
 #include "store/Database.h"
@@ -223,6 +224,19 @@ private Q_SLOTS:
         main.Img_KaoSTGClick();
         QCOMPARE(main.currentPage(), main.rzpnlKaoSDG);
         QCOMPARE(main.main_function_type, QStringLiteral("99"));
+
+        // A syllabus node with children writes nothing; a leaf shows its text.
+        QTreeWidgetItem *top = main.dxDBTreeView1->topLevelItem(0);
+        QTreeWidgetItem *leaf = top->child(0)->child(0);
+        QCOMPARE(leaf->text(0), QStringLiteral("药效学"));
+        QCOMPARE(leaf->toolTip(0), QStringLiteral("药效学"));
+        const QString before = main.WebBrowser1->browserPage()->pageText();
+        main.dxDBTreeView1Click(top->child(0));
+        QCOMPARE(main.WebBrowser1->browserPage()->pageText(), before);
+        main.dxDBTreeView1Click(leaf);
+        QVERIFY(main.WebBrowser1->browserPage()->pageText().endsWith(
+            QStringLiteral("<p>药物作用</p></body></html>")));
+        QVERIFY(pages::waitForLoad(*main.WebBrowser1, 20000));
 
         // Question bank: position 1 in tree order is the second-level node 药理学.
         main.Img_KaoSTKClick();
