@@ -113,6 +113,79 @@ void appendFreeTextStem(QString &out, qint64 id, QStringView code, QStringView s
     out.append(u"\"></div></span>");
 }
 
+AnswerInput caseRowInput(const Statement &st, int column)
+{
+    const QVariant v = st.value(column);
+    if (!v.isValid())
+        return AnswerInput::Checkbox;
+    qint64 kind = -1;
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty())
+            return AnswerInput::Checkbox;
+        bool ok = false;
+        kind = t.toLongLong(&ok);
+        if (!ok)
+            return AnswerInput::None;
+    } else if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d != static_cast<double>(static_cast<qint64>(d)))
+            return AnswerInput::None;
+        kind = static_cast<qint64>(d);
+    } else {
+        kind = v.toLongLong();
+    }
+    if (kind == store::CaseRowKind::SharedStem)
+        return AnswerInput::Radio;
+    if (kind == store::CaseRowKind::CaseAnalysis)
+        return AnswerInput::Checkbox;
+    return AnswerInput::None;
+}
+
+void appendAnchor(QString &out, QStringView code)
+{
+    out.append(u"<div id = point_");
+    out.append(code);
+    out.append(u"></div>");
+}
+
+void appendSharedOptionStem(QString &out, qint64 id, QStringView code, QStringView stem)
+{
+    out.append(u"<span>");
+    out.append(code);
+    out.append(u"、&nbsp&nbsp");
+    out.append(stem);
+    out.append(u"</span><div  style=\"DISPLAY: none\" value=\"error\" id=\"result_");
+    appendNumber(out, id);
+    out.append(u"\"></div></span>");
+}
+
+void appendReadingHeading(QString &out, qint64 id, QStringView code, QStringView text)
+{
+    out.append(u"<span   style=\"font-size:16px\" id=problem_");
+    appendNumber(out, id);
+    out.append(u"><p>");
+    out.append(code);
+    out.append(u"、&nbsp&nbsp");
+    out.append(text);
+    out.append(u"</p><div  style=\"DISPLAY: none\" value=\"error\" id=\"result_");
+    appendNumber(out, id);
+    out.append(u"\"></div></span>");
+}
+
+void appendReadingQuestionLine(QString &out, qint64 id, QStringView code, QStringView text)
+{
+    out.append(u"<span   style=\"font-size:16px\" id=problem_");
+    appendNumber(out, id);
+    out.append(u">");
+    out.append(code);
+    out.append(u"、&nbsp&nbsp");
+    out.append(text);
+    out.append(u"<div  style=\"DISPLAY: none\" value=\"error\" id=\"result_");
+    appendNumber(out, id);
+    out.append(u"\"></div></span></div>");
+}
+
 void appendOptionInput(QString &out, AnswerInput input, InputCommand command, qint64 levelId, QStringView code,
                        qint64 optionId, QStringView letter, QStringView text)
 {
@@ -168,6 +241,16 @@ void appendDropDown(QString &out, qint64 id, QStringView code, QStringView lette
     out.append(u"_");
     appendNumber(out, id);
     out.append(u"') id=\"problem_");
+    appendNumber(out, id);
+    out.append(u"\"> <option value=\"daan\" selected>答案 ");
+    out.append(letters);
+    out.append(u"</select>");
+}
+
+void appendCollectionDropDown(QString &out, qint64 id, QStringView letters, bool judged)
+{
+    out.append(judged ? QStringView(u"<select name=\"cars\" onchange=B_radio_select(this) id=\"problem_")
+                      : QStringView(u"<select name=\"cars\"  id=\"problem_"));
     appendNumber(out, id);
     out.append(u"\"> <option value=\"daan\" selected>答案 ");
     out.append(letters);

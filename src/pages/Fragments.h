@@ -79,8 +79,28 @@ enum class StemFont { Chapter16, Exercise18 };
 void appendQuestionBox(QString &out, qint64 id, QStringView code, QStringView stem, StemFont font);
 
 // "<span id=problem_…><p>code、&nbsp&nbspstem</p><div … id="result_…"></div></span>":
-// the stem of a free-text question (no box, no anchor).
+// the stem of a free-text question (no box, no anchor), and of every
+// question on a collection page, inside that page's own box.
 void appendFreeTextStem(QString &out, qint64 id, QStringView code, QStringView stem);
+
+// How a case sub-question takes its answer, from a LEVEL_TYPE column (the
+// group's on practice pages, the sub-question's own on collection pages):
+// 0 radio buttons, 1 or empty check boxes, anything else no inputs.
+AnswerInput caseRowInput(const store::Statement &st, int column);
+
+// "<div id = point_<code>></div>": where a numbered box jumps to.
+void appendAnchor(QString &out, QStringView code);
+
+// The line of a drop-down question after its anchor and list:
+// "<span>code、&nbsp&nbspstem</span><div … id="result_…"></div></span>".
+void appendSharedOptionStem(QString &out, qint64 id, QStringView code, QStringView stem);
+
+// The heading above a reading passage's questions:
+// "<span   style="font-size:16px" id=problem_…><p>code、&nbsp&nbsptext</p><div … id="result_…"></div></span>".
+void appendReadingHeading(QString &out, qint64 id, QStringView code, QStringView text);
+// The line of a reading question after its drop-down, closing the question's box:
+// "<span   style="font-size:16px" id=problem_…>code、&nbsp&nbsptext<div … id="result_…"></div></span></div>".
+void appendReadingQuestionLine(QString &out, qint64 id, QStringView code, QStringView text);
 
 // What a click on an input does besides the page's own verdict.
 enum class InputCommand {
@@ -101,6 +121,11 @@ QString LetterList(qint64 count);
 // first entry "答案 " (value "daan") is selected, a change runs
 // B_radio_select and sends stat<code>_<id>.
 void appendDropDown(QString &out, qint64 id, QStringView code, QStringView letters);
+
+// The drop-down answer of a collection page, which sends no command: with
+// `judged` a change runs B_radio_select, otherwise choosing a letter does
+// nothing at all.
+void appendCollectionDropDown(QString &out, qint64 id, QStringView letters, bool judged);
 
 // ---------------------------------------------------------------- answer blocks
 

@@ -81,37 +81,6 @@ bool isGroupRow(const Statement &st, const LevelColumns &c)
     return !st.isNull(upper) && st.integer(upper) == store::kGroupRow;
 }
 
-// The input of a case group's sub-questions, from the group's LEVEL_TYPE:
-// 0 radio buttons, 1 or empty check boxes, anything else none.
-AnswerInput caseGroupInput(const Statement &st, int column)
-{
-    const QVariant v = st.value(column);
-    if (!v.isValid())
-        return AnswerInput::Checkbox;
-    qint64 kind = -1;
-    if (v.typeId() == QMetaType::QString) {
-        const QString t = v.toString().trimmed();
-        if (t.isEmpty())
-            return AnswerInput::Checkbox;
-        bool ok = false;
-        kind = t.toLongLong(&ok);
-        if (!ok)
-            return AnswerInput::None;
-    } else if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        if (d != static_cast<double>(static_cast<qint64>(d)))
-            return AnswerInput::None;
-        kind = static_cast<qint64>(d);
-    } else {
-        kind = v.toLongLong();
-    }
-    if (kind == store::CaseRowKind::SharedStem)
-        return AnswerInput::Radio;
-    if (kind == store::CaseRowKind::CaseAnalysis)
-        return AnswerInput::Checkbox;
-    return AnswerInput::None;
-}
-
 void beginPage(ChapterPage &page)
 {
     page.rendered = true;
@@ -142,25 +111,6 @@ void appendOptionQuestion(ChapterPage &page, const Row &row, QStringView explain
         appendOptionAnswerBlock(out, row.id, r.right, explain);
     out.append(u"</div>");
     addQuestion(page, row, input, true);
-}
-
-// The stem line of a drop-down question, after its anchor and list.
-void appendSharedOptionStem(QString &out, const Row &row)
-{
-    out.append(u"<span>");
-    out.append(row.code);
-    out.append(u"、&nbsp&nbsp");
-    out.append(row.value);
-    out.append(u"</span><div  style=\"DISPLAY: none\" value=\"error\" id=\"result_");
-    appendNumber(out, row.id);
-    out.append(u"\"></div></span>");
-}
-
-void appendAnchor(QString &out, QStringView code)
-{
-    out.append(u"<div id = point_");
-    out.append(code);
-    out.append(u"></div>");
 }
 
 } // namespace
@@ -218,7 +168,7 @@ ChapterPage CaseAnalyse(Database &db, int tableFlag, qint64 treeId)
     while (groups.next()) {
         titles.apply(out, groups, gc.config);
         const qint64 groupId = groups.integer(gc.id);
-        const AnswerInput input = caseGroupInput(groups, groupKind);
+        const AnswerInput input = caseRowInput(groups, groupKind);
         out.append(u"<div style=\"font-size:18px\"><p>");
         out.append(groups.text(gc.value));
         out.append(u"</p></div>");
@@ -299,7 +249,7 @@ ChapterPage B_Radio(Database &db, int tableFlag, qint64 treeId)
             const Row row(subs, sc);
             appendAnchor(out, row.code);
             appendDropDown(out, row.id, row.code, letters);
-            appendSharedOptionStem(out, row);
+            appendSharedOptionStem(out, row.id, row.code, row.value);
             buttons.append(out, row.id);
             appendSharedOptionAnswerBlock(out, row.id, subs.text(answer), subs.text(sc.explain));
             addQuestion(page, row, AnswerInput::DropDown, true);
@@ -349,15 +299,7 @@ ChapterPage English_new(Database &db, int tableFlag, qint64 treeId)
         headings.bind(1, passageId);
         while (headings.next()) {
             const Row heading(headings, hc);
-            out.append(u"<span   style=\"font-size:16px\" id=problem_");
-            appendNumber(out, heading.id);
-            out.append(u"><p>");
-            out.append(heading.code);
-            out.append(u"、&nbsp&nbsp");
-            out.append(heading.value);
-            out.append(u"</p><div  style=\"DISPLAY: none\" value=\"error\" id=\"result_");
-            appendNumber(out, heading.id);
-            out.append(u"\"></div></span>");
+            appendReadingHeading(out, heading.id, heading.code, heading.value);
 
             questions.bind(1, heading.id);
             while (questions.next()) {
@@ -368,15 +310,7 @@ ChapterPage English_new(Database &db, int tableFlag, qint64 treeId)
                 out.append(row.code);
                 out.append(u"> ");
                 appendDropDown(out, row.id, row.code, LetterList(questions.integer(answerCount)));
-                out.append(u"<span   style=\"font-size:16px\" id=problem_");
-                appendNumber(out, row.id);
-                out.append(u">");
-                out.append(row.code);
-                out.append(u"、&nbsp&nbsp");
-                out.append(row.value);
-                out.append(u"<div  style=\"DISPLAY: none\" value=\"error\" id=\"result_");
-                appendNumber(out, row.id);
-                out.append(u"\"></div></span></div>");
+                appendReadingQuestionLine(out, row.id, row.code, row.value);
                 buttons.append(out, row.id);
                 appendReadingAnswerBlock(out, row.id, right, questions.text(qc.explain));
                 addQuestion(page, row, AnswerInput::DropDown, true);
@@ -471,7 +405,7 @@ ChapterPage ExerciseChapter(Database &db, qint64 treeId)
                 const Row row(subs, sc);
                 appendAnchor(out, row.code);
                 appendDropDown(out, row.id, row.code, letters);
-                appendSharedOptionStem(out, row);
+                appendSharedOptionStem(out, row.id, row.code, row.value);
                 buttons.append(out, row.id);
                 appendExerciseSharedOptionAnswerBlock(out, row.id, subs.text(answer), subs.text(sc.explain));
                 addQuestion(page, row, AnswerInput::DropDown, true);
