@@ -1,10 +1,9 @@
 #include "PracticeWindow.h"
 
-#include "collections/CollectionStore.h"
+#include "collections/PageCommands.h"
 #include "app/core/Chrome.h"
 #include "app/core/Log.h"
 #include "app/core/PictureButton.h"
-#include "app/core/PlainMessage.h"
 #include "pages/Commands.h"
 #include "pages/PageView.h"
 #include "pages/PagesLog.h"
@@ -32,9 +31,6 @@ namespace {
 constexpr int kTitleHeight = 34;
 constexpr int kBottomHeight = 33;
 constexpr int kColumnWidth = 220;
-
-const QString kCollect = QStringLiteral("收藏本题");
-const QString kUncollect = QStringLiteral("取消收藏");
 
 const QColor kStripColour(0x1d, 0x5f, 0x7a);
 
@@ -336,32 +332,8 @@ void TFrm_Problem::wb1BeforeNavigate2(const QString &url)
 
 void TFrm_Problem::toggleFavourite(qint64 levelId, const QString &url)
 {
-    const QString buttonId = QStringLiteral("scbt_") + QString::number(levelId);
     QPointer<TFrm_Problem> self(this);
-    wb1->getElementValue(buttonId, [self, levelId, buttonId, url](const QString &labelText, bool found) {
-        if (!self)
-            return;
-        if (!found) {
-            qCWarning(lcPages) << "favourite command for a question without a button:" << levelId;
-            Q_EMIT self->commandHandled(url);
-            return;
-        }
-        try {
-            if (labelText == kCollect) {
-                collections::CollectQuestion(self->m_db, store::CollectKind::Favourite, levelId,
-                                             self->m_chapter.levelType, self->m_chapter.treeId);
-                self->wb1->setElementValue(buttonId, kUncollect);
-                appcore::PlainMessage(self, QStringLiteral("收藏成功"));
-            } else {
-                collections::RemoveFavourite(self->m_db, levelId, self->m_chapter.treeId);
-                appcore::PlainMessage(self, QStringLiteral("取消收藏成功！"));
-                if (self)
-                    self->wb1->setElementValue(buttonId, kCollect);
-            }
-        } catch (const store::DbError &e) {
-            qCWarning(lcPages) << "favourite not changed:" << e.message();
-            appcore::PlainMessage(self, e.message());
-        }
+    collections::ToggleFavourite(m_db, *wb1, levelId, {m_chapter.treeId, m_chapter.levelType}, this, [self, url] {
         if (self)
             Q_EMIT self->commandHandled(url);
     });
@@ -389,9 +361,7 @@ void TFrm_Problem::recordVerdict(int code, qint64 levelId, const QString &url)
 
 void TFrm_Problem::refreshNotesLabel(qint64 levelId)
 {
-    const int count = collections::CountCollected(m_db, store::CollectKind::StudyNote, levelId);
-    wb1->setElementValue(QStringLiteral("notes_") + QString::number(levelId),
-                         count != 0 ? QStringLiteral("查看笔记") : QStringLiteral("添加笔记"));
+    collections::RefreshNotesLabel(m_db, *wb1, levelId);
 }
 
 // ------------------------------------------------------------------ chrome
