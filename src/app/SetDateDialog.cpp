@@ -1,0 +1,125 @@
+#include "SetDateDialog.h"
+
+#include "ExamDate.h"
+#include "MainLogic.h"
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "core/MessageBox.h"
+#include "core/PlainMessage.h"
+#include "store/DmSqlite.h"
+
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace app {
+
+TFrm_SetDate *Frm_SetDate = nullptr;
+
+namespace {
+
+// The calendar speaks Chinese (周一 … 周日, 一月 … 十二月) and starts its
+// weeks on Sunday, whatever the desktop's locale says.
+void setUpCalendar(QCalendarWidget *calendar)
+{
+    calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    calendar->setFirstDayOfWeek(Qt::Sunday);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setGridVisible(true);
+}
+
+} // namespace
+
+TFrm_SetDate::TFrm_SetDate(store::TDm_Sqlite *dm, QLabel *countdown, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_dm(dm), m_countdown(countdown)
+{
+    setObjectName(QStringLiteral("TFrm_SetDate"));
+    setWindowTitle(QStringLiteral("设置考试日期"));
+    setFixedSize(kWidth, kHeight);
+    setModal(true);
+
+    Dk_SetDate = new QDateEdit(this);
+    Dk_SetDate->setObjectName(QStringLiteral("Dk_SetDate"));
+    Dk_SetDate->setGeometry(8, 21, 180, 22);
+    Dk_SetDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    Dk_SetDate->setCalendarPopup(true);
+    setUpCalendar(Dk_SetDate->calendarWidget());
+    // A date is chosen in the calendar only: the text takes no typing.
+    if (auto *text = Dk_SetDate->findChild<QLineEdit *>())
+        text->setReadOnly(true);
+
+    btnOK = new QPushButton(QStringLiteral("确定"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setGeometry(216, 19, 75, 25);
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setGeometry(306, 19, 75, 25);
+    connect(btnOK, &QPushButton::clicked, this, &TFrm_SetDate::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TFrm_SetDate::btnCancelClick);
+}
+
+TFrm_SetDate::~TFrm_SetDate()
+{
+    if (Frm_SetDate == this)
+        Frm_SetDate = nullptr;
+}
+
+void TFrm_SetDate::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner && owner->isVisible())
+        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    else if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    FormShow();
+}
+
+void TFrm_SetDate::FormShow()
+{
+    QDate stored;
+    if (m_dm && m_dm->isOpen()) {
+        try {
+            stored = loadExamDate(m_dm->db());
+        } catch (const std::exception &e) {
+            qCWarning(lcApp) << "exam date not read:" << e.what();
+        }
+    }
+    Dk_SetDate->setDate(stored.isValid() ? stored : appcore::Clock::today());
+}
+
+void TFrm_SetDate::btnOKClick()
+{
+    const QDate date = Dk_SetDate->date();
+    try {
+        if (!m_dm || !m_dm->isOpen())
+            throw store::DbError(QStringLiteral("数据库未打开，考试日期无法保存。"));
+        saveExamDate(m_dm->db(), date);
+    } catch (const store::DbError &e) {
+        // The dialog stays open, as it was before OK.
+        qCWarning(lcApp) << "exam date not saved:" << e.message();
+        auto *box = new appcore::TFrmMessageBox;
+        box->setTag(2);
+        box->setViewCaption(e.message());
+        box->exec();
+        return;
+    }
+    if (m_countdown)
+        m_countdown->setText(examDaysText(QDateTime(date, QTime(0, 0)), appcore::Clock::now()));
+    appcore::PlainMessage(this, QStringLiteral("考试时间设定成功！！！"));
+    accept();
+}
+
+void TFrm_SetDate::btnCancelClick()
+{
+    reject();
+}
+
+} // namespace app
