@@ -1,0 +1,217 @@
+#include "BackupDialogs.h"
+
+#include "core/Chrome.h"
+#include "core/Clock.h"
+#include "core/FileDialog.h"
+#include "core/Log.h"
+#include "core/MessageBox.h"
+#include "store/Backup.h"
+#include "store/DmSqlite.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+
+namespace app {
+
+TFrm_data_bak *Frm_data_bak = nullptr;
+TFrm_data_huiF *Frm_data_huiF = nullptr;
+
+namespace {
+
+constexpr Qt::WindowFlags kDialogFlags =
+    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+// The layout both dialogs share: background picture, path field, browse
+// button, OK and Cancel.
+struct PathDialogParts {
+    QLineEdit *edit;
+    QToolButton *browse;
+    QPushButton *ok;
+    QPushButton *cancel;
+};
+
+PathDialogParts buildPathDialog(QDialog *dialog, const QString &background, QSize size)
+{
+    dialog->setFixedSize(size);
+    dialog->setModal(true);
+    auto *panel = new appcore::PicturePanel(background, QColor(0xf3, 0xf8, 0xfb), dialog);
+    panel->setGeometry(0, 0, size.width(), size.height());
+
+    PathDialogParts parts{};
+    parts.edit = new QLineEdit(panel);
+    parts.edit->setObjectName(QStringLiteral("Edit1"));
+    parts.edit->setGeometry(92, 33, 259, 21);
+
+    parts.browse = new QToolButton(panel);
+    parts.browse->setObjectName(QStringLiteral("btnBrowse"));
+    parts.browse->setGeometry(355, 30, 23, 22);
+    parts.browse->setAutoRaise(true);
+    parts.browse->setToolTip(QStringLiteral("浏览"));
+    const QPixmap glyph = appcore::loadPicture(QStringLiteral("browse.png"));
+    if (glyph.isNull())
+        parts.browse->setText(QStringLiteral("…"));
+    else
+        parts.browse->setIcon(QIcon(glyph));
+
+    parts.ok = new QPushButton(QStringLiteral("确定"), panel);
+    parts.ok->setObjectName(QStringLiteral("btnOK"));
+    parts.ok->setGeometry(233, 175, 73, 22);
+    parts.cancel = new QPushButton(QStringLiteral("取消"), panel);
+    parts.cancel->setObjectName(QStringLiteral("btnCancel"));
+    parts.cancel->setGeometry(312, 175, 73, 22);
+    return parts;
+}
+
+void centreOnDesktop(QWidget *window)
+{
+    if (const QScreen *s = window->screen())
+        window->move(s->availableGeometry().center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
+} // namespace
+
+QString backupFileFilter()
+{
+    return QStringLiteral("All files (*.db3) (*)");
+}
+
+// ------------------------------------------------------------------ backup
+
+TFrm_data_bak::TFrm_data_bak(store::TDm_Sqlite *dm, QWidget *parent) : QDialog(parent, kDialogFlags), m_dm(dm)
+{
+    setObjectName(QStringLiteral("TFrm_data_bak"));
+    setWindowTitle(QStringLiteral("数据备份"));
+    const PathDialogParts parts = buildPathDialog(this, QStringLiteral("data_bak.jpg"), QSize(kWidth, kHeight));
+    Edit1 = parts.edit;
+    Edit1->setReadOnly(true);
+    btnBrowse = parts.browse;
+    btnOK = parts.ok;
+    btnCancel = parts.cancel;
+    connect(btnBrowse, &QToolButton::clicked, this, &TFrm_data_bak::btnBrowseClick);
+    connect(btnOK, &QPushButton::clicked, this, &TFrm_data_bak::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TFrm_data_bak::btnCancelClick);
+}
+
+TFrm_data_bak::~TFrm_data_bak()
+{
+    if (Frm_data_bak == this)
+        Frm_data_bak = nullptr;
+}
+
+void TFrm_data_bak::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    centreOnDesktop(this);
+}
+
+void TFrm_data_bak::btnBrowseClick()
+{
+    appcore::FileDialogRequest request;
+    request.kind = appcore::FileDialogRequest::Kind::Save;
+    request.caption = windowTitle();
+    request.nameFilter = backupFileFilter();
+    const QString suggested = store::suggestedBackupName(appcore::Clock::today());
+    // The next backup is offered in the folder of the last one.
+    request.fileName = m_fileName.isEmpty() ? suggested : QFileInfo(m_fileName).dir().filePath(suggested);
+    const QString chosen = appcore::chooseFile(this, request);
+    if (chosen.isEmpty())
+        return;
+    m_fileName = chosen;
+    Edit1->setText(QDir::toNativeSeparators(chosen));
+}
+
+void TFrm_data_bak::btnOKClick()
+{
+    if (Edit1->text().trimmed().isEmpty()) {
+        InfoDlg(QStringLiteral("请选择备份路径！"));
+        return;
+    }
+    QString error;
+    if (m_dm && store::backupDatabase(*m_dm, m_fileName, &error)) {
+        InfoDlg(QStringLiteral("备份成功！"));
+        accept();
+        return;
+    }
+    qCWarning(lcApp).noquote() << "backup failed:" << error;
+    InfoDlg(QStringLiteral("备份失败，请重试！"));
+}
+
+void TFrm_data_bak::btnCancelClick()
+{
+    reject();
+}
+
+// ------------------------------------------------------------------ restore
+
+TFrm_data_huiF::TFrm_data_huiF(store::TDm_Sqlite *dm, QWidget *parent) : QDialog(parent, kDialogFlags), m_dm(dm)
+{
+    setObjectName(QStringLiteral("TFrm_data_huiF"));
+    setWindowTitle(QStringLiteral("数据还原"));
+    const PathDialogParts parts = buildPathDialog(this, QStringLiteral("data_huiF.jpg"), QSize(kWidth, kHeight));
+    Edit1 = parts.edit;
+    btnBrowse = parts.browse;
+    btnOK = parts.ok;
+    btnCancel = parts.cancel;
+    connect(btnBrowse, &QToolButton::clicked, this, &TFrm_data_huiF::btnBrowseClick);
+    connect(btnOK, &QPushButton::clicked, this, &TFrm_data_huiF::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TFrm_data_huiF::btnCancelClick);
+}
+
+TFrm_data_huiF::~TFrm_data_huiF()
+{
+    if (Frm_data_huiF == this)
+        Frm_data_huiF = nullptr;
+}
+
+void TFrm_data_huiF::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    centreOnDesktop(this);
+}
+
+void TFrm_data_huiF::btnBrowseClick()
+{
+    appcore::FileDialogRequest request;
+    request.kind = appcore::FileDialogRequest::Kind::Open;
+    request.caption = windowTitle();
+    request.nameFilter = backupFileFilter();
+    request.fileName = m_fileName;
+    const QString chosen = appcore::chooseFile(this, request);
+    if (chosen.isEmpty())
+        return;
+    // A refused file does not become the one a later OK restores.
+    if (!store::isBackupPath(chosen)) {
+        InfoDlg(QStringLiteral("请恢复您备份的文件！"));
+        return;
+    }
+    m_fileName = chosen;
+    Edit1->setText(QDir::toNativeSeparators(chosen));
+}
+
+void TFrm_data_huiF::btnOKClick()
+{
+    if (Edit1->text().trimmed().isEmpty()) {
+        InfoDlg(QStringLiteral("请选择恢复路径！"));
+        return;
+    }
+    QString error = QStringLiteral("no backup chosen with the browse button");
+    if (m_dm && !m_fileName.isEmpty() && store::restoreDatabase(*m_dm, m_fileName, &error)) {
+        Q_EMIT restored();
+        InfoDlg(QStringLiteral("成功恢复数据！"));
+        accept();
+        return;
+    }
+    qCWarning(lcApp).noquote() << "restore failed:" << error;
+    InfoDlg(QStringLiteral("恢复失败，请重试!"));
+}
+
+void TFrm_data_huiF::btnCancelClick()
+{
+    reject();
+}
+
+} // namespace app
