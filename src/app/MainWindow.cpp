@@ -80,9 +80,11 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     buildToolbar(root);
     buildPages(root);
     buildStatusBar(root);
+    connectCollections();
 
     Timer2.setSingleShot(true);
     Timer2.setInterval(1000);
+    connectServices();
 
     showPage(rzpnlMain_Home);
 }

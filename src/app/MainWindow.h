@@ -22,6 +22,10 @@ namespace pages {
 class PageView;
 }
 
+namespace collections {
+class CollectionArea;
+}
+
 namespace appcore {
 class PictureButton;
 class LinkLabel;
@@ -98,6 +102,8 @@ public:
     LinkLabel *Image15 = nullptr;
     LinkLabel *on_line_problem = nullptr;
     LinkLabel *Img_phone = nullptr;
+    // The collection page at work: its tree, browser and entries (MainCollections.cpp).
+    collections::CollectionArea *collectionArea = nullptr;
     QTimer Timer2;
 
     QWidget *currentPage() const;
@@ -142,8 +148,11 @@ private:
     void buildHomePage();
     QWidget *buildSplitPage(const QString &name, QTreeWidget *&tree, QWidget *right);
     void buildStatusBar(QVBoxLayout *root);
+    void connectCollections();
     void layoutTitleButtons();
     void selectTreePosition1(QTreeWidget *tree);
+    // Exam date, backup, restore and update checks (MainServices.cpp).
+    void connectServices();
 
     store::TDm_Sqlite *m_dm = nullptr;
     appcore::TitleButtons m_titleButtons;

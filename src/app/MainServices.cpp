@@ -1,0 +1,46 @@
+// The home page's service links and the update checks of the main window:
+// exam date, backup, restore, and the automatic and manual update checks.
+
+#include "MainWindow.h"
+
+#include "BackupDialogs.h"
+#include "SetDateDialog.h"
+#include "UpdateCheck.h"
+#include "core/PictureButton.h"
+
+namespace app {
+
+void TFrm_Main::connectServices()
+{
+    connect(Label2, &LinkLabel::clicked, this, [this] {
+        if (!Frm_SetDate)
+            Frm_SetDate = new TFrm_SetDate(m_dm, lbl_showDate, this);
+        Frm_SetDate->exec();
+    });
+
+    const auto backup = [this] {
+        if (!Frm_data_bak)
+            Frm_data_bak = new TFrm_data_bak(m_dm, this);
+        Frm_data_bak->exec();
+    };
+    for (LinkLabel *link : {Image1, Image10, Image17})
+        connect(link, &LinkLabel::clicked, this, backup);
+
+    connect(Image12, &LinkLabel::clicked, this, [this] {
+        if (!Frm_data_huiF) {
+            Frm_data_huiF = new TFrm_data_huiF(m_dm, this);
+            connect(Frm_data_huiF, &TFrm_data_huiF::restored, this, &TFrm_Main::reloadTrees);
+        }
+        Frm_data_huiF->exec();
+    });
+
+    connect(Img_SoftUpdate, &PictureButton::clicked, this, [] { manualUpdateCheck(); });
+
+    // Once per start: the timer is single-shot and stopped before the check.
+    connect(&Timer2, &QTimer::timeout, this, [this] {
+        Timer2.stop();
+        automaticUpdateCheck(this, UpdateInfoUrl);
+    });
+}
+
+} // namespace app
