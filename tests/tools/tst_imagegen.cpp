@@ -82,6 +82,9 @@ private Q_SLOTS:
             first = false;
         }
         row(QStringLiteral("images/practice_column.png"), {218, 645});
+        row(QStringLiteral("images/data_bak.jpg"), {400, 200});
+        row(QStringLiteral("images/data_huiF.jpg"), {398, 199});
+        row(QStringLiteral("images/browse.png"), {16, 16});
         for (int n = 0; n < 4; ++n)
             row(QStringLiteral("images/tree_node_%1.png").arg(n), {16, 16});
     }

@@ -1167,6 +1167,22 @@ void practiceColumn(QPainter &p, const QRectF &r)
     p.fillRect(QRectF(0, 0, 1, r.height()), skin::hairline);
 }
 
+// The backup and restore dialogs: the path label left of the field at
+// (92, 33), a note in the middle, a strip behind the buttons at the bottom.
+void pathDialog(QPainter &p, const QRectF &r, Glyph glyph, const QString &label, const QString &note)
+{
+    QLinearGradient g(0, 0, 0, r.height());
+    g.setColorAt(0, skin::pageTop);
+    g.setColorAt(1, skin::pageBottom);
+    p.fillRect(r, g);
+    text(p, QRectF(8, 33, 80, 21), Qt::AlignRight | Qt::AlignVCenter, label, sans(13), skin::ink);
+    drawGlyph(p, glyph, QRectF(26, 82, 40, 40), skin::teal, 3.2);
+    text(p, QRectF(80, 76, r.width() - 100, 52), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, note, sans(12),
+         skin::muted);
+    p.fillRect(QRectF(0, 166, r.width(), r.height() - 166), skin::mist);
+    p.fillRect(QRectF(0, 166, r.width(), 1), skin::hairline);
+}
+
 // --- the table -------------------------------------------------------------------------------
 
 // Three rows, "<base>_1<ext1>", "_2<ext2>", "_3<ext3>".
@@ -1298,6 +1314,15 @@ QList<Picture> pictures()
 
     // practice window: its strips and window buttons are the main window's
     t.append({QStringLiteral("practice_column.png"), {218, 712 - 34 - 33}, practiceColumn});
+
+    // backup and restore dialogs, and their browse button
+    t.append({QStringLiteral("data_bak.jpg"), {400, 200}, [](QPainter &p, const QRectF &r) {
+                  pathDialog(p, r, glyphBackup, u("备份路径："), u("把全部题库与个人数据（收藏、笔记、错题、考试日期）保存为一个备份文件。"));
+              }});
+    t.append({QStringLiteral("data_huiF.jpg"), {398, 199}, [](QPainter &p, const QRectF &r) {
+                  pathDialog(p, r, glyphRestore, u("备份文件："), u("用备份文件替换当前数据；当前的收藏、笔记与错题将被备份中的内容取代。"));
+              }});
+    t.append({QStringLiteral("browse.png"), {16, 16}, [](QPainter &p, const QRectF &r) { treeFolder(p, r, true); }});
 
     return t;
 }
