@@ -1,0 +1,276 @@
+#include "CollectionArea.h"
+
+#include "CollectionsLog.h"
+
+#include "app/core/Chrome.h"
+#include "app/core/MessageBox.h"
+#include "app/core/PlainMessage.h"
+#include "pages/Commands.h"
+#include "pages/PageView.h"
+#include "store/Codes.h"
+#include "store/Database.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QTreeWidget>
+
+namespace collections {
+
+namespace {
+
+// The notice an entry gives when its kind is empty; none for the
+// wrong-answer book, which only shows its disabled tree.
+QString emptyKindMessage(int kind)
+{
+    switch (kind) {
+    case store::CollectKind::Favourite:
+        return QStringLiteral("当前还没有收藏记录！");
+    case store::CollectKind::StudyNote:
+        return QStringLiteral("当前还没有学习笔记！");
+    case store::CollectKind::SearchResult:
+        return QStringLiteral("没有查询到符合条件的记录！");
+    default:
+        return QString();
+    }
+}
+
+QString noPageMessage()
+{
+    return QStringLiteral("无收藏！");
+}
+
+} // namespace
+
+void FillCollectionTree(QTreeWidget &tree, const QList<CollectNode> &nodes)
+{
+    tree.clear();
+    QHash<qint64, QTreeWidgetItem *> items;
+    QList<std::pair<QTreeWidgetItem *, qint64>> placed;
+    items.reserve(nodes.size());
+    for (const CollectNode &n : nodes) {
+        if (items.contains(n.treeId))
+            continue;
+        auto *item = new QTreeWidgetItem({n.title});
+        item->setData(0, kTreeIdRole, n.treeId);
+        item->setData(0, kLevelTypeRole, n.levelType);
+        item->setToolTip(0, n.title);
+        items.insert(n.treeId, item);
+        placed.append({item, n.parentId});
+    }
+
+    // The parent each node ends up with, so a loop in the stored parents is
+    // cut where it would close instead of hiding the nodes on it.
+    QHash<QTreeWidgetItem *, QTreeWidgetItem *> parentOf;
+    auto closesLoop = [&](QTreeWidgetItem *item, QTreeWidgetItem *parent) {
+        for (QTreeWidgetItem *p = parent; p; p = parentOf.value(p))
+            if (p == item)
+                return true;
+        return false;
+    };
+    for (const auto &[item, parentId] : placed) {
+        QTreeWidgetItem *parent = items.value(parentId);
+        if (parent && !closesLoop(item, parent))
+            parentOf.insert(item, parent);
+    }
+    for (const auto &[item, parentId] : placed) {
+        Q_UNUSED(parentId)
+        if (QTreeWidgetItem *parent = parentOf.value(item))
+            parent->addChild(item);
+        else
+            tree.addTopLevelItem(item);
+    }
+
+    QIcon depthIcons[3];
+    for (int depth = 1; depth <= 3; ++depth)
+        depthIcons[depth - 1] = QIcon(appcore::loadPicture(QStringLiteral("tree_node_%1.png").arg(depth)));
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        int depth = 0;
+        for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
+            ++depth;
+        if (depth >= 1 && depth <= 3)
+            (*it)->setIcon(0, depthIcons[depth - 1]);
+    }
+}
+
+CollectionArea::CollectionArea(QTreeWidget *tree, pages::PageView *browser, MainWindowLink link, QObject *parent)
+    : QObject(parent), m_tree(tree), m_browser(browser), m_link(std::move(link))
+{
+    m_tree->setIndentation(19);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { ShowCollectionPage(item); });
+    connect(m_browser, &pages::PageView::commandRequested, this, &CollectionArea::wb2BeforeNavigate2);
+}
+
+CollectionArea::~CollectionArea() = default;
+
+QTreeWidget *CollectionArea::tree() const
+{
+    return m_tree;
+}
+
+pages::PageView *CollectionArea::browser() const
+{
+    return m_browser;
+}
+
+void CollectionArea::setPageCode(int kind)
+{
+    if (m_link.main_function_type)
+        *m_link.main_function_type = QString::number(kind);
+}
+
+void CollectionArea::OpenCollectionView(int kind)
+{
+    auto clear = [this] {
+        if (m_link.clearCollectionPage)
+            m_link.clearCollectionPage();
+    };
+    auto showPanel = [this] {
+        if (m_link.showCollectionPanel)
+            m_link.showCollectionPanel();
+    };
+    switch (kind) {
+    case store::CollectKind::Favourite:
+        clear();
+        setPageCode(kind);
+        showPanel();
+        reloadTree(kind);
+        break;
+    case store::CollectKind::StudyNote:
+        // The page last shown, of whatever kind, stays until a node is clicked.
+        setPageCode(kind);
+        showPanel();
+        reloadTree(kind);
+        break;
+    case store::CollectKind::WrongBook:
+        clear();
+        reloadTree(kind);
+        setPageCode(kind);
+        showPanel();
+        break;
+    case store::CollectKind::SearchResult:
+        clear();
+        setPageCode(kind);
+        showPanel();
+        clear();
+        showSearchDialog();
+        reloadTree(kind);
+        break;
+    default:
+        qCWarning(lcCollections) << "no collection view of kind" << kind;
+        break;
+    }
+}
+
+void CollectionArea::showSearchDialog()
+{
+    if (m_searchDialog)
+        m_searchDialog();
+    else
+        qCInfo(lcCollections) << "no search dialog to show; the results of the last search are listed";
+}
+
+void CollectionArea::reloadTree(int kind)
+{
+    QList<CollectNode> nodes;
+    if (store::Database *db = m_link.database ? m_link.database() : nullptr) {
+        try {
+            nodes = ReadCollectTree(*db, kind);
+        } catch (const store::DbError &e) {
+            // The tree is left empty and disabled; the user sees why.
+            qCWarning(lcCollections) << "collection tree of kind" << kind << "not read:" << e.message();
+            FillCollectionTree(*m_tree, {});
+            m_tree->setEnabled(false);
+            auto *box = new appcore::TFrmMessageBox;
+            box->setTag(2);
+            box->setViewCaption(e.message());
+            box->exec();
+            return;
+        }
+    }
+    FillCollectionTree(*m_tree, nodes);
+    m_tree->setEnabled(!nodes.isEmpty());
+    if (nodes.isEmpty()) {
+        const QString message = emptyKindMessage(kind);
+        if (!message.isEmpty())
+            appcore::InfoDlg(message);
+    }
+}
+
+void CollectionArea::ShowCollectionPage(QTreeWidgetItem *item)
+{
+    if (item && item->childCount() > 0)
+        return;
+    store::Database *db = m_link.database ? m_link.database() : nullptr;
+    bool levelOk = false;
+    bool kindOk = false;
+    const int levelType = item ? item->data(0, kLevelTypeRole).toString().trimmed().toInt(&levelOk) : 0;
+    const int kind = m_link.main_function_type ? m_link.main_function_type->toInt(&kindOk) : 0;
+    if (!item || !db || !levelOk || !kindOk) {
+        qCInfo(lcCollections) << "no collection page: node, database, level type or kind missing";
+        appcore::PlainMessage(m_tree->window(), noPageMessage());
+        return;
+    }
+    const qint64 treeId = item->data(0, kTreeIdRole).toLongLong();
+    std::optional<QString> body;
+    try {
+        body = CollectionPageBody(*db, kind, levelType, treeId);
+    } catch (const store::DbError &e) {
+        qCWarning(lcCollections) << "collection page of node" << treeId << "not built:" << e.message();
+        appcore::PlainMessage(m_tree->window(), noPageMessage());
+        return;
+    }
+    if (!body)
+        return;
+    m_pageChapter = ChapterContext{treeId, levelType};
+    pages::WritePage(*m_browser, *body);
+}
+
+void CollectionArea::wb2BeforeNavigate2(const QString &url)
+{
+    const pages::PageCommand cmd = pages::parseCommand(url, pages::CommandSet::Collection);
+    using Kind = pages::PageCommand::Kind;
+    if (cmd.kind == Kind::None)
+        return;
+    if (!cmd.valid) {
+        qCWarning(lcCollections) << "malformed page command ignored:" << url;
+        Q_EMIT commandHandled(url);
+        return;
+    }
+    switch (cmd.kind) {
+    case Kind::Favourite: {
+        store::Database *db = m_link.database ? m_link.database() : nullptr;
+        if (!db || !m_pageChapter) {
+            qCWarning(lcCollections) << "favourite command without a chapter page:" << url;
+            break;
+        }
+        QPointer<CollectionArea> self(this);
+        ToggleFavourite(*db, *m_browser, cmd.id, *m_pageChapter, m_tree->window(), [self, url] {
+            if (self)
+                Q_EMIT self->commandHandled(url);
+        });
+        return;
+    }
+    case Kind::Feedback:
+        if (m_link.Error_Problem_Id)
+            *m_link.Error_Problem_Id = QString::number(cmd.id);
+        Q_EMIT feedbackRequested(cmd.id);
+        break;
+    case Kind::Notes:
+        if (m_link.Error_Problem_Id)
+            *m_link.Error_Problem_Id = QString::number(cmd.id);
+        Q_EMIT notesRequested(cmd.id);
+        break;
+    default:
+        break;
+    }
+    Q_EMIT commandHandled(url);
+}
+
+void CollectionArea::RefreshNotesLabel(qint64 levelId)
+{
+    if (store::Database *db = m_link.database ? m_link.database() : nullptr)
+        collections::RefreshNotesLabel(*db, *m_browser, levelId);
+}
+
+} // namespace collections
