@@ -1,0 +1,30 @@
+// The main window's collection page: the controller that fills its tree and
+// browser, and the four entries that open it.
+
+#include "MainWindow.h"
+
+#include "collections/CollectionArea.h"
+#include "core/PictureButton.h"
+#include "store/Codes.h"
+#include "store/DmSqlite.h"
+
+namespace app {
+
+void TFrm_Main::connectCollections()
+{
+    collections::MainWindowLink link;
+    link.main_function_type = &main_function_type;
+    link.Error_Problem_Id = &Error_Problem_Id;
+    link.database = [this]() -> store::Database * { return m_dm && m_dm->isOpen() ? &m_dm->db() : nullptr; };
+    link.clearCollectionPage = [this] { ClearCollectionPage(); };
+    link.showCollectionPanel = [this] { showPage(rzpnlCommon); };
+    collectionArea = new collections::CollectionArea(dxDBTreeView3, wb2, std::move(link), this);
+
+    auto entry = [this](int kind) { return [this, kind] { collectionArea->OpenCollectionView(kind); }; };
+    connect(Img_MySC, &PictureButton::clicked, this, entry(store::CollectKind::Favourite));
+    connect(Img_ProblemSearch, &PictureButton::clicked, this, entry(store::CollectKind::SearchResult));
+    connect(Img_ErrorProblem, &PictureButton::clicked, this, entry(store::CollectKind::WrongBook));
+    connect(img_study_notes, &LinkLabel::clicked, this, entry(store::CollectKind::StudyNote));
+}
+
+} // namespace app
