@@ -1183,6 +1183,22 @@ void pathDialog(QPainter &p, const QRectF &r, Glyph glyph, const QString &label,
     p.fillRect(QRectF(0, 166, r.width(), 1), skin::hairline);
 }
 
+// The notes window: one card behind the question panel (8, 8) and the memo
+// (8, 301) with a line between them, and a band behind the two buttons.
+void notesBackground(QPainter &p, const QRectF &r)
+{
+    QLinearGradient g(0, 0, 0, r.height());
+    g.setColorAt(0, skin::pageTop);
+    g.setColorAt(1, skin::pageBottom);
+    p.fillRect(r, g);
+    card(p, QRectF(3, 3, r.width() - 6, 465), 6);
+    p.fillRect(QRectF(8, 297, r.width() - 16, 1), skin::hairline);
+    p.fillRect(QRectF(0, 469, r.width(), r.height() - 469), skin::mist);
+    p.fillRect(QRectF(0, 469, r.width(), 1), skin::hairline);
+    drawGlyph(p, glyphNotes, QRectF(18, 478, 26, 26), skin::amber, 3.0);
+    text(p, QRectF(52, 472, 300, 38), Qt::AlignLeft | Qt::AlignVCenter, u("学习笔记"), sans(13, true), skin::muted);
+}
+
 // --- the table -------------------------------------------------------------------------------
 
 // Three rows, "<base>_1<ext1>", "_2<ext2>", "_3<ext3>".
@@ -1323,6 +1339,9 @@ QList<Picture> pictures()
                   pathDialog(p, r, glyphRestore, u("备份文件："), u("用备份文件替换当前数据；当前的收藏、笔记与错题将被备份中的内容取代。"));
               }});
     t.append({QStringLiteral("browse.png"), {16, 16}, [](QPainter &p, const QRectF &r) { treeFolder(p, r, true); }});
+
+    // study-notes window
+    t.append({QStringLiteral("notes_back.jpg"), {997, 514}, notesBackground});
 
     return t;
 }
