@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QtTest>
 
 using namespace pages;
@@ -248,6 +249,11 @@ private Q_SLOTS:
         auto w = open();
         QSignalSpy notes(w.data(), &TFrm_Problem::notesRequested);
         QSignalSpy feedback(w.data(), &TFrm_Problem::feedbackRequested);
+        // The notes command opens the notes window modally: close it untouched.
+        QTimer::singleShot(0, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
         w->wb1BeforeNavigate2(QStringLiteral("http://note503/"));
         QCOMPARE(w->Error_Problem_Id, QStringLiteral("503"));
         QCOMPARE(notes.size(), 1);

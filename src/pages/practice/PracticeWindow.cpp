@@ -1,6 +1,7 @@
 #include "PracticeWindow.h"
 
 #include "collections/PageCommands.h"
+#include "collections/NotesWindow.h"
 #include "app/core/Chrome.h"
 #include "app/core/Log.h"
 #include "app/core/PictureButton.h"
@@ -217,6 +218,19 @@ TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, QW
     root->addWidget(Pnl_Bottom);
 
     connect(wb1, &PageView::commandRequested, this, &TFrm_Problem::wb1BeforeNavigate2);
+    // The note is filed under this window's chapter, whatever the main window shows meanwhile.
+    connect(this, &TFrm_Problem::notesRequested, this, [this] {
+        const qint64 levelId = Error_Problem_Id.toLongLong();
+        QPointer<TFrm_Problem> self(this);
+        collections::runNotesWindow(m_db, levelId, m_chapter.levelType, m_chapter.treeId, this);
+        if (!self)
+            return;
+        try {
+            refreshNotesLabel(levelId);
+        } catch (const store::DbError &e) {
+            qCWarning(lcPages) << "notes label of" << levelId << "not refreshed:" << e.message();
+        }
+    });
     Frm_Problem = this;
 }
 
