@@ -1,0 +1,408 @@
+#include "PageTestMain.h"
+#include "PageTestUtil.h"
+#include "TestSupport.h"
+
+#include "MainWindow.h"
+#include "app/core/MessageBox.h"
+#include "app/core/PictureButton.h"
+#include "app/core/PlainMessage.h"
+#include "collections/CollectionArea.h"
+#include "collections/CollectionStore.h"
+#include "pages/PageView.h"
+#include "store/Database.h"
+#include "store/DmSqlite.h"
+#include "store/Schema.h"
+
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <functional>
+
+using namespace app;
+using testsupport::centreOf;
+using testsupport::evaluate;
+
+namespace {
+
+constexpr int kWait = 20000;
+const QString kKey = QStringLiteral("test-key");
+
+QString u8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Question bank: 100 药学 (top) → 110 药理学 → chapters 111 (kind 1, questions
+// 1001 and 1002, right answers B and A) and 112 (kind 6, question 1201).
+void fillBank(store::Database &db)
+{
+    store::createSchema(db);
+    db.exec(u8("insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, "
+               "SUBJECT_ID) values (100, -1, '药学', 1, 0, 1), (110, 100, '药理学', 1, 0, 1), "
+               "(111, 110, '第一章 总论', 1, 1, 1), (112, 110, '第二章 简答', 2, 6, 1)"));
+    db.exec(u8("insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE) values "
+               "(1001, 111, 1, '药物的副作用是指', '治疗量下出现'), (1002, 111, 2, '首过效应主要发生于', '口服')"));
+    db.exec(u8("insert into ICOM_RADIO_QUESTION_TABLE values (10011, 1001, 'A', '毒性', 0), "
+               "(10012, 1001, 'B', '治疗量下与治疗目的无关的作用', 1), (10021, 1002, 'A', '口服给药', 1), "
+               "(10022, 1002, 'B', '静脉注射', 0)"));
+    db.exec(u8("insert into ICOM_MAIN_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, UPPER_LEVEL_ID) values "
+               "(1201, 112, 1, '简述药物的不良反应', 0)"));
+}
+
+// Favourites 1001 and 1002 in chapter 111 and 1201 in 112; a note on 1001;
+// 1002 in the wrong-answer book.
+void fillCollections(store::Database &db)
+{
+    collections::CollectQuestion(db, 1, 1001, 1, 111);
+    collections::CollectQuestion(db, 1, 1002, 1, 111);
+    collections::CollectQuestion(db, 1, 1201, 6, 112);
+    collections::SaveStudyNote(db, 1001, 1, 111, u8("记住"));
+    collections::CollectQuestion(db, 3, 1002, 1, 111);
+}
+
+int count(store::Database &db, const QString &sql)
+{
+    store::Statement st = db.prepare(sql);
+    return st.next() ? static_cast<int>(st.integer(0)) : -1;
+}
+
+QString value(pages::PageView &view, const QString &id)
+{
+    return evaluate(view, QStringLiteral("document.getElementById('") + id + QStringLiteral("').getAttribute('value')"))
+        .toString();
+}
+
+QTreeWidgetItem *findNode(QTreeWidget *tree, qint64 treeId)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, collections::kTreeIdRole).toLongLong() == treeId)
+            return *it;
+    return nullptr;
+}
+
+// A window on a program folder of its own, shown and past its start.
+class Fixture {
+public:
+    explicit Fixture(const std::function<void(store::Database &)> &fill)
+    {
+        {
+            store::Database db;
+            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+            fill(db);
+        }
+        dm.open();
+        main.setDataModule(&dm);
+        main.show();
+        if (!QTest::qWaitForWindowExposed(&main))
+            qWarning() << "main window not exposed";
+        main.Timer2.stop(); // no update check in tests
+    }
+
+    store::Database &db() { return dm.db(); }
+    collections::CollectionArea &area() { return *main.collectionArea; }
+
+    // Writes a page the entries may or may not blank.
+    bool markPage()
+    {
+        pages::WritePage(*main.wb2, QStringLiteral("<p id=mark>MARK</p>"));
+        return pages::waitForLoad(*main.wb2, kWait);
+    }
+    bool pageMarked() const { return main.wb2->browserPage()->pageText().contains(QStringLiteral("MARK")); }
+
+    // Clicks a chapter node as the user would and waits for its page.
+    bool showChapter(qint64 treeId)
+    {
+        QTreeWidgetItem *node = findNode(main.dxDBTreeView3, treeId);
+        if (!node)
+            return false;
+        main.dxDBTreeView3->setCurrentItem(node);
+        Q_EMIT main.dxDBTreeView3->itemClicked(node, 0);
+        return pages::waitForLoad(*main.wb2, kWait);
+    }
+
+    testsupport::TempProgramFolder folder;
+    store::TDm_Sqlite dm{folder.path(), kKey};
+    TFrm_Main main;
+};
+
+void clickEntry(TFrm_Main &main, int kind)
+{
+    switch (kind) {
+    case 1:
+        Q_EMIT main.Img_MySC->clicked();
+        break;
+    case 2:
+        Q_EMIT main.img_study_notes->clicked();
+        break;
+    case 3:
+        Q_EMIT main.Img_ErrorProblem->clicked();
+        break;
+    case 4:
+        Q_EMIT main.Img_ProblemSearch->clicked();
+        break;
+    }
+}
+
+} // namespace
+
+class TestCollectionArea : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        appcore::MessageBoxSeam::reset();
+        appcore::MessageBoxSeam::setFadeDuration(0);
+        appcore::PlainMessageSeam::record(true);
+    }
+    void cleanup()
+    {
+        QCOMPARE(appcore::MessageBoxSeam::pendingAnswers(), 0);
+        appcore::PlainMessageSeam::reset();
+    }
+
+    void entries_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("filled");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("clears");
+        QTest::addColumn<QString>("firstTop");
+
+        QTest::newRow("favourites, empty") << 1 << false << u8("当前还没有收藏记录！") << true << QString();
+        QTest::newRow("study notes, empty") << 2 << false << u8("当前还没有学习笔记！") << false << QString();
+        QTest::newRow("wrong-answer book, empty") << 3 << false << QString() << true << QString();
+        QTest::newRow("search results, empty") << 4 << false << u8("没有查询到符合条件的记录！") << true << QString();
+        QTest::newRow("favourites") << 1 << true << QString() << true << u8("药学");
+        QTest::newRow("study notes") << 2 << true << QString() << false << u8("药学");
+        QTest::newRow("wrong-answer book") << 3 << true << QString() << true << u8("药学");
+    }
+    void entries()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, filled);
+        QFETCH(QString, message);
+        QFETCH(bool, clears);
+        QFETCH(QString, firstTop);
+
+        Fixture f([filled](store::Database &db) {
+            fillBank(db);
+            if (filled)
+                fillCollections(db);
+        });
+        QCOMPARE(f.main.main_function_type, u8("99"));
+        QVERIFY(f.markPage());
+        if (!message.isEmpty())
+            appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+
+        clickEntry(f.main, kind);
+
+        QCOMPARE(f.main.main_function_type, QString::number(kind));
+        QCOMPARE(f.main.currentPage(), f.main.rzpnlCommon);
+        QCOMPARE(f.main.dxDBTreeView3->isEnabled(), filled);
+        QCOMPARE(f.pageMarked(), !clears);
+        if (message.isEmpty()) {
+            QVERIFY(appcore::MessageBoxSeam::shown().isEmpty());
+        } else {
+            QCOMPARE(appcore::MessageBoxSeam::shown().size(), 1);
+            QCOMPARE(appcore::MessageBoxSeam::lastShown().text, message);
+        }
+        if (filled) {
+            QCOMPARE(f.main.dxDBTreeView3->topLevelItemCount(), 1);
+            QCOMPARE(f.main.dxDBTreeView3->topLevelItem(0)->text(0), firstTop);
+        } else {
+            QCOMPARE(f.main.dxDBTreeView3->topLevelItemCount(), 0);
+        }
+    }
+
+    void treeFollowsTheKind()
+    {
+        Fixture f([](store::Database &db) {
+            fillBank(db);
+            fillCollections(db);
+        });
+        clickEntry(f.main, 1);
+        QVERIFY(findNode(f.main.dxDBTreeView3, 111));
+        QVERIFY(findNode(f.main.dxDBTreeView3, 112));
+        QCOMPARE(findNode(f.main.dxDBTreeView3, 111)->parent(), findNode(f.main.dxDBTreeView3, 110));
+        // The wrong-answer book holds chapter 111 only.
+        clickEntry(f.main, 3);
+        QVERIFY(findNode(f.main.dxDBTreeView3, 111));
+        QVERIFY(!findNode(f.main.dxDBTreeView3, 112));
+        // Leaving for another page: the code moves on, the tree stays for next time.
+        f.main.Img_HomePageClick();
+        QCOMPARE(f.main.main_function_type, u8("99"));
+    }
+
+    void searchEntryShowsTheDialogThenTheResults()
+    {
+        Fixture f([](store::Database &db) {
+            fillBank(db);
+            // An older search's result, still stored.
+            collections::CollectQuestion(db, 4, 1002, 1, 111);
+        });
+        QVERIFY(f.markPage());
+
+        // The dialog runs after the page was cleared and the code set; what it
+        // stores is what the tree lists when it closes.
+        int runs = 0;
+        f.area().setSearchDialog([&] {
+            ++runs;
+            QCOMPARE(f.main.main_function_type, u8("4"));
+            QCOMPARE(f.main.currentPage(), f.main.rzpnlCommon);
+            QVERIFY(!f.pageMarked());
+            collections::ClearCollectKind(f.db(), 4);
+            collections::CollectQuestion(f.db(), 4, 1201, 1, 112);
+        });
+        clickEntry(f.main, 4);
+        QCOMPARE(runs, 1);
+        QVERIFY(f.main.dxDBTreeView3->isEnabled());
+        QVERIFY(findNode(f.main.dxDBTreeView3, 112));
+        QVERIFY(!findNode(f.main.dxDBTreeView3, 111));
+
+        // Closed without searching: the previous results are listed again.
+        f.area().setSearchDialog([&] { ++runs; });
+        clickEntry(f.main, 4);
+        QCOMPARE(runs, 2);
+        QVERIFY(findNode(f.main.dxDBTreeView3, 112));
+        QVERIFY(appcore::MessageBoxSeam::shown().isEmpty());
+    }
+
+    void clickedNodes()
+    {
+        Fixture f([](store::Database &db) {
+            fillBank(db);
+            fillCollections(db);
+            // A node whose level type is not a number.
+            db.exec(u8("insert into COLLECT_TREE values (113, 110, 1, '坏节点', 'x', 1)"));
+        });
+        clickEntry(f.main, 1);
+
+        // A chapter shows its favourites with their labels.
+        QVERIFY(f.showChapter(111));
+        QCOMPARE(value(*f.main.wb2, u8("scbt_1001")), u8("取消收藏"));
+        QCOMPARE(value(*f.main.wb2, u8("notes_1001")), u8("查看笔记"));
+        QCOMPARE(value(*f.main.wb2, u8("notes_1002")), u8("添加笔记"));
+        const QString chapterPage = f.main.wb2->browserPage()->pageText();
+        QVERIFY(chapterPage.contains(u8("药物的副作用是指")));
+
+        // A node with children, and a chapter of a kind without a page,
+        // leave the page as it was, without a word.
+        QTreeWidgetItem *parent = findNode(f.main.dxDBTreeView3, 110);
+        Q_EMIT f.main.dxDBTreeView3->itemClicked(parent, 0);
+        Q_EMIT f.main.dxDBTreeView3->itemClicked(findNode(f.main.dxDBTreeView3, 112), 0);
+        QCOMPARE(f.main.wb2->browserPage()->pageText(), chapterPage);
+        QVERIFY(appcore::PlainMessageSeam::shown().isEmpty());
+        QCOMPARE(f.area().pageChapter()->treeId, 111);
+
+        // A level type that is not a number: "无收藏！", the page stays.
+        Q_EMIT f.main.dxDBTreeView3->itemClicked(findNode(f.main.dxDBTreeView3, 113), 0);
+        QCOMPARE(appcore::PlainMessageSeam::shown(), QList<QString>{u8("无收藏！")});
+        QCOMPARE(f.main.wb2->browserPage()->pageText(), chapterPage);
+
+        // A database failure: the same.
+        f.db().exec(u8("drop table ICOM_RADIO_QUESTION_TABLE"));
+        Q_EMIT f.main.dxDBTreeView3->itemClicked(findNode(f.main.dxDBTreeView3, 111), 0);
+        QCOMPARE(appcore::PlainMessageSeam::shown().size(), 2);
+        QCOMPARE(appcore::PlainMessageSeam::shown().last(), u8("无收藏！"));
+        QCOMPARE(f.main.wb2->browserPage()->pageText(), chapterPage);
+    }
+
+    void favouriteRemovedFromTheFavouritesPage()
+    {
+        Fixture f([](store::Database &db) {
+            fillBank(db);
+            collections::CollectQuestion(db, 1, 1001, 1, 111);
+        });
+        clickEntry(f.main, 1);
+        QVERIFY(f.showChapter(111));
+        QCOMPARE(value(*f.main.wb2, u8("scbt_1001")), u8("取消收藏"));
+
+        // The user selects the top node afterwards; commands from the page
+        // still name the chapter the page shows.
+        f.main.dxDBTreeView3->setCurrentItem(findNode(f.main.dxDBTreeView3, 100));
+
+        // A real click on the button, through the page's own script.
+        QSignalSpy handled(&f.area(), &collections::CollectionArea::commandHandled);
+        f.main.raise();
+        f.main.activateWindow();
+        QWidget *input = f.main.wb2->focusProxy();
+        QVERIFY(input);
+        const QPoint button = centreOf(*f.main.wb2, u8("scbt_1001"));
+        QVERIFY(button.x() >= 0);
+        // Each click toggles, so the next try waits until the last one is
+        // surely lost (the first clicks may land before the view takes input).
+        for (int tries = 0; tries < 10 && handled.isEmpty(); ++tries) {
+            QTest::mouseClick(input, Qt::LeftButton, {}, button);
+            if (QTest::qWaitFor([&] { return !handled.isEmpty(); }, 2000))
+                break;
+        }
+        QCOMPARE(handled.size(), 1);
+        QCOMPARE(handled.at(0).at(0).toString(), u8("http://ctfk1001/"));
+        QCOMPARE(appcore::PlainMessageSeam::shown(), QList<QString>{u8("取消收藏成功！")});
+        QTRY_COMPARE_WITH_TIMEOUT(value(*f.main.wb2, u8("scbt_1001")), u8("收藏本题"), kWait);
+        // The store is pruned up to the top; the question stays on the page
+        // and the tree keeps its nodes until the view is opened again.
+        QCOMPARE(count(f.db(), u8("select count(*) from tbl_collect where FUNCTION_TYPE=1")), 0);
+        QCOMPARE(count(f.db(), u8("select count(*) from COLLECT_TREE where FUNCTION_TYPE=1")), 0);
+        QVERIFY(findNode(f.main.dxDBTreeView3, 111));
+
+        // Added back from the same page: filed under the page's chapter.
+        f.area().wb2BeforeNavigate2(u8("http://ctfk1001/"));
+        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, kWait);
+        QCOMPARE(appcore::PlainMessageSeam::shown().last(), u8("收藏成功"));
+        QTRY_COMPARE_WITH_TIMEOUT(value(*f.main.wb2, u8("scbt_1001")), u8("取消收藏"), kWait);
+        QCOMPARE(count(f.db(), u8("select count(*) from tbl_collect where FUNCTION_TYPE=1 and LEVEL_ID=1001 and "
+                                  "LEVEL_TYPE=1 and TREE_ID=111")),
+                 1);
+        QCOMPARE(count(f.db(), u8("select count(*) from COLLECT_TREE where FUNCTION_TYPE=1")), 3);
+
+        // Opened again after a removal, the chapter is gone from the tree.
+        f.area().wb2BeforeNavigate2(u8("http://ctfk1001/"));
+        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 3, kWait);
+        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        clickEntry(f.main, 1);
+        QCOMPARE(f.main.dxDBTreeView3->topLevelItemCount(), 0);
+        QVERIFY(!f.main.dxDBTreeView3->isEnabled());
+    }
+
+    void notesAndFeedbackNameTheQuestion()
+    {
+        Fixture f([](store::Database &db) {
+            fillBank(db);
+            fillCollections(db);
+        });
+        clickEntry(f.main, 1);
+        QVERIFY(f.showChapter(111));
+        QSignalSpy notes(&f.area(), &collections::CollectionArea::notesRequested);
+        QSignalSpy feedback(&f.area(), &collections::CollectionArea::feedbackRequested);
+        QSignalSpy handled(&f.area(), &collections::CollectionArea::commandHandled);
+
+        f.main.wb2->browserPage()->runScript(u8("document.getElementById('notes_1001').click();"));
+        QTRY_COMPARE_WITH_TIMEOUT(notes.size(), 1, kWait);
+        QCOMPARE(notes.at(0).at(0).toLongLong(), 1001);
+        QCOMPARE(f.main.Error_Problem_Id, u8("1001"));
+
+        f.area().wb2BeforeNavigate2(u8("http://ctsc1002/"));
+        QCOMPARE(feedback.size(), 1);
+        QCOMPARE(feedback.at(0).at(0).toLongLong(), 1002);
+        QCOMPARE(f.main.Error_Problem_Id, u8("1002"));
+
+        // The collection browser knows no statistics command; a malformed
+        // command changes nothing.
+        const int before = handled.size();
+        f.area().wb2BeforeNavigate2(u8("http://stat1_1001/"));
+        QCOMPARE(handled.size(), before);
+        f.area().wb2BeforeNavigate2(u8("http://note12x/"));
+        QCOMPARE(f.main.Error_Problem_Id, u8("1002"));
+        QCOMPARE(notes.size(), 1);
+
+        // After the notes window: the label follows the collection table.
+        collections::SaveStudyNote(f.db(), 1002, 1, 111, QString());
+        f.area().RefreshNotesLabel(1002);
+        QTRY_COMPARE_WITH_TIMEOUT(value(*f.main.wb2, u8("notes_1002")), u8("查看笔记"), kWait);
+    }
+};
+
+ZT_PAGES_TEST_MAIN(TestCollectionArea)
+#include "tst_collectionarea.moc"
