@@ -1,0 +1,439 @@
+#include "PageTestMain.h"
+#include "TestSupport.h"
+
+#include "BackupDialogs.h"
+#include "MainWindow.h"
+#include "core/Clock.h"
+#include "core/FileDialog.h"
+#include "core/MessageBox.h"
+#include "core/PictureButton.h"
+#include "store/Backup.h"
+#include "store/Database.h"
+#include "store/DmSqlite.h"
+#include "store/Schema.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace app;
+using appcore::FileDialogSeam;
+using appcore::MessageBoxSeam;
+
+namespace {
+
+const QString kKey = QStringLiteral("test-key");
+
+QString prefix()
+{
+    return QStringLiteral("墨岚题苑医药软件数据备份");
+}
+
+// A program folder with a small bank: two tree nodes and one favourite.
+struct Fixture {
+    testsupport::TempProgramFolder folder;
+    QTemporaryDir elsewhere; // where the user keeps backups
+    std::unique_ptr<store::TDm_Sqlite> dm;
+
+    Fixture()
+    {
+        {
+            store::Database db;
+            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+            store::createSchema(db);
+            db.exec(QStringLiteral("insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, "
+                                   "LEVEL_TYPE, SUBJECT_ID) values (100, -1, '题库', 1, 0, 1), (110, 100, '药理学', 1, 0, 1)"));
+            db.exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values (5, 1, 110, 1)"));
+        }
+        dm = std::make_unique<store::TDm_Sqlite>(folder.path(), kKey);
+        dm->open();
+    }
+
+    QString backupPath(const QString &name = QString()) const
+    {
+        return elsewhere.filePath(name.isEmpty() ? prefix() + QStringLiteral("20261218") : name);
+    }
+
+    qint64 favourites() const
+    {
+        store::Statement st = dm->db().prepare(QStringLiteral("select count(*) from tbl_collect"));
+        st.next();
+        return st.integer(0);
+    }
+
+    // What is in the data folder besides the database.
+    QStringList strayFiles() const
+    {
+        QStringList files = QDir(folder.path() + QStringLiteral("data")).entryList(QDir::Files | QDir::Hidden);
+        files.removeAll(QStringLiteral("Qm_Data.db3"));
+        return files;
+    }
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Acts on the next modal window as soon as it is up.
+void onNextModal(const std::function<void(QWidget *)> &act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            act(w);
+        }
+    });
+    poll->start();
+}
+
+// Backs `f` up to `target` through the dialog; returns what it said.
+QString backUpThroughDialog(Fixture &f, const QString &target)
+{
+    TFrm_data_bak dialog(f.dm.get(), nullptr);
+    FileDialogSeam::chooseNext(target);
+    dialog.btnBrowseClick();
+    MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+    dialog.btnOKClick();
+    return MessageBoxSeam::lastShown().text;
+}
+
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        MessageBoxSeam::reset();
+        MessageBoxSeam::setFadeDuration(0);
+        FileDialogSeam::reset();
+        appcore::Clock::set(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    }
+    void cleanup()
+    {
+        appcore::Clock::reset();
+        QCOMPARE(MessageBoxSeam::pendingAnswers(), 0);
+        QCOMPARE(FileDialogSeam::pendingAnswers(), 0);
+    }
+
+    void names()
+    {
+        QCOMPARE(store::suggestedBackupName(QDate(2024, 3, 5)), prefix() + QStringLiteral("20240305"));
+        QVERIFY(store::isBackupPath(QStringLiteral("/home/u/") + prefix() + QStringLiteral("20240305")));
+        QVERIFY(store::isBackupPath(QStringLiteral("/home/u/") + prefix() + QStringLiteral("/Qm_Data.db3")));
+        QVERIFY(!store::isBackupPath(QStringLiteral("/home/u/Qm_Data.db3")));
+        QVERIFY(!store::isBackupPath(QStringLiteral("/home/u/墨岚题苑医药软件数据20240305")));
+    }
+
+    void filterNamesDatabasesButShowsEveryFile()
+    {
+        appcore::FileDialogRequest request;
+        request.kind = appcore::FileDialogRequest::Kind::Open;
+        request.nameFilter = backupFileFilter();
+        QFileDialog dialog;
+        configureFileDialog(dialog, request);
+        const QComboBox *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        QCOMPARE(types->count(), 1);
+        QCOMPARE(types->itemText(0), QStringLiteral("All files (*.db3)"));
+        const QFileSystemModel *model = dialog.findChild<QFileSystemModel *>();
+        QVERIFY(model);
+        QCOMPARE(model->nameFilters(), QStringList{QStringLiteral("*")});
+    }
+
+    void backupSuggestsADatedNameWithoutExtension()
+    {
+        Fixture f;
+        TFrm_data_bak dialog(f.dm.get(), nullptr);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("数据备份"));
+        QCOMPARE(dialog.size(), QSize(400, 200));
+        QVERIFY(dialog.Edit1->isReadOnly());
+        FileDialogSeam::cancelNext();
+        dialog.btnBrowseClick();
+        const appcore::FileDialogRequest asked = FileDialogSeam::requests().last();
+        QCOMPARE(asked.kind, appcore::FileDialogRequest::Kind::Save);
+        QCOMPARE(asked.fileName, prefix() + QStringLiteral("20240305"));
+        QCOMPARE(asked.nameFilter, backupFileFilter());
+        QVERIFY(!asked.confirmOverwrite);
+        QVERIFY(dialog.Edit1->text().isEmpty()); // cancelled: nothing chosen
+    }
+
+    void emptyPathsAreRefused()
+    {
+        Fixture f;
+        TFrm_data_bak backup(f.dm.get(), nullptr);
+        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        backup.btnOKClick();
+        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("请选择备份路径！"));
+        QCOMPARE(backup.result(), int(QDialog::Rejected));
+
+        TFrm_data_huiF restore(f.dm.get(), nullptr);
+        QVERIFY(!restore.Edit1->isReadOnly());
+        restore.Edit1->setText(QStringLiteral("   "));
+        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        restore.btnOKClick();
+        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("请选择恢复路径！"));
+        QVERIFY(f.dm->isOpen());
+        QCOMPARE(MessageBoxSeam::shown().size(), 2);
+    }
+
+    void restoreTakesOnlyBackups()
+    {
+        Fixture f;
+        TFrm_data_huiF dialog(f.dm.get(), nullptr);
+        const QString good = f.backupPath();
+        FileDialogSeam::chooseNext(good);
+        dialog.btnBrowseClick();
+        QCOMPARE(dialog.Edit1->text(), QDir::toNativeSeparators(good));
+
+        FileDialogSeam::chooseNext(f.backupPath(QStringLiteral("Qm_Data.db3")));
+        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        dialog.btnBrowseClick();
+        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("请恢复您备份的文件！"));
+        QCOMPARE(dialog.Edit1->text(), QDir::toNativeSeparators(good));
+        QCOMPARE(dialog.chosenFile(), good);
+    }
+
+    void roundTrip()
+    {
+        Fixture f;
+        const QString target = f.backupPath();
+        writeFile(target, "an older backup of the same name");
+        QCOMPARE(backUpThroughDialog(f, target), QStringLiteral("备份成功！"));
+        QVERIFY(store::isProgramDatabase(target, kKey));
+        QVERIFY(f.strayFiles().isEmpty());
+        QVERIFY(QDir(f.elsewhere.path()).entryList(QDir::Files) == QStringList{QFileInfo(target).fileName()});
+
+        // The user goes on working, then puts the backup back.
+        f.dm->db().exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values "
+                                       "(6, 1, 110, 1), (7, 1, 110, 3)"));
+        f.dm->db().exec(QStringLiteral("update ICOM_QUESTION_TREE_TABLE set TREE_TITLE = '改过' where TREE_ID = 110"));
+        QCOMPARE(f.favourites(), 3);
+
+        TFrm_data_huiF dialog(f.dm.get(), nullptr);
+        QSignalSpy restored(&dialog, &TFrm_data_huiF::restored);
+        FileDialogSeam::chooseNext(target);
+        dialog.btnBrowseClick();
+        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        dialog.btnOKClick();
+        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("成功恢复数据！"));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(restored.size(), 1);
+
+        QVERIFY(f.dm->isOpen());
+        QCOMPARE(f.favourites(), 1);
+        // The data module's trees were read again from the restored file.
+        QCOMPARE(f.dm->questionTree().size(), 2);
+        QCOMPARE(f.dm->questionTree().at(1).title, QStringLiteral("药理学"));
+        QVERIFY(f.strayFiles().isEmpty());
+        // The backup itself is untouched and can be restored again.
+        QVERIFY(store::isProgramDatabase(target, kKey));
+    }
+
+    void backupDuringAWriteIsRefused()
+    {
+        // A copy taken while a write is under way could hold half of it.
+        Fixture f;
+        f.dm->db().exec(QStringLiteral("BEGIN"));
+        f.dm->db().exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values (8, 1, 110, 1)"));
+        const QString target = f.backupPath();
+        QCOMPARE(backUpThroughDialog(f, target), QStringLiteral("备份失败，请重试！"));
+        QVERIFY(!QFile::exists(target));
+        f.dm->db().exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(backUpThroughDialog(f, target), QStringLiteral("备份成功！"));
+    }
+
+    void failedBackupKeepsTheDialogAndTheOldFile()
+    {
+        Fixture f;
+        TFrm_data_bak dialog(f.dm.get(), nullptr);
+        const QString intoMissingFolder = f.elsewhere.filePath(QStringLiteral("gone/") + prefix());
+        FileDialogSeam::chooseNext(intoMissingFolder);
+        dialog.btnBrowseClick();
+        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        dialog.btnOKClick();
+        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("备份失败，请重试！"));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+
+        // A database that cannot be read: the earlier backup of that name stays.
+        const QString target = f.backupPath();
+        writeFile(target, "earlier backup");
+        f.dm->close();
+        QVERIFY(QFile::remove(f.folder.databasePath()));
+        QCOMPARE(backUpThroughDialog(f, target), QStringLiteral("备份失败，请重试！"));
+        QCOMPARE(readFile(target), QByteArray("earlier backup"));
+        QCOMPARE(QDir(f.elsewhere.path()).entryList(QDir::Files), QStringList{QFileInfo(target).fileName()});
+    }
+
+    void wrongFileKeepsTheDatabase_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text file") << "text";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("database with another key") << "otherkey";
+        QTest::newRow("half a backup") << "truncated";
+        QTest::newRow("database of another program") << "foreign";
+        QTest::newRow("file gone since it was chosen") << "gone";
+    }
+    void wrongFileKeepsTheDatabase()
+    {
+        QFETCH(QString, kind);
+        Fixture f;
+        const QString source = f.backupPath();
+        if (kind == QLatin1String("text")) {
+            writeFile(source, "这不是数据库\n");
+        } else if (kind == QLatin1String("empty")) {
+            writeFile(source, QByteArray());
+        } else if (kind == QLatin1String("otherkey") || kind == QLatin1String("foreign")) {
+            store::Database other;
+            other.open(source, kind == QLatin1String("otherkey") ? QStringLiteral("another-key") : kKey,
+                       store::Database::OpenMode::CreateIfMissing);
+            if (kind == QLatin1String("otherkey"))
+                store::createSchema(other);
+            else
+                other.exec(QStringLiteral("create table notes (x text)"));
+        } else if (kind == QLatin1String("truncated")) {
+            // Enough rows that the file spans many pages.
+            for (int i = 0; i < 200; ++i)
+                f.dm->db().exec(QStringLiteral("insert into ICOM_OUTLINE_VALUE_TABLE values (%1, '%2')")
+                                    .arg(i)
+                                    .arg(QString(400, QLatin1Char('x'))));
+            QCOMPARE(backUpThroughDialog(f, source), QStringLiteral("备份成功！"));
+            const QByteArray whole = readFile(source);
+            writeFile(source, whole.left(whole.size() / 2));
+        }
+        const QByteArray before = readFile(f.folder.databasePath());
+
+        TFrm_data_huiF dialog(f.dm.get(), nullptr);
+        QSignalSpy restored(&dialog, &TFrm_data_huiF::restored);
+        if (kind == QLatin1String("gone")) {
+            writeFile(source, "x");
+            FileDialogSeam::chooseNext(source);
+            dialog.btnBrowseClick();
+            QVERIFY(QFile::remove(source));
+        } else {
+            FileDialogSeam::chooseNext(source);
+            dialog.btnBrowseClick();
+        }
+        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        dialog.btnOKClick();
+        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("恢复失败，请重试!"));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(restored.size(), 0);
+
+        // The old database is in place, open, and still takes writes.
+        QCOMPARE(readFile(f.folder.databasePath()), before);
+        QVERIFY(f.dm->isOpen());
+        QCOMPARE(f.favourites(), 1);
+        f.dm->db().exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values (9, 1, 110, 1)"));
+        QCOMPARE(f.favourites(), 2);
+        QVERIFY2(f.strayFiles().isEmpty(), qPrintable(f.strayFiles().join(QLatin1Char(' '))));
+    }
+
+    void typedPathRestoresTheBrowsedFile()
+    {
+        Fixture f;
+        const QString target = f.backupPath();
+        QCOMPARE(backUpThroughDialog(f, target), QStringLiteral("备份成功！"));
+        f.dm->db().exec(QStringLiteral("delete from tbl_collect"));
+
+        TFrm_data_huiF dialog(f.dm.get(), nullptr);
+        // Typed without browsing: nothing was chosen, so nothing is restored.
+        dialog.Edit1->setText(target);
+        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        dialog.btnOKClick();
+        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("恢复失败，请重试!"));
+        QCOMPARE(f.favourites(), 0);
+
+        FileDialogSeam::chooseNext(target);
+        dialog.btnBrowseClick();
+        dialog.Edit1->setText(QStringLiteral("/somewhere/else"));
+        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        dialog.btnOKClick();
+        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("成功恢复数据！"));
+        QCOMPARE(f.favourites(), 1);
+    }
+
+    void homePageLinksOpenTheDialogs_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("Image1") << "Image1" << "TFrm_data_bak";
+        QTest::newRow("Image10") << "Image10" << "TFrm_data_bak";
+        QTest::newRow("Image17") << "Image17" << "TFrm_data_bak";
+        QTest::newRow("Image12") << "Image12" << "TFrm_data_huiF";
+    }
+    void homePageLinksOpenTheDialogs()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, dialog);
+        Fixture f;
+        TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QString opened;
+        onNextModal([&](QWidget *w) {
+            opened = w->objectName();
+            w->close();
+        });
+        auto *label = main.findChild<appcore::LinkLabel *>(link);
+        QVERIFY(label);
+        Q_EMIT label->clicked();
+        QCOMPARE(opened, dialog);
+    }
+
+    void restoreFromTheHomePageRefreshesTheTrees()
+    {
+        Fixture f;
+        const QString target = f.backupPath();
+        QCOMPARE(backUpThroughDialog(f, target), QStringLiteral("备份成功！"));
+        f.dm->db().exec(QStringLiteral("update ICOM_QUESTION_TREE_TABLE set TREE_TITLE = '改过' where TREE_ID = 110"));
+        f.dm->open();
+
+        TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QCOMPARE(main.dxDBTreeView2->topLevelItem(0)->child(0)->text(0), QStringLiteral("改过"));
+
+        FileDialogSeam::chooseNext(target);
+        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        onNextModal([](QWidget *w) {
+            auto *restore = qobject_cast<TFrm_data_huiF *>(w);
+            if (!restore) {
+                w->close();
+                return;
+            }
+            restore->btnBrowseClick();
+            restore->btnOKClick();
+        });
+        Q_EMIT main.Image12->clicked();
+        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("成功恢复数据！"));
+        QCOMPARE(main.dxDBTreeView2->topLevelItem(0)->child(0)->text(0), QStringLiteral("药理学"));
+    }
+};
+
+ZT_PAGES_TEST_MAIN(TestBackup)
+#include "tst_backup.moc"

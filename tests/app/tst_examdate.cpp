@@ -1,0 +1,240 @@
+#include "PageTestMain.h"
+#include "TestSupport.h"
+
+#include "ExamDate.h"
+#include "MainLogic.h"
+#include "MainWindow.h"
+#include "SetDateDialog.h"
+#include "core/Clock.h"
+#include "core/MessageBox.h"
+#include "core/PictureButton.h"
+#include "core/PlainMessage.h"
+#include "store/Database.h"
+#include "store/DmSqlite.h"
+#include "store/Schema.h"
+
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace app;
+
+namespace {
+
+const QString kKey = QStringLiteral("test-key");
+
+// A program folder whose database has every table and no rows.
+struct Fixture {
+    testsupport::TempProgramFolder folder;
+    std::unique_ptr<store::TDm_Sqlite> dm;
+
+    Fixture()
+    {
+        {
+            store::Database db;
+            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+            store::createSchema(db);
+        }
+        dm = std::make_unique<store::TDm_Sqlite>(folder.path(), kKey);
+        dm->open();
+    }
+
+    QList<QPair<qint64, QString>> rows() const
+    {
+        QList<QPair<qint64, QString>> out;
+        store::Statement st = dm->db().prepare(QStringLiteral("select id, KAOSDATE from TBL_SETDATE"));
+        while (st.next())
+            out.append({st.integer(0), st.text(1)});
+        return out;
+    }
+};
+
+// Acts on the next modal window as soon as it is up.
+void onNextModal(const std::function<void(QWidget *)> &act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            act(w);
+        }
+    });
+    poll->start();
+}
+
+} // namespace
+
+class TestExamDate : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        appcore::PlainMessageSeam::reset();
+        appcore::PlainMessageSeam::record(true);
+        appcore::MessageBoxSeam::reset();
+        appcore::MessageBoxSeam::setFadeDuration(0);
+    }
+    void cleanup()
+    {
+        appcore::Clock::reset();
+        appcore::PlainMessageSeam::reset();
+    }
+
+    void savingTwiceKeepsOneRow()
+    {
+        Fixture f;
+        QVERIFY(!loadExamDate(f.dm->db()).isValid());
+        saveExamDate(f.dm->db(), QDate(2027, 5, 22));
+        saveExamDate(f.dm->db(), QDate(2027, 10, 16));
+        const auto rows = f.rows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].first, 1);
+        QCOMPARE(loadExamDate(f.dm->db()), QDate(2027, 10, 16));
+        // Stored at midnight.
+        QCOMPARE(readExamDate(f.dm->db()), QDateTime(QDate(2027, 10, 16), QTime(0, 0)));
+    }
+
+    void savingOverwritesTheRowTheCountdownReads()
+    {
+        // A file written elsewhere may carry a row with another id: it is
+        // the row that is shown, so it is the row that is replaced.
+        Fixture f;
+        f.dm->db().exec(QStringLiteral("insert into TBL_SETDATE values (7, '2020-01-01 00:00:00')"));
+        saveExamDate(f.dm->db(), QDate(2027, 5, 22));
+        const auto rows = f.rows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].first, 1);
+        QCOMPARE(loadExamDate(f.dm->db()), QDate(2027, 5, 22));
+    }
+
+    void dialogOpensOnStoredDateOrToday()
+    {
+        Fixture f;
+        appcore::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
+        QLabel countdown(QStringLiteral("0"));
+        TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
+        dialog.FormShow();
+        QCOMPARE(dialog.Dk_SetDate->date(), QDate(2026, 12, 18));
+
+        saveExamDate(f.dm->db(), QDate(2027, 5, 22));
+        dialog.FormShow();
+        QCOMPARE(dialog.Dk_SetDate->date(), QDate(2027, 5, 22));
+    }
+
+    void okSavesAndShowsTheCountdown_data()
+    {
+        QTest::addColumn<QDate>("chosen");
+        QTest::addColumn<QString>("shown");
+        // Now is the 18th, 15:00.
+        QTest::newRow("the 20th") << QDate(2026, 12, 20) << "1";
+        QTest::newRow("tomorrow") << QDate(2026, 12, 19) << "0";
+        QTest::newRow("today") << QDate(2026, 12, 18) << "0";
+        QTest::newRow("yesterday") << QDate(2026, 12, 17) << "-1";
+    }
+    void okSavesAndShowsTheCountdown()
+    {
+        QFETCH(QDate, chosen);
+        QFETCH(QString, shown);
+        Fixture f;
+        appcore::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
+        QLabel countdown(QStringLiteral("42"));
+        TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
+        dialog.FormShow();
+        dialog.Dk_SetDate->setDate(chosen);
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+
+        QCOMPARE(countdown.text(), shown);
+        QCOMPARE(appcore::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("考试时间设定成功！！！")});
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(loadExamDate(f.dm->db()), chosen);
+        QCOMPARE(f.rows().size(), 1);
+    }
+
+    void cancelSavesNothing()
+    {
+        Fixture f;
+        QLabel countdown(QStringLiteral("0"));
+        TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
+        dialog.FormShow();
+        dialog.Dk_SetDate->setDate(QDate(2030, 1, 1));
+        QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(f.rows().isEmpty());
+        QCOMPARE(countdown.text(), QStringLiteral("0"));
+        QVERIFY(appcore::PlainMessageSeam::shown().isEmpty());
+    }
+
+    void saveFailureKeepsTheDialogOpen()
+    {
+        Fixture f;
+        f.dm->db().exec(QStringLiteral("drop table TBL_SETDATE"));
+        QLabel countdown(QStringLiteral("0"));
+        TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
+        dialog.FormShow();
+        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        dialog.btnOKClick();
+        QCOMPARE(appcore::MessageBoxSeam::shown().size(), 1);
+        QCOMPARE(appcore::MessageBoxSeam::lastShown().kind, 2);
+        QVERIFY(appcore::PlainMessageSeam::shown().isEmpty());
+        QCOMPARE(countdown.text(), QStringLiteral("0"));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected)); // never accepted
+    }
+
+    void calendarSpeaksChineseAndStartsOnSunday()
+    {
+        Fixture f;
+        TFrm_SetDate dialog(f.dm.get(), nullptr, nullptr);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("设置考试日期"));
+        QCOMPARE(dialog.size(), QSize(389, 63));
+        QVERIFY(dialog.Dk_SetDate->calendarPopup());
+        const QLineEdit *text = dialog.Dk_SetDate->findChild<QLineEdit *>();
+        QVERIFY(text && text->isReadOnly());
+        const QCalendarWidget *calendar = dialog.Dk_SetDate->calendarWidget();
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday);
+        QCOMPARE(calendar->horizontalHeaderFormat(), QCalendarWidget::ShortDayNames);
+        const QLocale names = calendar->locale();
+        QCOMPARE(names.dayName(1, QLocale::ShortFormat), QStringLiteral("周一"));
+        QCOMPARE(names.dayName(7, QLocale::ShortFormat), QStringLiteral("周日"));
+        QCOMPARE(names.standaloneMonthName(1, QLocale::LongFormat), QStringLiteral("一月"));
+        QCOMPARE(names.standaloneMonthName(12, QLocale::LongFormat), QStringLiteral("十二月"));
+    }
+
+    void homePageLinkOpensTheDialog()
+    {
+        Fixture f;
+        appcore::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
+        TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QCOMPARE(main.lbl_showDate->text(), QStringLiteral("0"));
+
+        QString opened;
+        onNextModal([&opened](QWidget *w) {
+            opened = w->objectName();
+            auto *dialog = qobject_cast<TFrm_SetDate *>(w);
+            if (!dialog) {
+                w->close();
+                return;
+            }
+            dialog->Dk_SetDate->setDate(QDate(2027, 1, 17));
+            dialog->btnOKClick();
+        });
+        Q_EMIT main.Label2->clicked();
+        QCOMPARE(opened, QStringLiteral("TFrm_SetDate"));
+        QCOMPARE(main.lbl_showDate->text(), QStringLiteral("29"));
+        QCOMPARE(loadExamDate(f.dm->db()), QDate(2027, 1, 17));
+    }
+};
+
+ZT_PAGES_TEST_MAIN(TestExamDate)
+#include "tst_examdate.moc"
