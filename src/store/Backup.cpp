@@ -158,8 +158,13 @@ bool backupDatabase(TDm_Sqlite &dm, const QString &target, QString *error)
 {
     if (target.trimmed().isEmpty())
         return fail(error, QStringLiteral("no backup file named"));
-    if (QFileInfo(target).isDir())
+    const QFileInfo targetInfo(target);
+    if (targetInfo.isDir())
         return fail(error, QStringLiteral("%1 is a folder").arg(target));
+    // Renamed over the open database, the copy would leave the connection
+    // writing to a file that no longer has a name.
+    if (targetInfo.exists() && targetInfo.canonicalFilePath() == QFileInfo(dm.path()).canonicalFilePath())
+        return fail(error, QStringLiteral("%1 is the database itself").arg(target));
     TempFile temp;
     if (!temp.create(target, error))
         return false;

@@ -276,6 +276,13 @@ private Q_SLOTS:
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("备份失败，请重试！"));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
 
+        // Onto the database itself: refused, and the connection still writes
+        // to the file that carries the name.
+        QCOMPARE(backUpThroughDialog(f, f.folder.databasePath()), QStringLiteral("备份失败，请重试！"));
+        f.dm->db().exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values (8, 1, 110, 1)"));
+        f.dm->open();
+        QCOMPARE(f.favourites(), 2);
+
         // A database that cannot be read: the earlier backup of that name stays.
         const QString target = f.backupPath();
         writeFile(target, "earlier backup");
