@@ -11,6 +11,7 @@
 #include "store/Database.h"
 
 #include <QHash>
+#include <QHeaderView>
 #include <QIcon>
 #include <QTreeWidget>
 
@@ -97,6 +98,11 @@ CollectionArea::CollectionArea(QTreeWidget *tree, pages::PageView *browser, Main
 {
     m_tree->setIndentation(19);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Chapter titles are long for the narrow pane: shown whole, with a
+    // scroll bar, rather than cut off.
+    m_tree->setTextElideMode(Qt::ElideNone);
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { ShowCollectionPage(item); });
     connect(m_browser, &pages::PageView::commandRequested, this, &CollectionArea::wb2BeforeNavigate2);
 }
@@ -189,6 +195,8 @@ void CollectionArea::reloadTree(int kind)
         }
     }
     FillCollectionTree(*m_tree, nodes);
+    // A collection is a few chapters at most: every one in sight at once.
+    m_tree->expandAll();
     m_tree->setEnabled(!nodes.isEmpty());
     if (nodes.isEmpty()) {
         const QString message = emptyKindMessage(kind);
