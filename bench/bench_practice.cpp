@@ -423,6 +423,10 @@ int runOurs(const QString &folder, int runs, QTextStream &out, QTextStream &err)
     }
     // The main window and the last practice window stay open.
     settle(kSettleMs);
+    if (verbose() && window)
+        err << "renderer processes: syllabus view " << main.WebBrowser1->page()->renderProcessPid()
+            << ", collection view " << main.wb2->page()->renderProcessPid() << ", practice page "
+            << window->wb1->page()->renderProcessPid() << '\n';
     report(out, times, sampleMemory());
     if (window) {
         window->close();
