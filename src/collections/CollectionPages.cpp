@@ -171,7 +171,8 @@ QString caseStems(Database &db, int kind, qint64 treeId)
 }
 
 // Level type 4: by each collected row's own LEVEL_TYPE; free-text and
-// shared-option rows have no collection layout.
+// shared-option rows have no collection layout. A group row lists all its
+// sub-questions; a collected sub-question shows under its group's text.
 QString exerciseRows(Database &db, int kind, qint64 treeId)
 {
     Statement rows = chapterQuery(db, "ICOM_EXERCISE_LEVEL_TABLE", kind, treeId);
@@ -180,6 +181,7 @@ QString exerciseRows(Database &db, int kind, qint64 treeId)
     const int rowKind = requireColumn(rows, "LEVEL_TYPE");
     Statement children = childQuery(db, "ICOM_EXERCISE_LEVEL_TABLE");
     const Columns cc(children);
+    Statement group = db.prepare(QStringLiteral("select LEVEL_VALUE from ICOM_EXERCISE_LEVEL_TABLE where LEVEL_ID=?1"));
     OptionReader options(db, "ICOM_EXERCISE_QUESTION_TABLE");
     ButtonRows buttons(db, store::NodeKind::Exercise);
 
@@ -197,15 +199,33 @@ QString exerciseRows(Database &db, int kind, qint64 treeId)
                            options, buttons);
             break;
         case store::ExerciseRowKind::GroupSingle:
-        case store::ExerciseRowKind::GroupMultiple:
+        case store::ExerciseRowKind::GroupMultiple: {
             if (rows.isNull(upper))
                 break;
-            appendStemWithChildren(out, rows.text(c.value), rows.integer(c.id), children, cc, -1,
-                                   rows.integer(rowKind) == store::ExerciseRowKind::GroupSingle
-                                       ? AnswerInput::Radio
-                                       : AnswerInput::Checkbox,
-                                   options, buttons);
+            const AnswerInput input = rows.integer(rowKind) == store::ExerciseRowKind::GroupSingle
+                                          ? AnswerInput::Radio
+                                          : AnswerInput::Checkbox;
+            if (rows.integer(upper) == store::kGroupRow) {
+                appendStemWithChildren(out, rows.text(c.value), rows.integer(c.id), children, cc, -1, input,
+                                       options, buttons);
+                break;
+            }
+            // A sub-question carries its group's type. Collected on its own
+            // (a favourite from the practice page), it is shown under its
+            // group's text as a case sub-question is, so it keeps its
+            // options and its buttons.
+            QString groupText;
+            group.bind(1, rows.integer(upper));
+            if (group.next())
+                groupText = group.text(0);
+            group.reset();
+            out.append(kBoxOpen);
+            out.append(u"<p>");
+            out.append(groupText);
+            out.append(u"</p>");
+            appendQuestion(out, rows, c, input, options, buttons);
             break;
+        }
         default:
             break;
         }

@@ -42,7 +42,8 @@ QString n(qint64 v)
 //      (type 5); stem 35 without sub-questions. Favourites: 32, 33, 34.
 //      Search results: 31 twice, 35.
 // 104: exercise rows 41 (type 2), group 42 (type 3) with child 43, 44
-//      (type 6), 45 (type 3, no UPPER_LEVEL_ID); all five are favourites.
+//      (type 6), 45 (type 3, no UPPER_LEVEL_ID), group 46 (type 7) with
+//      child 47; all but 46 are favourites.
 // 106: free-text question 61, a favourite.
 // 108: group 81 (20 letters) with 82 and 83, group 84 with 85; 83 is a
 //      favourite twice.
@@ -82,9 +83,10 @@ public:
 
         exec("insert into ICOM_EXERCISE_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, "
              "UPPER_LEVEL_ID, LEVEL_TYPE) values (41, 104, 1, 'E41', 'X41', 0, 2), (42, 104, 2, 'GROUP', '', -1, 3), "
-             "(43, 104, 3, 'C43', 'X43', 42, 3), (44, 104, 4, 'FREE', '', -1, 6), (45, 104, 5, 'ODD', '', NULL, 3)");
+             "(43, 104, 3, 'C43', 'X43', 42, 3), (44, 104, 4, 'FREE', '', -1, 6), (45, 104, 5, 'ODD', '', NULL, 3), "
+             "(46, 104, 6, 'GROUP7', '', -1, 7), (47, 104, 7, 'C47', 'X47', 46, 7)");
         exec("insert into ICOM_EXERCISE_QUESTION_TABLE values (411, 41, 'A', 'a', 1), (412, 41, 'B', 'b', 1), "
-             "(431, 43, 'A', 'a', 1)");
+             "(431, 43, 'A', 'a', 1), (471, 47, 'A', 'a', 1), (472, 47, 'B', 'b', 0)");
 
         exec("insert into ICOM_MAIN_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, UPPER_LEVEL_ID) values "
              "(61, 106, 1, 'F', 0)");
@@ -103,7 +105,7 @@ public:
              "(15, 1, 111, 1, NULL), (21, 2, 102, 3, NULL), (32, 3, 103, 1, NULL), (33, 3, 103, 1, NULL), "
              "(34, 3, 103, 1, NULL), (31, 3, 103, 4, NULL), (31, 3, 103, 4, NULL), (35, 3, 103, 4, NULL), "
              "(41, 4, 104, 1, NULL), (42, 4, 104, 1, NULL), (43, 4, 104, 1, NULL), (44, 4, 104, 1, NULL), "
-             "(45, 4, 104, 1, NULL), (61, 6, 106, 1, NULL), (83, 8, 108, 1, NULL), (83, 8, 108, 1, NULL), "
+             "(45, 4, 104, 1, NULL), (47, 4, 104, 1, NULL), (61, 6, 106, 1, NULL), (83, 8, 108, 1, NULL), (83, 8, 108, 1, NULL), "
              "(93, 9, 109, 1, NULL)");
     }
 
@@ -232,16 +234,19 @@ private Q_SLOTS:
             << box() + stemParagraph("CASE") + caseChildren(true) + box() + stemParagraph("CASE") +
                    caseChildren(true) + box() + stemParagraph("LONE") + u8("</div>");
 
-        // Type 2 check boxes; group 42 radio buttons for its children; the
-        // collected child 43 is a type-3 row itself, listed with its (no)
-        // children; free text (44) and a type-3 row without UPPER_LEVEL_ID
-        // (45) are not shown.
+        // Type 2 check boxes; group 42 with radio buttons for its children;
+        // the collected child 43 (a type-3 row itself) under its group's
+        // text, and 47 under its type-7 group with check boxes; free text
+        // (44) and a type-3 row without UPPER_LEVEL_ID (45) are not shown.
+        const QString child43 = stem(43, 3, "C43") + radio(43, 431, "A", "a") + buttons(43, true) +
+                                answer(43, "A", "X43") + u8("</div>");
         QTest::newRow("exercise rows by their own type")
             << 1 << 4 << qint64(104)
             << box() + stem(41, 1, "E41") + check(41, 411, "A", "a") + check(41, 412, "B", "b") + buttons(41, true) +
-                   answer(41, "AB", "X41") + u8("</div>") + box() + stemParagraph("GROUP") + stem(43, 3, "C43") +
-                   radio(43, 431, "A", "a") + buttons(43, true) + answer(43, "A", "X43") + u8("</div>") + box() +
-                   stemParagraph("C43") + u8("</div>");
+                   answer(41, "AB", "X41") + u8("</div>") + box() + stemParagraph("GROUP") + child43 + box() +
+                   stemParagraph("GROUP") + child43 + box() + stemParagraph("GROUP7") + stem(47, 7, "C47") +
+                   check(47, 471, "A", "a") + check(47, 472, "B", "b") + buttons(47, true) + answer(47, "A", "X47") +
+                   u8("</div>");
 
         // The whole group once (83 is collected twice), every question with
         // its own row; only 83 is a favourite; 20 letters offer A to O; the
