@@ -45,6 +45,8 @@ TfrmSplash::TfrmSplash(QWidget *parent) : QWidget(parent, Qt::FramelessWindowHin
         }
     }
 
+    // A coarse timer may fire up to 5 % early; the splash promises its full time.
+    Timer1.setTimerType(Qt::PreciseTimer);
     Timer1.setSingleShot(true);
     Timer1.setInterval(kShowMs);
     connect(&Timer1, &QTimer::timeout, this, &TfrmSplash::Timer1Timer);

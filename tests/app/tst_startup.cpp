@@ -147,7 +147,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 10000);
         QVERIFY(mainShown);
         QVERIFY(splashHidden);
-        QVERIFY2(shownAfter >= 2450, qPrintable(QString::number(shownAfter)));
+        QVERIFY2(shownAfter >= 2495, qPrintable(QString::number(shownAfter)));
         QVERIFY(!main.isVisible());
     }
 };
