@@ -1,0 +1,3 @@
+#include "ExamLog.h"
+
+Q_LOGGING_CATEGORY(lcExam, "zhitu.exam", QtWarningMsg)
