@@ -411,6 +411,10 @@ void TFrm_Main::showPage(QWidget *panel)
 
 void TFrm_Main::ClearCollectionPage()
 {
+    // A browser that never showed a page is blank already; writing one would
+    // start a renderer process for nothing.
+    if (wb2->browserPage()->pageText().isNull())
+        return;
     pages::WritePage(*wb2, QString());
 }
 

@@ -6,6 +6,7 @@
 #include "core/PictureButton.h"
 #include "core/MessageBox.h"
 #include "core/Settings.h"
+#include "pages/PageTemplate.h"
 #include "pages/PageView.h"
 #include "store/BankSize.h"
 #include "store/ChapterList.h"
@@ -247,6 +248,12 @@ private Q_SLOTS:
         QCOMPARE(main.CRDBGrid1->item(2, 0)->text(), QStringLiteral("第3章"));
         QCOMPARE(main.CRDBGrid1->item(2, 2)->text(), QStringLiteral("40"));
         QCOMPARE(main.CRDBGrid1->columnWidth(1), 548);
+        // The collection browser never showed a page, so nothing was written to it.
+        QVERIFY(main.wb2->browserPage()->pageText().isNull());
+        // Once it has shown one, the page switches blank it.
+        pages::WritePage(*main.wb2, QStringLiteral("<p>收藏</p>"));
+        main.Img_KaoSTKClick();
+        QVERIFY(main.wb2->browserPage()->pageText().endsWith(pages::BodyOpen() + pages::BodyClose()));
 
         // Double click opens the current chapter and remembers its title.
         QSignalSpy opened(&main, &TFrm_Main::chapterOpened);
