@@ -293,6 +293,20 @@ void TFrm_Main::buildHomePage()
     lbl_showDate->setGeometry(398, 62, 60, 26);
 
     connect(Img_Mnks, &LinkLabel::clicked, this, &TFrm_Main::Img_KaoSTKClick);
+
+    // The three feature tiles drawn on the home picture do what the toolbar's
+    // buttons of the same name do.
+    const struct {
+        int left;
+        PictureButton *button;
+        const char *hint;
+    } tiles[] = {{44, Img_KaoSTK, "章节练习"}, {216, Img_MySC, "我的收藏"}, {388, Img_ErrorProblem, "错题集"}};
+    for (const auto &tile : tiles) {
+        auto *hotspot = new LinkLabel(rzpnlMain_Home);
+        hotspot->setGeometry(tile.left, 208, 160, 82);
+        hotspot->setToolTip(QString::fromUtf8(tile.hint));
+        connect(hotspot, &LinkLabel::clicked, tile.button, &PictureButton::clicked);
+    }
     connect(Image14, &LinkLabel::clicked, this, [this] { openWebLink(appcore::Settings::mainSiteUrl()); });
     connect(Image15, &LinkLabel::clicked, this, [this] { openWebLink(appcore::Settings::onlineBankUrl()); });
     connect(on_line_problem, &LinkLabel::clicked, this, [this] { openWebLink(appcore::Settings::onlineBankUrl()); });

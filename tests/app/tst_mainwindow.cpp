@@ -271,6 +271,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!main.isMaximized());
         QCOMPARE(main.main_function_type, QStringLiteral("99"));
 
+        // The chapter-practice tile of the home picture opens the question bank.
+        QWidget *tile = main.rzpnlMain_Home->childAt(QPoint(60, 220));
+        QVERIFY(tile);
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(main.main_function_type, QStringLiteral("9"));
+        QCOMPARE(main.currentPage(), main.rzpnlKaoSProblem);
+        main.Img_HomePageClick();
+
         // The web links open their configured addresses.
         main.setOpenWebLinks(false);
         QSignalSpy links(&main, &TFrm_Main::webLinkRequested);
