@@ -1,0 +1,171 @@
+#include "Search.h"
+
+#include "CollectionStore.h"
+#include "CollectionsLog.h"
+
+#include "store/Database.h"
+
+#include <vector>
+
+namespace collections {
+
+using store::Database;
+using store::Statement;
+
+namespace {
+
+// Scope codes stored with each hit (never read back).
+constexpr qint64 kScopeSingle = 1;
+constexpr qint64 kScopeShared = 2;
+constexpr qint64 kScopeCase = 3;
+
+// The text is parameter 1 everywhere; "distinct" counts a question matched
+// by several options once. The joins mean only questions with an option can
+// be found in the single-answer and case-analysis tables.
+const char *const kSingleSql =
+    "select distinct(a.level_id),a.tree_id from ICOM_RADIO_LEVEL_TABLE a,ICOM_RADIO_QUESTION_TABLE b "
+    "where a.LEVEL_ID= b.LEVEL_ID and ((a.LEVEL_VALUE like '%' || ?1 || '%') or (b.QUESTION_VALUE like '%' || ?1 || '%'))";
+const char *const kSharedSql =
+    "select distinct(a.level_id),a.tree_id from ICOM_B_RADIO_LEVEL_TABLE a where a.LEVEL_VALUE like '%' || ?1 || '%'";
+const char *const kCaseSql =
+    "select distinct(a.level_id),a.tree_id,a.upper_level_id from ICOM_ALL_LEVEL_TABLE a,ICOM_ALL_QUESTION_TABLE b "
+    "where a.LEVEL_ID= b.LEVEL_ID and ((a.LEVEL_VALUE like '%' || ?1 || '%') or (b.QUESTION_VALUE like '%' || ?1 || '%'))";
+
+// Nests inside a caller's transaction; undoes everything since it began
+// unless released.
+class SearchSavepoint {
+public:
+    explicit SearchSavepoint(Database &db) : m_db(db) { m_db.exec(QStringLiteral("SAVEPOINT zt_search")); }
+    ~SearchSavepoint()
+    {
+        if (m_released)
+            return;
+        try {
+            m_db.exec(QStringLiteral("ROLLBACK TO zt_search"));
+            m_db.exec(QStringLiteral("RELEASE zt_search"));
+        } catch (const store::DbError &e) {
+            qCWarning(lcCollections) << "could not undo a failed search:" << e.message();
+        }
+    }
+    SearchSavepoint(const SearchSavepoint &) = delete;
+    SearchSavepoint &operator=(const SearchSavepoint &) = delete;
+
+    void release()
+    {
+        m_db.exec(QStringLiteral("RELEASE zt_search"));
+        m_released = true;
+    }
+
+private:
+    Database &m_db;
+    bool m_released = false;
+};
+
+struct Hit {
+    qint64 levelId;
+    qint64 treeId;
+};
+
+// Reads every hit before storing any, so no statement reads while the
+// collection tables are written.
+std::vector<Hit> queryHits(Database &db, const char *sql, const QString &text, bool storeAsStem)
+{
+    std::vector<Hit> hits;
+    Statement st = db.prepare(QString::fromLatin1(sql));
+    st.bind(1, text);
+    while (st.next()) {
+        Hit hit{st.integer(0), st.integer(1)};
+        // A child question is stored as its stem; a row without an upper
+        // row (-1, or none recorded) is its own.
+        if (storeAsStem && !st.isNull(2) && st.integer(2) != -1)
+            hit.levelId = st.integer(2);
+        hits.push_back(hit);
+    }
+    return hits;
+}
+
+int storeHits(Database &db, int kind, const char *sql, const QString &text, qint64 scope)
+{
+    const std::vector<Hit> hits = queryHits(db, sql, text, scope == kScopeCase);
+    for (const Hit &hit : hits)
+        CollectQuestion(db, kind, hit.levelId, scope, hit.treeId);
+    return static_cast<int>(hits.size());
+}
+
+bool isTrimmed(QChar c)
+{
+    return c.isSpace() || c.category() == QChar::Other_Control;
+}
+
+} // namespace
+
+QString trimSearchText(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isTrimmed(text.at(begin)))
+        ++begin;
+    while (end > begin && isTrimmed(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+SearchReport runSearch(Database &db, int kind, const SearchScopes &scopes, const QString &text)
+{
+    SearchReport report;
+    if (!scopes.any()) {
+        report.outcome = SearchOutcome::NoScope;
+        return report;
+    }
+    try {
+        SearchSavepoint sp(db);
+        ClearCollectKind(db, kind);
+
+        const QString t = trimSearchText(text);
+        if (t.size() < kMinSearchLength) {
+            sp.release();
+            report.outcome = SearchOutcome::TooShort;
+            return report;
+        }
+        // The text is a bound parameter and cannot reach the SQL; the quote
+        // is still refused, as users of the search have always seen it.
+        if (t.contains(QLatin1Char('\''))) {
+            sp.release();
+            report.outcome = SearchOutcome::SpecialCharacter;
+            return report;
+        }
+
+        if (scopes.single)
+            report.hits += storeHits(db, kind, kSingleSql, t, kScopeSingle);
+        if (scopes.shared)
+            report.hits += storeHits(db, kind, kSharedSql, t, kScopeShared);
+        if (scopes.caseAnalysis)
+            report.hits += storeHits(db, kind, kCaseSql, t, kScopeCase);
+        sp.release();
+        report.outcome = SearchOutcome::Done;
+    } catch (const store::DbError &e) {
+        qCWarning(lcCollections) << "search failed:" << e.message();
+        report = SearchReport{};
+        report.outcome = SearchOutcome::Error;
+        report.error = e.message();
+    }
+    return report;
+}
+
+QString searchOutcomeMessage(SearchOutcome outcome)
+{
+    switch (outcome) {
+    case SearchOutcome::NoScope:
+        return QStringLiteral("请选择查询范围！");
+    case SearchOutcome::TooShort:
+        return QStringLiteral("您输入的查询条件不符合,请重新输入，必须大于2个字！");
+    case SearchOutcome::SpecialCharacter:
+    case SearchOutcome::Error:
+        return QStringLiteral("您输入的查询条件不符合,请不要输入特殊字符！");
+    case SearchOutcome::Done:
+        break;
+    }
+    return QString();
+}
+
+} // namespace collections

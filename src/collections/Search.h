@@ -1,0 +1,59 @@
+#pragma once
+
+// The question search: replaces the search-result collection with the
+// questions whose text contains a piece of text. Plain functions, so the
+// dialog stays a thin shell and tests run them on a fixture database.
+
+#include <QString>
+
+namespace store {
+class Database;
+}
+
+namespace collections {
+
+// Which question tables a search covers.
+struct SearchScopes {
+    bool single = false;       // single-answer questions and their options
+    bool shared = false;       // shared-options groups and their questions
+    bool caseAnalysis = false; // case-analysis and shared-stem questions and their options
+
+    bool any() const { return single || shared || caseAnalysis; }
+};
+
+enum class SearchOutcome {
+    NoScope,          // nothing ticked; nothing changed
+    TooShort,         // fewer than three characters; the old results are gone
+    SpecialCharacter, // a single quote; the old results are gone
+    Done,             // the results are the hits of this search
+    Error,            // the database failed; the previous results are kept as they were
+};
+
+struct SearchReport {
+    SearchOutcome outcome = SearchOutcome::NoScope;
+    int hits = 0;       // rows stored (Done only)
+    QString error;      // the database's message (Error only)
+};
+
+// The shortest search text, in UTF-16 units (a Chinese character is one).
+inline constexpr int kMinSearchLength = 3;
+
+// `text` without leading and trailing blanks (including full-width ones) and
+// control characters.
+QString trimSearchText(const QString &text);
+
+// Runs one search into collection kind `kind`. Every search with a scope
+// first empties the kind, also one rejected for its text. The whole search
+// is one savepoint: when the database fails part-way, nothing of it stays
+// and the results of the previous search are left untouched, so a failure
+// never shows a half list or silently loses the last good one.
+//
+// The text is bound as a parameter; "%" and "_" in it keep their LIKE
+// meaning. Hits are stored in the order the database returns them; a hit on
+// a case-analysis child question is stored as its stem.
+SearchReport runSearch(store::Database &db, int kind, const SearchScopes &scopes, const QString &text);
+
+// What the dialog tells the user about an outcome; empty when it says nothing.
+QString searchOutcomeMessage(SearchOutcome outcome);
+
+} // namespace collections

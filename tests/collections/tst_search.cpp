@@ -1,0 +1,197 @@
+#include "collections/CollectionStore.h"
+#include "collections/Search.h"
+#include "store/Codes.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace collections;
+using store::CollectKind::Favourite;
+using store::CollectKind::SearchResult;
+
+namespace {
+
+QString u8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Scope bits of the data tables.
+enum : int { Single = 1, Shared = 2, Case = 4, All = Single | Shared | Case };
+
+SearchScopes scopesOf(int bits)
+{
+    return SearchScopes{(bits & Single) != 0, (bits & Shared) != 0, (bits & Case) != 0};
+}
+
+// Question bank: 1 药学 (top) → 10 药理学 → chapters 100 (single answer),
+// 101 (shared options), 102 (case analysis); 2 药剂 (top) → 20 → chapter 200
+// holds only the stored result of an older search.
+//   single:  1001 "ABC 药物的副作用" and 1002 "首过效应" have options;
+//            1003 "没有选项 abc" has none.
+//   shared:  group 2001 "共用选项 abc", its question 2002 "下列药物 abc",
+//            2003 without text.
+//   case:    stem 3001 with children 3002 "abc 首选药物" and 3003 (option
+//            "ABC 药物过敏"), both with options, and 3004 without; 3010 is a
+//            top row with an option of its own.
+class Bank {
+public:
+    Bank()
+    {
+        db.open(dir.filePath(QStringLiteral("s.db3")),
+                QStringLiteral("x'00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'"),
+                store::Database::OpenMode::CreateIfMissing);
+        db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        store::createSchema(db);
+        db.exec(u8("insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, "
+                   "SUBJECT_ID) values (1, -1, '药学', 1, 0, 7), (10, 1, '药理学', 1, 0, 7), "
+                   "(100, 10, '单选', 1, 1, 7), (101, 10, '共用选项', 2, 8, 7), (102, 10, '案例', 3, 3, 7), "
+                   "(2, -1, '药剂', 2, 0, 7), (20, 2, '制剂', 1, 0, 7), (200, 20, '旧章', 1, 1, 7)"));
+        db.exec(u8("insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE) values "
+                   "(1001, 100, 1, 'ABC 药物的副作用'), (1002, 100, 2, '首过效应'), (1003, 100, 3, '没有选项 abc')"));
+        db.exec(u8("insert into ICOM_RADIO_QUESTION_TABLE values (10011, 1001, 'A', '毒性', 0), "
+                   "(10012, 1001, 'B', '治疗量下的作用', 1), (10021, 1002, 'A', '口服给药', 1)"));
+        db.exec(u8("insert into ICOM_B_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, UPPER_LEVEL_ID) "
+                   "values (2001, 101, 1, '共用选项 abc', -1), (2002, 101, 2, '下列药物 abc', 2001), "
+                   "(2003, 101, 3, NULL, 2001)"));
+        db.exec(u8("insert into ICOM_ALL_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, UPPER_LEVEL_ID) "
+                   "values (3001, 102, 1, '患者，男，45岁', -1), (3002, 102, 2, 'abc 首选药物', 3001), "
+                   "(3003, 102, 3, '其诊断为', 3001), (3004, 102, 4, '无选项的小题', 3001), "
+                   "(3010, 102, 5, '独立题', -1)"));
+        db.exec(u8("insert into ICOM_ALL_QUESTION_TABLE values (30021, 3002, 'A', '阿司匹林', 1), "
+                   "(30031, 3003, 'A', 'ABC 药物过敏', 1), (30032, 3003, 'B', '病毒感染', 0), "
+                   "(30101, 3010, 'A', '是', 1)"));
+        // What the search must leave alone, and the result of an older search.
+        CollectQuestion(db, Favourite, 1001, 1, 100);
+        CollectQuestion(db, SearchResult, 9999, 1, 200);
+    }
+
+    // "LEVEL_ID:LEVEL_TYPE" of every stored row of `kind`, sorted.
+    QStringList rows(int kind = SearchResult)
+    {
+        QStringList out;
+        store::Statement st =
+            db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_TYPE from tbl_collect where FUNCTION_TYPE=?1"));
+        st.bind(1, kind);
+        while (st.next())
+            out << QStringLiteral("%1:%2").arg(st.integer(0)).arg(st.integer(1));
+        out.sort();
+        return out;
+    }
+
+    QList<qint64> nodes(int kind = SearchResult)
+    {
+        QList<qint64> out;
+        store::Statement st =
+            db.prepare(QStringLiteral("select TREE_ID from COLLECT_TREE where FUNCTION_TYPE=?1 order by TREE_ID"));
+        st.bind(1, kind);
+        while (st.next())
+            out << st.integer(0);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    store::Database db;
+};
+
+const QStringList kOld = {QStringLiteral("9999:1")};
+
+} // namespace
+
+Q_DECLARE_METATYPE(collections::SearchOutcome)
+
+class TestSearch : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void outcomes_data()
+    {
+        QTest::addColumn<int>("scopes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<SearchOutcome>("outcome");
+        QTest::addColumn<QStringList>("stored");
+
+        const auto done = SearchOutcome::Done;
+        QTest::newRow("no scope: nothing deleted") << 0 << u8("abc") << SearchOutcome::NoScope << kOld;
+        QTest::newRow("two letters with blanks") << int(Single) << u8("  ab \t") << SearchOutcome::TooShort
+                                                 << QStringList();
+        QTest::newRow("two Chinese with full-width blanks")
+            << int(Single) << u8("\u3000药物\u3000") << SearchOutcome::TooShort << QStringList();
+        QTest::newRow("control characters are trimmed too")
+            << int(Single) << u8("\x01" "ab\n") << SearchOutcome::TooShort << QStringList();
+        QTest::newRow("three letters, any case") << int(Single) << u8(" abc ") << done << QStringList{u8("1001:1")};
+        QTest::newRow("three Chinese characters") << int(Single) << u8("副作用") << done << QStringList{u8("1001:1")};
+        QTest::newRow("matched by an option") << int(Single) << u8("口服给") << done << QStringList{u8("1002:1")};
+        QTest::newRow("apostrophe") << int(Single) << u8("abc'd") << SearchOutcome::SpecialCharacter
+                                    << QStringList();
+        QTest::newRow("underscore is a wildcard") << int(Single) << u8("a_c") << done << QStringList{u8("1001:1")};
+        QTest::newRow("nothing found") << int(All) << u8("xyzzy") << done << QStringList();
+        QTest::newRow("%%% single: questions with an option")
+            << int(Single) << u8("%%%") << done << QStringList{u8("1001:1"), u8("1002:1")};
+        QTest::newRow("%%% shared: rows with a text")
+            << int(Shared) << u8("%%%") << done << QStringList{u8("2001:2"), u8("2002:2")};
+        QTest::newRow("%%% case: children as their stem")
+            << int(Case) << u8("%%%") << done << QStringList{u8("3001:3"), u8("3001:3"), u8("3010:3")};
+        QTest::newRow("two hits under one stem")
+            << int(Case) << u8("abc") << done << QStringList{u8("3001:3"), u8("3001:3")};
+        QTest::newRow("all scopes")
+            << int(All) << u8("abc") << done
+            << QStringList{u8("1001:1"), u8("2001:2"), u8("2002:2"), u8("3001:3"), u8("3001:3")};
+    }
+
+    void outcomes()
+    {
+        QFETCH(int, scopes);
+        QFETCH(QString, text);
+        QFETCH(SearchOutcome, outcome);
+        QFETCH(QStringList, stored);
+
+        Bank bank;
+        const SearchReport report = runSearch(bank.db, SearchResult, scopesOf(scopes), text);
+        QCOMPARE(report.outcome, outcome);
+        QCOMPARE(bank.rows(), stored);
+        QCOMPARE(report.hits, outcome == SearchOutcome::Done ? stored.size() : 0);
+        // Other kinds are never touched.
+        QCOMPARE(bank.rows(Favourite), QStringList{u8("1001:1")});
+        // The older result's chapter path goes with it, unless nothing ran.
+        QCOMPARE(bank.nodes().contains(200), outcome == SearchOutcome::NoScope);
+    }
+
+    void hitsCarryTheirChapterPaths()
+    {
+        Bank bank;
+        QCOMPARE(runSearch(bank.db, SearchResult, scopesOf(All), u8("%%%")).outcome, SearchOutcome::Done);
+        QCOMPARE(bank.nodes(), (QList<qint64>{1, 10, 100, 101, 102}));
+    }
+
+    void aSecondSearchReplacesTheFirst()
+    {
+        Bank bank;
+        QCOMPARE(runSearch(bank.db, SearchResult, scopesOf(Case), u8("%%%")).hits, 3);
+        const SearchReport second = runSearch(bank.db, SearchResult, scopesOf(Single), u8("首过效"));
+        QCOMPARE(second.outcome, SearchOutcome::Done);
+        QCOMPARE(bank.rows(), QStringList{u8("1002:1")});
+        QCOMPARE(bank.nodes(), (QList<qint64>{1, 10, 100}));
+    }
+
+    void aFailedSearchKeepsThePreviousResults()
+    {
+        Bank bank;
+        // The single-answer scope finds hits before the case-analysis query fails.
+        bank.db.exec(QStringLiteral("drop table ICOM_ALL_QUESTION_TABLE"));
+        const SearchReport report = runSearch(bank.db, SearchResult, scopesOf(Single | Case), u8("%%%"));
+        QCOMPARE(report.outcome, SearchOutcome::Error);
+        QVERIFY(!report.error.isEmpty());
+        QCOMPARE(report.hits, 0);
+        QCOMPARE(bank.rows(), kOld);
+        QCOMPARE(bank.nodes(), (QList<qint64>{2, 20, 200}));
+        // The connection is usable afterwards, outside any transaction.
+        QCOMPARE(runSearch(bank.db, SearchResult, scopesOf(Single), u8("首过效")).outcome, SearchOutcome::Done);
+        QCOMPARE(bank.rows(), QStringList{u8("1002:1")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearch)
+#include "tst_search.moc"
