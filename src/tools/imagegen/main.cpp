@@ -1199,6 +1199,24 @@ void notesBackground(QPainter &p, const QRectF &r)
     text(p, QRectF(52, 472, 300, 38), Qt::AlignLeft | Qt::AlignVCenter, u("学习笔记"), sans(13, true), skin::muted);
 }
 
+// The search dialog's body below its 34-pixel title: the text on top, a
+// card behind the four scope boxes (x 52 and 242, y 132 and 170), a band
+// behind the two buttons (y 243).
+void searchBackground(QPainter &p, const QRectF &r)
+{
+    QLinearGradient g(0, 0, 0, r.height());
+    g.setColorAt(0, skin::pageTop);
+    g.setColorAt(1, skin::pageBottom);
+    p.fillRect(r, g);
+    card(p, QRectF(18, 94, r.width() - 36, 112), 6);
+    drawGlyph(p, glyphSearch, QRectF(30, 102, 18, 18), skin::teal, 3.6);
+    text(p, QRectF(54, 100, 200, 22), Qt::AlignLeft | Qt::AlignVCenter, u("查询范围"), sans(12, true), skin::muted);
+    p.fillRect(QRectF(30, 125, r.width() - 60, 1), skin::hairline);
+    p.fillRect(QRectF(0, 226, r.width(), r.height() - 226), skin::mist);
+    p.fillRect(QRectF(0, 226, r.width(), 1), skin::hairline);
+    boxEdges(p, r, true);
+}
+
 // --- the table -------------------------------------------------------------------------------
 
 // Three rows, "<base>_1<ext1>", "_2<ext2>", "_3<ext3>".
@@ -1342,6 +1360,10 @@ QList<Picture> pictures()
 
     // study-notes window
     t.append({QStringLiteral("notes_back.jpg"), {997, 514}, notesBackground});
+
+    // search dialog
+    t.append({QStringLiteral("search_title.png"), {450, 34}, msgboxTitle});
+    t.append({QStringLiteral("search_back.jpg"), {450, 331 - 34}, searchBackground});
 
     return t;
 }
