@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 
 #include "collections/CollectionArea.h"
+#include "collections/SearchDialog.h"
 #include "core/PictureButton.h"
 #include "store/Codes.h"
 #include "store/DmSqlite.h"
@@ -18,7 +19,10 @@ void TFrm_Main::connectCollections()
     link.database = [this]() -> store::Database * { return m_dm && m_dm->isOpen() ? &m_dm->db() : nullptr; };
     link.clearCollectionPage = [this] { ClearCollectionPage(); };
     link.showCollectionPanel = [this] { showPage(rzpnlCommon); };
+    // Made once and reused, so its scope boxes keep their ticks between searches.
+    auto *search = new collections::TFrm_Problem_Search(link.database, this);
     collectionArea = new collections::CollectionArea(dxDBTreeView3, wb2, std::move(link), this);
+    collectionArea->setSearchDialog([search] { search->exec(); });
 
     auto entry = [this](int kind) { return [this, kind] { collectionArea->OpenCollectionView(kind); }; };
     connect(Img_MySC, &PictureButton::clicked, this, entry(store::CollectKind::Favourite));

@@ -194,6 +194,8 @@ private Q_SLOTS:
         QVERIFY(f.markPage());
         if (!message.isEmpty())
             appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        // The search dialog is closed at once, without a search.
+        f.area().setSearchDialog([] {});
 
         clickEntry(f.main, kind);
 
