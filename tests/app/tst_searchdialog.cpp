@@ -1,0 +1,192 @@
+#include "PageTestMain.h"
+#include "TestSupport.h"
+
+#include "MainWindow.h"
+#include "app/core/MessageBox.h"
+#include "app/core/PictureButton.h"
+#include "app/core/PlainMessage.h"
+#include "collections/CollectionArea.h"
+#include "collections/CollectionStore.h"
+#include "collections/SearchDialog.h"
+#include "store/Database.h"
+#include "store/DmSqlite.h"
+#include "store/Schema.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <functional>
+
+using namespace app;
+using collections::TFrm_Problem_Search;
+
+namespace {
+
+const QString kKey = QStringLiteral("test-key");
+
+QString u8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// 100 药学 → 110 药理学 → chapter 111 (single answer: 1001 "药物的副作用是指"
+// with options) and chapter 112, which holds an older search's result.
+void fillBank(store::Database &db)
+{
+    store::createSchema(db);
+    db.exec(u8("insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, "
+               "SUBJECT_ID) values (100, -1, '药学', 1, 0, 1), (110, 100, '药理学', 1, 0, 1), "
+               "(111, 110, '第一章 总论', 1, 1, 1), (112, 110, '第二章 简答', 2, 6, 1)"));
+    db.exec(u8("insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE) values "
+               "(1001, 111, 1, '药物的副作用是指')"));
+    db.exec(u8("insert into ICOM_RADIO_QUESTION_TABLE values (10011, 1001, 'A', '毒性', 0), "
+               "(10012, 1001, 'B', '治疗量下与治疗目的无关的作用', 1)"));
+    collections::CollectQuestion(db, 4, 1201, 6, 112);
+}
+
+bool listed(QTreeWidget *tree, qint64 treeId)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, collections::kTreeIdRole).toLongLong() == treeId)
+            return true;
+    return false;
+}
+
+int searchRows(store::Database &db)
+{
+    store::Statement st = db.prepare(QStringLiteral("select count(*) from tbl_collect where FUNCTION_TYPE=4"));
+    return st.next() ? static_cast<int>(st.integer(0)) : -1;
+}
+
+class Fixture {
+public:
+    Fixture()
+    {
+        {
+            store::Database db;
+            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+            fillBank(db);
+        }
+        dm.open();
+        main.setDataModule(&dm);
+        main.show();
+        if (!QTest::qWaitForWindowExposed(&main))
+            qWarning() << "main window not exposed";
+        main.Timer2.stop(); // no update check in tests
+    }
+
+    // Presses the search entry; `use` works the dialog while it is open,
+    // which is then closed whatever `use` did.
+    void openSearch(const std::function<void(TFrm_Problem_Search &)> &use)
+    {
+        opened = false;
+        QTimer::singleShot(0, &main, [this, use] {
+            auto *dialog = main.findChild<TFrm_Problem_Search *>();
+            if (!dialog || !dialog->isVisible())
+                return;
+            opened = true;
+            const auto close = qScopeGuard([dialog] {
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            use(*dialog);
+        });
+        Q_EMIT main.Img_ProblemSearch->clicked();
+    }
+
+    testsupport::TempProgramFolder folder;
+    store::TDm_Sqlite dm{folder.path(), kKey};
+    TFrm_Main main;
+    bool opened = false;
+};
+
+} // namespace
+
+class TestSearchDialog : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        appcore::MessageBoxSeam::reset();
+        appcore::MessageBoxSeam::setFadeDuration(0);
+        appcore::PlainMessageSeam::reset();
+        appcore::PlainMessageSeam::record(true);
+    }
+    void cleanup()
+    {
+        QCOMPARE(appcore::MessageBoxSeam::pendingAnswers(), 0);
+        appcore::PlainMessageSeam::reset();
+    }
+
+    void searchThenCloseListsTheResults()
+    {
+        Fixture f;
+        // The too-short and special-character notices.
+        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+
+        bool closedByButton = false;
+        f.openSearch([&](TFrm_Problem_Search &d) {
+            QCOMPARE(d.windowTitle(), u8("试题查找"));
+            QCOMPARE(d.size(), QSize(450, 331));
+            QVERIFY(d.windowFlags().testFlag(Qt::FramelessWindowHint));
+            QCOMPARE(d.focusWidget(), d.Edit1);
+
+            // No scope: the plain box, nothing deleted.
+            d.Edit1->setText(u8("副作用"));
+            QTest::mouseClick(d.Button1, Qt::LeftButton);
+            QCOMPARE(appcore::PlainMessageSeam::shown(), QList<QString>{u8("请选择查询范围！")});
+            QCOMPARE(searchRows(f.dm.db()), 1);
+
+            d.RadioProblem->setChecked(true);
+            d.Edit1->setText(u8(" 作用 "));
+            QTest::mouseClick(d.Button1, Qt::LeftButton);
+            QCOMPARE(appcore::MessageBoxSeam::lastShown().text, u8("您输入的查询条件不符合,请重新输入，必须大于2个字！"));
+            QCOMPARE(searchRows(f.dm.db()), 0);
+
+            d.Edit1->setText(u8("副作'用"));
+            QTest::mouseClick(d.Button1, Qt::LeftButton);
+            QCOMPARE(appcore::MessageBoxSeam::lastShown().text, u8("您输入的查询条件不符合,请不要输入特殊字符！"));
+
+            // A search that finds something says nothing and stays open.
+            d.Edit1->setText(u8("副作用"));
+            QTest::mouseClick(d.Button1, Qt::LeftButton);
+            QCOMPARE(appcore::MessageBoxSeam::shown().size(), 2);
+            QVERIFY(d.isVisible());
+            QCOMPARE(searchRows(f.dm.db()), 1);
+
+            QTest::mouseClick(d.Button3, Qt::LeftButton);
+            closedByButton = !d.isVisible();
+        });
+        QVERIFY(f.opened);
+        QVERIFY(closedByButton);
+        QCOMPARE(f.main.main_function_type, u8("4"));
+        QVERIFY(f.main.dxDBTreeView3->isEnabled());
+        QVERIFY(listed(f.main.dxDBTreeView3, 111));
+        QVERIFY(!listed(f.main.dxDBTreeView3, 112));
+
+        // Opened again: the tick stays, the text is gone; the close picture
+        // closes it and the same results are listed.
+        bool closedByPicture = false;
+        f.openSearch([&](TFrm_Problem_Search &d) {
+            QVERIFY(d.RadioProblem->isChecked());
+            QVERIFY(!d.ReadProblem->isChecked());
+            QVERIFY(d.Edit1->text().isEmpty());
+            Q_EMIT d.imgClose->clicked();
+            closedByPicture = !d.isVisible();
+        });
+        QVERIFY(f.opened);
+        QVERIFY(closedByPicture);
+        QVERIFY(listed(f.main.dxDBTreeView3, 111));
+        QCOMPARE(appcore::MessageBoxSeam::shown().size(), 2);
+    }
+};
+
+ZT_PAGES_TEST_MAIN(TestSearchDialog)
+#include "tst_searchdialog.moc"
