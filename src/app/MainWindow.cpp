@@ -345,7 +345,9 @@ void TFrm_Main::buildStatusBar(QVBoxLayout *root)
 
 void TFrm_Main::runModal()
 {
-    setWindowModality(Qt::ApplicationModal);
+    // Runs like a modal window (its own loop, which ends with it) without
+    // blocking input: practice windows opened from it are top-level windows
+    // of their own that must stay usable beside it.
     show();
     QEventLoop loop;
     connect(this, &TFrm_Main::closed, &loop, &QEventLoop::quit);

@@ -133,6 +133,7 @@ private Q_SLOTS:
 
         bool mainShown = false;
         bool splashHidden = false;
+        bool otherWindowUsable = false;
         qint64 shownAfter = 0;
         // The hand-over runs the main window modally inside the timer's slot,
         // so the checks run from inside that loop and end it by closing the window.
@@ -141,12 +142,16 @@ private Q_SLOTS:
             QTimer::singleShot(200, &main, [&] {
                 mainShown = main.isVisible();
                 splashHidden = splash && splash->isHidden();
+                // No modal window blocks the windows opened beside the main
+                // window (practice windows take input while it runs).
+                otherWindowUsable = QGuiApplication::modalWindow() == nullptr;
                 main.close();
             });
         });
         QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 10000);
         QVERIFY(mainShown);
         QVERIFY(splashHidden);
+        QVERIFY(otherWindowUsable);
         QVERIFY2(shownAfter >= 2495, qPrintable(QString::number(shownAfter)));
         QVERIFY(!main.isVisible());
     }
