@@ -26,7 +26,7 @@ QString databaseKey()
 
 QString updateBaseUrl()
 {
-    QString url = text("update/base_url", "http://update.zhituxue.example/yiyao/");
+    QString url = text("update/base_url", "http://update.zhituxue.example/");
     if (!url.endsWith(QLatin1Char('/')))
         url += QLatin1Char('/');
     return url;
