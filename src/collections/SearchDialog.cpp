@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QEvent>
 
 namespace collections {
 
@@ -106,6 +107,8 @@ TFrm_Problem_Search::TFrm_Problem_Search(std::function<store::Database *()> data
     Button3->setAutoDefault(false);
     connect(Button1, &QPushButton::clicked, this, &TFrm_Problem_Search::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TFrm_Problem_Search::Button3Click);
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 TFrm_Problem_Search::~TFrm_Problem_Search() = default;
@@ -125,6 +128,20 @@ void TFrm_Problem_Search::showEvent(QShowEvent *event)
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     FormShow();
+}
+
+bool TFrm_Problem_Search::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first time the main window's browser draws (the search entry has
+    // just switched to it), the main window gets a new native window, which
+    // comes up above this dialog; the modal dialog goes back on top and
+    // keeps the keyboard.
+    const bool surfaceChanged = event->type() == QEvent::WinIdChange || event->type() == QEvent::WindowActivate;
+    if (surfaceChanged && isVisible() && watched == parentWidget()) {
+        raise();
+        activateWindow();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFrm_Problem_Search::FormShow()
