@@ -35,7 +35,7 @@ QString u8(const char *text)
 }
 
 // 100 药学 → 110 药理学 → chapter 111 (single answer: 1001 "药物的副作用是指"
-// with options) and chapter 112, which holds an older search's result.
+// with options, case stem 3001 with child 3002) and chapter 112, which holds an older search's result.
 void fillBank(store::Database &db)
 {
     store::createSchema(db);
@@ -46,6 +46,10 @@ void fillBank(store::Database &db)
                "(1001, 111, 1, '药物的副作用是指')"));
     db.exec(u8("insert into ICOM_RADIO_QUESTION_TABLE values (10011, 1001, 'A', '毒性', 0), "
                "(10012, 1001, 'B', '治疗量下与治疗目的无关的作用', 1)"));
+    // A case-analysis stem with one child question that has an option.
+    db.exec(u8("insert into ICOM_ALL_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, UPPER_LEVEL_ID) values "
+               "(3001, 111, 2, '患者，男', -1), (3002, 111, 3, '首选药物', 3001)"));
+    db.exec(u8("insert into ICOM_ALL_QUESTION_TABLE values (30021, 3002, 'A', '阿司匹林', 1)"));
     collections::CollectQuestion(db, 4, 1201, 6, 112);
 }
 
@@ -185,6 +189,37 @@ private Q_SLOTS:
         QVERIFY(closedByPicture);
         QVERIFY(listed(f.main.dxDBTreeView3, 111));
         QCOMPARE(appcore::MessageBoxSeam::shown().size(), 2);
+    }
+
+    void bothCaseBoxesSearchOnce_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<bool>("common");
+        QTest::newRow("案例分析题") << true << false;
+        QTest::newRow("共用题干单选题") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void bothCaseBoxesSearchOnce()
+    {
+        QFETCH(bool, read);
+        QFETCH(bool, common);
+        testsupport::TempProgramFolder folder;
+        store::Database db;
+        db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+        fillBank(db);
+
+        TFrm_Problem_Search dialog([&db] { return &db; });
+        dialog.ReadProblem->setChecked(read);
+        dialog.CommonProblem->setChecked(common);
+        dialog.Edit1->setText(u8("%%%"));
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+
+        QVERIFY(appcore::MessageBoxSeam::shown().isEmpty());
+        store::Statement st = db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_TYPE from tbl_collect where FUNCTION_TYPE=4"));
+        QVERIFY(st.next());
+        QCOMPARE(st.integer(0), 3001);
+        QCOMPARE(st.integer(1), 3);
+        QVERIFY(!st.next());
     }
 };
 
