@@ -84,6 +84,36 @@ void TypeTitles::apply(QString &out, const Statement &row, int configColumn)
 
 // ---------------------------------------------------------------- questions
 
+namespace {
+
+// "<n>、&nbsp&nbsp<text>": a question's number and text as every stem shows them.
+void appendNumberedText(QString &out, QStringView code, QStringView text)
+{
+    out.append(code);
+    out.append(u"、&nbsp&nbsp");
+    out.append(text);
+}
+
+// The hidden verdict the page script writes, and the end of the stem's span.
+void appendVerdict(QString &out, qint64 id)
+{
+    out.append(u"<div  style=\"DISPLAY: none\" value=\"error\" id=\"result_");
+    appendNumber(out, id);
+    out.append(u"\"></div></span>");
+}
+
+// "><p>n、&nbsp&nbsptext</p>" and the verdict: the rest of a stem span whose
+// opening tag the caller wrote.
+void appendNumberedParagraph(QString &out, qint64 id, QStringView code, QStringView text)
+{
+    out.append(u"><p>");
+    appendNumberedText(out, code, text);
+    out.append(u"</p>");
+    appendVerdict(out, id);
+}
+
+} // namespace
+
 void appendQuestionBox(QString &out, qint64 id, QStringView code, QStringView stem, StemFont font)
 {
     out.append(u"<div class=\"wk\"  style=\"font-size:16px\" id = point_");
@@ -91,26 +121,14 @@ void appendQuestionBox(QString &out, qint64 id, QStringView code, QStringView st
     out.append(font == StemFont::Chapter16 ? QStringView(u"><span  style=\"font-size:16px\"  id=problem_")
                                            : QStringView(u"><span  style=\"font-size:18px\" id=problem_"));
     appendNumber(out, id);
-    out.append(u"><p>");
-    out.append(code);
-    out.append(u"、&nbsp&nbsp");
-    out.append(stem);
-    out.append(u"</p><div  style=\"DISPLAY: none\" value=\"error\" id=\"result_");
-    appendNumber(out, id);
-    out.append(u"\"></div></span>");
+    appendNumberedParagraph(out, id, code, stem);
 }
 
 void appendFreeTextStem(QString &out, qint64 id, QStringView code, QStringView stem)
 {
     out.append(u"<span id=problem_");
     appendNumber(out, id);
-    out.append(u"><p>");
-    out.append(code);
-    out.append(u"、&nbsp&nbsp");
-    out.append(stem);
-    out.append(u"</p><div  style=\"DISPLAY: none\" value=\"error\" id=\"result_");
-    appendNumber(out, id);
-    out.append(u"\"></div></span>");
+    appendNumberedParagraph(out, id, code, stem);
 }
 
 AnswerInput caseRowInput(const Statement &st, int column)
@@ -152,25 +170,16 @@ void appendAnchor(QString &out, QStringView code)
 void appendSharedOptionStem(QString &out, qint64 id, QStringView code, QStringView stem)
 {
     out.append(u"<span>");
-    out.append(code);
-    out.append(u"、&nbsp&nbsp");
-    out.append(stem);
-    out.append(u"</span><div  style=\"DISPLAY: none\" value=\"error\" id=\"result_");
-    appendNumber(out, id);
-    out.append(u"\"></div></span>");
+    appendNumberedText(out, code, stem);
+    out.append(u"</span>");
+    appendVerdict(out, id);
 }
 
 void appendReadingHeading(QString &out, qint64 id, QStringView code, QStringView text)
 {
     out.append(u"<span   style=\"font-size:16px\" id=problem_");
     appendNumber(out, id);
-    out.append(u"><p>");
-    out.append(code);
-    out.append(u"、&nbsp&nbsp");
-    out.append(text);
-    out.append(u"</p><div  style=\"DISPLAY: none\" value=\"error\" id=\"result_");
-    appendNumber(out, id);
-    out.append(u"\"></div></span>");
+    appendNumberedParagraph(out, id, code, text);
 }
 
 void appendReadingQuestionLine(QString &out, qint64 id, QStringView code, QStringView text)
