@@ -562,6 +562,29 @@ private Q_SLOTS:
         QCOMPARE(box->cancelButton()->grab().toImage().pixelColor(60, 17), QColor(60, 0, 200));
         QVERIFY(!box->yesButton()->hasPictures());
     }
+
+    void comesBackOnTopOfAWindowShownWhileItIsUp()
+    {
+        // A window of the program that appears while the box waits (the main
+        // window getting a new native window) must not bury the modal box.
+        auto *box = new TFrmMessageBox;
+        box->setTag(0);
+        box->setViewCaption(QStringLiteral("在上面"));
+        QWidget other;
+        other.resize(300, 200);
+        bool boxActive = false;
+        QTimer::singleShot(300, &other, [&] {
+            other.show();
+            other.raise();
+            other.activateWindow();
+        });
+        QTimer::singleShot(1500, box, [&] {
+            boxActive = QApplication::activeWindow() == box;
+            box->answer(appcore::ModalResult::OK);
+        });
+        QCOMPARE(box->exec(), int(appcore::ModalResult::OK));
+        QVERIFY(boxActive);
+    }
 };
 
 QTEST_MAIN(TestMessageBox)

@@ -12,7 +12,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <cxxabi.h>
@@ -394,7 +396,10 @@ TFrmMessageBox::TFrmMessageBox(QWidget *parent) : QDialog(parent)
     g_current = this;
 }
 
-TFrmMessageBox::~TFrmMessageBox() = default;
+TFrmMessageBox::~TFrmMessageBox()
+{
+    qApp->removeEventFilter(this);
+}
 
 TFrmMessageBox *TFrmMessageBox::current()
 {
@@ -473,6 +478,7 @@ int TFrmMessageBox::exec()
 
 void TFrmMessageBox::showEvent(QShowEvent *event)
 {
+    qApp->installEventFilter(this); // removed when the box goes (see the destructor)
     if (!m_prepared)
         prepare();
     QDialog::showEvent(event);
@@ -547,6 +553,23 @@ void TFrmMessageBox::keyPressEvent(QKeyEvent *event)
 
 bool TFrmMessageBox::eventFilter(QObject *watched, QEvent *event)
 {
+    // Another window of the program that gets a new native window while the
+    // box is up (a main window whose browser draws for the first time) comes
+    // up above it; the box has no owner the window system could keep it over,
+    // so it goes back on top by itself.
+    if (watched != this && (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show)) {
+        const auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->isWindow() && isVisible() && !m_closing) {
+            QPointer<TFrmMessageBox> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self && self->isVisible()) {
+                    self->raise();
+                    self->activateWindow();
+                }
+            });
+        }
+        return false;
+    }
     if (watched != m_rbg1)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
