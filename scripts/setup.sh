@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-tools-dev libgl1-mesa-dev
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginecore6-bin qt6-tools-dev
+  libgl1-mesa-dev libgl1-mesa-dri
   libsqlcipher-dev sqlcipher
   fonts-noto-cjk
   xvfb xauth imagemagick xdotool
