@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Configures (once) and builds everything; the program folder is build/app/.
+# Configures (once) and builds everything, or only the targets given as
+# arguments; the program folder is build/app/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_WERROR=ON
 fi
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${targets[@]}"
