@@ -46,11 +46,6 @@ constexpr int kToolbarHeight = 113;
 constexpr int kBottomHeight = 33;
 constexpr int kTreeWidth = 256;
 
-QPixmap picture(const QString &fileName)
-{
-    return appcore::loadPicture(fileName);
-}
-
 const QColor kStripColour(0x1d, 0x5f, 0x7a);
 
 QFont uiFont(int pixelSize, bool bold)
@@ -104,7 +99,7 @@ void TFrm_Main::buildTitleStrip(QVBoxLayout *root)
     appcore::makeDragHandle(rzpnlTop);
 
     auto *logo = new QLabel(rzpnlTop);
-    logo->setPixmap(picture(QStringLiteral("logo.png")));
+    logo->setPixmap(appcore::loadPicture(QStringLiteral("logo.png")));
     logo->move(15, 3);
     logo->adjustSize();
     logo->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -259,7 +254,7 @@ void TFrm_Main::buildHomePage()
     auto link = [this](LinkLabel *&field, const char *name, int x, int y) {
         field = new LinkLabel(rzpnlMain_Home);
         field->setObjectName(QString::fromLatin1(name));
-        field->setPixmap(picture(QString::fromLatin1(name) + QStringLiteral(".png")));
+        field->setPixmap(appcore::loadPicture(QString::fromLatin1(name) + QStringLiteral(".png")));
         field->move(x, y);
         field->adjustSize();
         return field;
@@ -482,10 +477,10 @@ namespace {
 void decorateTree(QTreeWidget *tree)
 {
     QIcon icon;
-    icon.addPixmap(picture(QStringLiteral("tree_node_2.png")), QIcon::Normal);
-    icon.addPixmap(picture(QStringLiteral("tree_node_3.png")), QIcon::Selected);
+    icon.addPixmap(appcore::loadPicture(QStringLiteral("tree_node_2.png")), QIcon::Normal);
+    icon.addPixmap(appcore::loadPicture(QStringLiteral("tree_node_3.png")), QIcon::Selected);
     QIcon topIcon;
-    topIcon.addPixmap(picture(QStringLiteral("tree_node_3.png")), QIcon::Selected);
+    topIcon.addPixmap(appcore::loadPicture(QStringLiteral("tree_node_3.png")), QIcon::Selected);
     QTreeWidgetItemIterator it(tree);
     for (; *it; ++it) {
         QTreeWidgetItem *item = *it;

@@ -98,18 +98,8 @@ QByteArray dateFile(const char *date)
     return QByteArray("[File1]\r\nDate=") + date + "\r\n";
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // Records the updater starts instead of starting anything.
 struct FakeLauncher {

@@ -3,6 +3,9 @@
 #include "app/core/ProgramFolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
 
 namespace testsupport {
 
@@ -28,6 +31,20 @@ QString TempProgramFolder::path() const
 QString TempProgramFolder::databasePath() const
 {
     return path() + QStringLiteral("data/Qm_Data.db3");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString sourceDir()

@@ -19,6 +19,11 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Writes `bytes` to `path` (making its folder), failing the running test when it cannot.
+void writeFile(const QString &path, const QByteArray &bytes);
+// The file's bytes; empty when it cannot be read.
+QByteArray readFile(const QString &path);
+
 QString sourceDir();
 QString appDir();
 

@@ -78,13 +78,7 @@ const char *const kMore = R"({
  "options": [{"question": 11001, "code": "C", "text": "z", "right": true}]
 })";
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
-}
+using testsupport::writeFile;
 
 qint64 scalar(Database &db, const QString &sql)
 {
