@@ -36,13 +36,13 @@
 // ZT_BENCH_VERBOSE set, each side also lists its processes and the "ours"
 // side times its own pieces of work (page body, window, boxes, showing).
 
-#include "MainWindow.h"
-#include "app/core/ProgramFolder.h"
-#include "app/core/Settings.h"
+#include "app/MainWindow.h"
+#include "base/ProgramFolder.h"
+#include "base/Settings.h"
 #include "pages/PageScheme.h"
 #include "pages/PageView.h"
+#include "pages/PracticeWindow.h"
 #include "pages/Renderers.h"
-#include "pages/practice/PracticeWindow.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "tools/qbank/BankWriter.h"
@@ -339,7 +339,7 @@ void profileOwnWork(store::Database &db, QTextStream &err)
         chapter.levelType = 1;
         chapter.problemCount = qbank::kSynthBenchmarkSize;
         t.restart();
-        auto w = std::make_unique<pages::TFrm_Problem>(db, chapter);
+        auto w = std::make_unique<pages::TFrm_Problem>(db, chapter, pages::QuestionActions());
         window.push_back(elapsedMs(t));
         t.restart();
         w->generalPanel(chapter.problemCount);
@@ -359,8 +359,8 @@ void profileOwnWork(store::Database &db, QTextStream &err)
 
 int runOurs(const QString &folder, int runs, QTextStream &out, QTextStream &err)
 {
-    appcore::ProgramFolder::set(folder);
-    store::TDm_Sqlite dm(folder, QString::fromUtf8(appcore::Settings::kDefaultDatabaseKey));
+    base::ProgramFolder::set(folder);
+    store::TDm_Sqlite dm(folder, QString::fromUtf8(base::Settings::kDefaultDatabaseKey));
     try {
         dm.open();
     } catch (const store::DbError &e) {
@@ -439,7 +439,7 @@ int runOurs(const QString &folder, int runs, QTextStream &out, QTextStream &err)
 
 int runBare(const QString &folder, int runs, QTextStream &out, QTextStream &err)
 {
-    appcore::ProgramFolder::set(folder);
+    base::ProgramFolder::set(folder);
     QFile f(QDir(folder).filePath(QLatin1String(kBodyFile)));
     if (!f.open(QIODevice::ReadOnly)) {
         err << "bench_practice bare: no page body at " << f.fileName() << '\n';
@@ -533,7 +533,7 @@ bool prepareFolder(const QString &folder, QTextStream &out, QTextStream &err)
         return false;
     }
 
-    const QString key = QString::fromUtf8(appcore::Settings::kDefaultDatabaseKey);
+    const QString key = QString::fromUtf8(base::Settings::kDefaultDatabaseKey);
     const QString bankPath = store::TDm_Sqlite::databasePath(d.absolutePath() + QLatin1Char('/'));
     qbank::SynthOptions options;
     options.questions = 2000;

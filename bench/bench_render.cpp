@@ -7,7 +7,7 @@
 //   <case> ratio <ours/floor> ours <ms> floor <ms>
 // with the median of the per-run ratios and the medians of both times.
 
-#include "app/core/Settings.h"
+#include "base/Settings.h"
 #include "pages/Renderers.h"
 #include "store/Database.h"
 #include "tools/qbank/BankWriter.h"
@@ -84,7 +84,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString path = dir.filePath(QStringLiteral("bench.db3"));
-    const QString key = QString::fromUtf8(appcore::Settings::kDefaultDatabaseKey);
+    const QString key = QString::fromUtf8(base::Settings::kDefaultDatabaseKey);
     qbank::SynthOptions options;
     options.questions = 2000;
     options.seed = 7;

@@ -1,12 +1,13 @@
-#include "BackupDialogs.h"
+#include "app/BackupDialogs.h"
 
-#include "core/Chrome.h"
-#include "core/Clock.h"
-#include "core/FileDialog.h"
-#include "core/Log.h"
-#include "core/MessageBox.h"
+#include "app/AppLog.h"
+#include "base/Clock.h"
+#include "base/Log.h"
 #include "store/Backup.h"
 #include "store/DmSqlite.h"
+#include "ui/Chrome.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +39,7 @@ PathDialogParts buildPathDialog(QDialog *dialog, const QString &background, QSiz
 {
     dialog->setFixedSize(size);
     dialog->setModal(true);
-    auto *panel = new appcore::PicturePanel(background, QColor(0xf3, 0xf8, 0xfb), dialog);
+    auto *panel = new ui::PicturePanel(background, QColor(0xf3, 0xf8, 0xfb), dialog);
     panel->setGeometry(0, 0, size.width(), size.height());
 
     PathDialogParts parts{};
@@ -51,7 +52,7 @@ PathDialogParts buildPathDialog(QDialog *dialog, const QString &background, QSiz
     parts.browse->setGeometry(355, 30, 23, 22);
     parts.browse->setAutoRaise(true);
     parts.browse->setToolTip(QStringLiteral("浏览"));
-    const QPixmap glyph = appcore::loadPicture(QStringLiteral("browse.png"));
+    const QPixmap glyph = ui::loadPicture(QStringLiteral("browse.png"));
     if (glyph.isNull())
         parts.browse->setText(QStringLiteral("…"));
     else
@@ -110,14 +111,14 @@ void TFrm_data_bak::showEvent(QShowEvent *event)
 
 void TFrm_data_bak::btnBrowseClick()
 {
-    appcore::FileDialogRequest request;
-    request.kind = appcore::FileDialogRequest::Kind::Save;
+    ui::FileDialogRequest request;
+    request.kind = ui::FileDialogRequest::Kind::Save;
     request.caption = windowTitle();
     request.nameFilter = backupFileFilter();
-    const QString suggested = store::suggestedBackupName(appcore::Clock::today());
+    const QString suggested = store::suggestedBackupName(base::Clock::today());
     // The next backup is offered in the folder of the last one.
     request.fileName = m_fileName.isEmpty() ? suggested : QFileInfo(m_fileName).dir().filePath(suggested);
-    const QString chosen = appcore::chooseFile(this, request);
+    const QString chosen = ui::chooseFile(this, request);
     if (chosen.isEmpty())
         return;
     m_fileName = chosen;
@@ -175,12 +176,12 @@ void TFrm_data_huiF::showEvent(QShowEvent *event)
 
 void TFrm_data_huiF::btnBrowseClick()
 {
-    appcore::FileDialogRequest request;
-    request.kind = appcore::FileDialogRequest::Kind::Open;
+    ui::FileDialogRequest request;
+    request.kind = ui::FileDialogRequest::Kind::Open;
     request.caption = windowTitle();
     request.nameFilter = backupFileFilter();
     request.fileName = m_fileName;
-    const QString chosen = appcore::chooseFile(this, request);
+    const QString chosen = ui::chooseFile(this, request);
     if (chosen.isEmpty())
         return;
     // A refused file does not become the one a later OK restores.

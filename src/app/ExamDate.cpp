@@ -1,6 +1,6 @@
-#include "ExamDate.h"
+#include "app/ExamDate.h"
 
-#include "MainLogic.h"
+#include "app/MainLogic.h"
 #include "store/Database.h"
 
 #include <QDateTime>

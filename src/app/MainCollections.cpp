@@ -1,13 +1,12 @@
 // The main window's collection page: the controller that fills its tree and
 // browser, and the four entries that open it.
 
-#include "MainWindow.h"
-
+#include "app/MainWindow.h"
 #include "collections/CollectionArea.h"
 #include "collections/SearchDialog.h"
-#include "core/PictureButton.h"
 #include "store/Codes.h"
 #include "store/DmSqlite.h"
+#include "ui/PictureButton.h"
 
 namespace app {
 

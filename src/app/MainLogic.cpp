@@ -1,4 +1,4 @@
-#include "MainLogic.h"
+#include "app/MainLogic.h"
 
 #include "store/Database.h"
 

@@ -1,12 +1,11 @@
 // The home page's service links and the update checks of the main window:
 // exam date, backup, restore, and the automatic and manual update checks.
 
-#include "MainWindow.h"
-
-#include "BackupDialogs.h"
-#include "SetDateDialog.h"
-#include "UpdateCheck.h"
-#include "core/PictureButton.h"
+#include "app/BackupDialogs.h"
+#include "app/MainWindow.h"
+#include "app/SetDateDialog.h"
+#include "app/UpdateCheck.h"
+#include "ui/PictureButton.h"
 
 namespace app {
 

@@ -1,18 +1,20 @@
-#include "MainWindow.h"
+#include "app/MainWindow.h"
 
-#include "MainLogic.h"
-#include "core/PictureButton.h"
-#include "core/Clock.h"
-#include "core/Chrome.h"
-#include "core/Log.h"
-#include "core/MessageBox.h"
-#include "core/ProgramFolder.h"
-#include "core/Settings.h"
+#include "app/AppLog.h"
+#include "app/MainLogic.h"
+#include "app/QuestionWiring.h"
+#include "base/Clock.h"
+#include "base/Log.h"
+#include "base/ProgramFolder.h"
+#include "base/Settings.h"
+#include "pages/PageView.h"
+#include "pages/PracticeWindow.h"
 #include "store/BankSize.h"
 #include "store/ChapterList.h"
 #include "store/DmSqlite.h"
-#include "pages/PageView.h"
-#include "pages/practice/PracticeWindow.h"
+#include "ui/Chrome.h"
+#include "ui/MessageBox.h"
+#include "ui/PictureButton.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,11 +33,10 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-
 namespace app {
 
-using appcore::InfoDlg;
-using appcore::OKCancelDlg;
+using ui::InfoDlg;
+using ui::OKCancelDlg;
 
 TFrm_Main *Frm_Main = nullptr;
 
@@ -61,7 +62,7 @@ QFont uiFont(int pixelSize, bool bold)
 
 TFrm_Main::TFrm_Main(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
-    ExePath = appcore::ProgramFolder::path();
+    ExePath = base::ProgramFolder::path();
 
     setObjectName(QStringLiteral("TFrm_Main"));
     setWindowTitle(QStringLiteral("墨岚题苑"));
@@ -92,14 +93,14 @@ TFrm_Main::~TFrm_Main()
 
 void TFrm_Main::buildTitleStrip(QVBoxLayout *root)
 {
-    rzpnlTop = new appcore::PicturePanel(QStringLiteral("rzpnlTop.png"), kStripColour, this);
+    rzpnlTop = new ui::PicturePanel(QStringLiteral("rzpnlTop.png"), kStripColour, this);
     rzpnlTop->setObjectName(QStringLiteral("rzpnlTop"));
     rzpnlTop->setFixedHeight(kTitleHeight);
     rzpnlTop->installEventFilter(this);
-    appcore::makeDragHandle(rzpnlTop);
+    ui::makeDragHandle(rzpnlTop);
 
     auto *logo = new QLabel(rzpnlTop);
-    logo->setPixmap(appcore::loadPicture(QStringLiteral("logo.png")));
+    logo->setPixmap(ui::loadPicture(QStringLiteral("logo.png")));
     logo->move(15, 3);
     logo->adjustSize();
     logo->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -111,7 +112,7 @@ void TFrm_Main::buildTitleStrip(QVBoxLayout *root)
     Label1->move(113, 9);
     Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    m_titleButtons = appcore::makeTitleButtons(rzpnlTop);
+    m_titleButtons = ui::makeTitleButtons(rzpnlTop);
     imgMin = m_titleButtons.min;
     imgMax = m_titleButtons.max;
     imgClose = m_titleButtons.close;
@@ -128,7 +129,7 @@ void TFrm_Main::layoutTitleButtons()
 
 void TFrm_Main::buildToolbar(QVBoxLayout *root)
 {
-    pnlTool = new appcore::PicturePanel(QStringLiteral("pnlTool.jpg"), kStripColour, this);
+    pnlTool = new ui::PicturePanel(QStringLiteral("pnlTool.jpg"), kStripColour, this);
     pnlTool->setObjectName(QStringLiteral("pnlTool"));
     pnlTool->setFixedHeight(kToolbarHeight);
     auto *row = new QHBoxLayout(pnlTool);
@@ -248,13 +249,13 @@ void TFrm_Main::buildPages(QVBoxLayout *root)
 
 void TFrm_Main::buildHomePage()
 {
-    rzpnlMain_Home = new appcore::PicturePanel(QStringLiteral("rzpnlMain_Home.jpg"), Qt::white, nullptr);
+    rzpnlMain_Home = new ui::PicturePanel(QStringLiteral("rzpnlMain_Home.jpg"), Qt::white, nullptr);
     rzpnlMain_Home->setObjectName(QStringLiteral("rzpnlMain_Home"));
 
     auto link = [this](LinkLabel *&field, const char *name, int x, int y) {
         field = new LinkLabel(rzpnlMain_Home);
         field->setObjectName(QString::fromLatin1(name));
-        field->setPixmap(appcore::loadPicture(QString::fromLatin1(name) + QStringLiteral(".png")));
+        field->setPixmap(ui::loadPicture(QString::fromLatin1(name) + QStringLiteral(".png")));
         field->move(x, y);
         field->adjustSize();
         return field;
@@ -302,18 +303,18 @@ void TFrm_Main::buildHomePage()
         hotspot->setToolTip(QString::fromUtf8(tile.hint));
         connect(hotspot, &LinkLabel::clicked, tile.button, &PictureButton::clicked);
     }
-    connect(Image14, &LinkLabel::clicked, this, [this] { openWebLink(appcore::Settings::mainSiteUrl()); });
-    connect(Image15, &LinkLabel::clicked, this, [this] { openWebLink(appcore::Settings::onlineBankUrl()); });
-    connect(on_line_problem, &LinkLabel::clicked, this, [this] { openWebLink(appcore::Settings::onlineBankUrl()); });
-    connect(Img_phone, &LinkLabel::clicked, this, [this] { openWebLink(appcore::Settings::mobileSiteUrl()); });
+    connect(Image14, &LinkLabel::clicked, this, [this] { openWebLink(base::Settings::mainSiteUrl()); });
+    connect(Image15, &LinkLabel::clicked, this, [this] { openWebLink(base::Settings::onlineBankUrl()); });
+    connect(on_line_problem, &LinkLabel::clicked, this, [this] { openWebLink(base::Settings::onlineBankUrl()); });
+    connect(Img_phone, &LinkLabel::clicked, this, [this] { openWebLink(base::Settings::mobileSiteUrl()); });
 }
 
 void TFrm_Main::buildStatusBar(QVBoxLayout *root)
 {
-    Pnl_Bottom = new appcore::PicturePanel(QStringLiteral("Pnl_Bottom.png"), kStripColour, this);
+    Pnl_Bottom = new ui::PicturePanel(QStringLiteral("Pnl_Bottom.png"), kStripColour, this);
     Pnl_Bottom->setObjectName(QStringLiteral("Pnl_Bottom"));
     Pnl_Bottom->setFixedHeight(kBottomHeight);
-    appcore::makeDragHandle(Pnl_Bottom);
+    ui::makeDragHandle(Pnl_Bottom);
     auto *row = new QHBoxLayout(Pnl_Bottom);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -331,7 +332,7 @@ void TFrm_Main::buildStatusBar(QVBoxLayout *root)
     StatusPanel2 = panel(250, Qt::AlignLeft);
     StatusPanel3 = panel(50, Qt::AlignHCenter);
     row->addStretch(1);
-    StatusPanel2->setText(QStringLiteral(" 官方网站：") + QUrl(appcore::Settings::mainSiteUrl()).host());
+    StatusPanel2->setText(QStringLiteral(" 官方网站：") + QUrl(base::Settings::mainSiteUrl()).host());
     StatusPanel3->setText(QStringLiteral("加油！"));
     root->addWidget(Pnl_Bottom);
 }
@@ -370,11 +371,11 @@ void TFrm_Main::FormShow()
         try {
             store::Database &db = m_dm->db();
             const SubjectRow subject = readSubject(db);
-            UpdateInfoUrl = updateInfoUrl(appcore::Settings::updateBaseUrl(), subject.mz);
+            UpdateInfoUrl = updateInfoUrl(base::Settings::updateBaseUrl(), subject.mz);
             Label1->setText(subject.id);
             Label1->adjustSize();
             const QDateTime exam = readExamDate(db);
-            const QDateTime now = appcore::Clock::now();
+            const QDateTime now = base::Clock::now();
             lbl_showDate->setText(examDaysText(exam.isValid() ? exam : now, now));
             StatusPanel1->setText(bankSizeStatusText(store::questionBankSize(db)));
             reloadTrees();
@@ -477,10 +478,10 @@ namespace {
 void decorateTree(QTreeWidget *tree)
 {
     QIcon icon;
-    icon.addPixmap(appcore::loadPicture(QStringLiteral("tree_node_2.png")), QIcon::Normal);
-    icon.addPixmap(appcore::loadPicture(QStringLiteral("tree_node_3.png")), QIcon::Selected);
+    icon.addPixmap(ui::loadPicture(QStringLiteral("tree_node_2.png")), QIcon::Normal);
+    icon.addPixmap(ui::loadPicture(QStringLiteral("tree_node_3.png")), QIcon::Selected);
     QIcon topIcon;
-    topIcon.addPixmap(appcore::loadPicture(QStringLiteral("tree_node_3.png")), QIcon::Selected);
+    topIcon.addPixmap(ui::loadPicture(QStringLiteral("tree_node_3.png")), QIcon::Selected);
     QTreeWidgetItemIterator it(tree);
     for (; *it; ++it) {
         QTreeWidgetItem *item = *it;
@@ -556,10 +557,7 @@ void TFrm_Main::dxDBTreeView2Click(QTreeWidgetItem *item)
     } catch (const store::DbError &e) {
         // The grid keeps what it showed; the list in the file is untouched.
         qCWarning(lcApp) << "chapter list not built:" << e.message();
-        appcore::TFrmMessageBox *box = new appcore::TFrmMessageBox;
-        box->setTag(2);
-        box->setViewCaption(e.message());
-        box->exec();
+        ErrorDlg(e.message());
     }
 }
 
@@ -603,7 +601,7 @@ void TFrm_Main::CRDBGrid1DblClick()
     if (!m_dm || !m_dm->isOpen())
         return;
     // Each practice window keeps its own chapter; the newest is the current one.
-    auto *practice = new pages::TFrm_Problem(m_dm->db(), chapter);
+    auto *practice = new pages::TFrm_Problem(m_dm->db(), chapter, questionActions());
     practice->StatusPanel1->setText(StatusPanel1->text());
     practice->show();
 }

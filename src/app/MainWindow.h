@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Chrome.h"
+#include "ui/Chrome.h"
 
 #include <QPointer>
 #include <QString>
@@ -26,16 +26,15 @@ namespace collections {
 class CollectionArea;
 }
 
-namespace appcore {
+namespace ui {
 class PictureButton;
 class LinkLabel;
 }
 
 namespace app {
 
-using appcore::LinkLabel;
-using appcore::PictureButton;
-
+using ui::LinkLabel;
+using ui::PictureButton;
 
 // The main window: title strip, toolbar, four pages and the status bar.
 class TFrm_Main : public QWidget {
@@ -155,7 +154,7 @@ private:
     void connectServices();
 
     store::TDm_Sqlite *m_dm = nullptr;
-    appcore::TitleButtons m_titleButtons;
+    ui::TitleButtons m_titleButtons;
     bool m_shownOnce = false;
     bool m_openWebLinks = true;
 };

@@ -1,12 +1,13 @@
-#include "SetDateDialog.h"
+#include "app/SetDateDialog.h"
 
-#include "ExamDate.h"
-#include "MainLogic.h"
-#include "core/Clock.h"
-#include "core/Log.h"
-#include "core/MessageBox.h"
-#include "core/PlainMessage.h"
+#include "app/AppLog.h"
+#include "app/ExamDate.h"
+#include "app/MainLogic.h"
+#include "base/Clock.h"
+#include "base/Log.h"
 #include "store/DmSqlite.h"
+#include "ui/MessageBox.h"
+#include "ui/PlainMessage.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -92,7 +93,7 @@ void TFrm_SetDate::FormShow()
             qCWarning(lcApp) << "exam date not read:" << e.what();
         }
     }
-    Dk_SetDate->setDate(stored.isValid() ? stored : appcore::Clock::today());
+    Dk_SetDate->setDate(stored.isValid() ? stored : base::Clock::today());
 }
 
 void TFrm_SetDate::btnOKClick()
@@ -105,15 +106,12 @@ void TFrm_SetDate::btnOKClick()
     } catch (const store::DbError &e) {
         // The dialog stays open, as it was before OK.
         qCWarning(lcApp) << "exam date not saved:" << e.message();
-        auto *box = new appcore::TFrmMessageBox;
-        box->setTag(2);
-        box->setViewCaption(e.message());
-        box->exec();
+        ErrorDlg(e.message());
         return;
     }
     if (m_countdown)
-        m_countdown->setText(examDaysText(QDateTime(date, QTime(0, 0)), appcore::Clock::now()));
-    appcore::PlainMessage(this, QStringLiteral("考试时间设定成功！！！"));
+        m_countdown->setText(examDaysText(QDateTime(date, QTime(0, 0)), base::Clock::now()));
+    ui::PlainMessage(this, QStringLiteral("考试时间设定成功！！！"));
     accept();
 }
 

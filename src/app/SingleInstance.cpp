@@ -1,6 +1,7 @@
-#include "SingleInstance.h"
+#include "app/SingleInstance.h"
 
-#include "core/Log.h"
+#include "app/AppLog.h"
+#include "base/Log.h"
 
 #include <QDir>
 #include <QFile>

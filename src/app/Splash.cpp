@@ -1,8 +1,9 @@
-#include "Splash.h"
+#include "app/Splash.h"
 
-#include "MainWindow.h"
-#include "core/Log.h"
-#include "core/ProgramFolder.h"
+#include "app/AppLog.h"
+#include "app/MainWindow.h"
+#include "base/Log.h"
+#include "base/ProgramFolder.h"
 
 #include <QDir>
 #include <QLabel>
@@ -32,7 +33,7 @@ TfrmSplash::TfrmSplash(QWidget *parent) : QWidget(parent, Qt::FramelessWindowHin
 
     // The program folder is taken from the executable's path here because the
     // main window, which normally sets it, does not exist yet.
-    const QString file = appcore::ProgramFolder::picture(QStringLiteral("Images/Splash.jpg"));
+    const QString file = base::ProgramFolder::picture(QStringLiteral("Images/Splash.jpg"));
     QPixmap picture;
     m_pictureLoaded = picture.load(file);
     if (m_pictureLoaded) {

@@ -1,13 +1,14 @@
-#include "Startup.h"
+#include "app/Startup.h"
 
-#include "MainWindow.h"
-#include "SingleInstance.h"
-#include "Splash.h"
-#include "core/Log.h"
-#include "core/MessageBox.h"
-#include "core/ProgramFolder.h"
-#include "core/Settings.h"
+#include "app/AppLog.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
+#include "app/Splash.h"
+#include "base/Log.h"
+#include "base/ProgramFolder.h"
+#include "base/Settings.h"
 #include "store/DmSqlite.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -32,10 +33,7 @@ void reportStartupError(const QString &text)
     } catch (const std::exception &e) {
         qCWarning(lcApp) << "log not written:" << e.what();
     }
-    auto *box = new appcore::TFrmMessageBox;
-    box->setTag(2);
-    box->setViewCaption(text);
-    box->exec();
+    ErrorDlg(text);
 }
 
 int runProgram(int argc, char *argv[])
@@ -61,7 +59,7 @@ int runProgram(int argc, char *argv[])
     g_created << QStringLiteral("TFrm_Main");
     frmSplash->setMainWindow(main.get());
 
-    auto dm = std::make_unique<store::TDm_Sqlite>(appcore::ProgramFolder::path(), appcore::Settings::databaseKey());
+    auto dm = std::make_unique<store::TDm_Sqlite>(base::ProgramFolder::path(), base::Settings::databaseKey());
     store::Dm_Sqlite = dm.get();
     g_created << QStringLiteral("TDm_Sqlite");
     QString openError;

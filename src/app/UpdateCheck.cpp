@@ -1,10 +1,11 @@
-#include "UpdateCheck.h"
+#include "app/UpdateCheck.h"
 
-#include "core/Clock.h"
-#include "core/Log.h"
-#include "core/MessageBox.h"
-#include "core/PlainMessage.h"
-#include "core/ProgramFolder.h"
+#include "app/AppLog.h"
+#include "base/Clock.h"
+#include "base/Log.h"
+#include "base/ProgramFolder.h"
+#include "ui/MessageBox.h"
+#include "ui/PlainMessage.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -81,14 +82,14 @@ bool isNewerVersion(const QString &remoteDate, const QString &localDate)
 
 bool updateAvailable(const QDate &today)
 {
-    const QString remote = versionDate(appcore::ProgramFolder::file(QStringLiteral("tmp.ini")), today);
-    const QString local = versionDate(appcore::ProgramFolder::file(QStringLiteral("predate.ini")), today);
+    const QString remote = versionDate(base::ProgramFolder::file(QStringLiteral("tmp.ini")), today);
+    const QString local = versionDate(base::ProgramFolder::file(QStringLiteral("predate.ini")), today);
     return isNewerVersion(remote, local);
 }
 
 QString updaterPath()
 {
-    return appcore::ProgramFolder::file(QStringLiteral("app_upd"));
+    return base::ProgramFolder::file(QStringLiteral("app_upd"));
 }
 
 bool startUpdater(const std::function<void(const QString &)> &tell)
@@ -110,13 +111,13 @@ bool startUpdater(const std::function<void(const QString &)> &tell)
 void automaticUpdateCheck(QWidget *owner, const QString &updateInfoUrl)
 {
     try {
-        if (!DownloadToFile(updateInfoUrl, appcore::ProgramFolder::file(QStringLiteral("tmp.ini"))))
+        if (!DownloadToFile(updateInfoUrl, base::ProgramFolder::file(QStringLiteral("tmp.ini"))))
             return;
-        if (!updateAvailable(appcore::Clock::today()))
+        if (!updateAvailable(base::Clock::today()))
             return;
         const QString caption = QStringLiteral("信息");
-        appcore::PlainMessage(owner, QStringLiteral("软件需要更新"), caption);
-        startUpdater([owner, caption](const QString &message) { appcore::PlainMessage(owner, message, caption); });
+        ui::PlainMessage(owner, QStringLiteral("软件需要更新"), caption);
+        startUpdater([owner, caption](const QString &message) { ui::PlainMessage(owner, message, caption); });
     } catch (const std::exception &e) {
         // The check runs unasked; it never interrupts the user with its own failures.
         qCWarning(lcApp) << "update check failed:" << e.what();
@@ -129,7 +130,7 @@ void manualUpdateCheck()
         InfoDlg(QStringLiteral("请检查网络连接"));
         return;
     }
-    if (updateAvailable(appcore::Clock::today())) {
+    if (updateAvailable(base::Clock::today())) {
         InfoDlg(QStringLiteral("软件需要更新"));
         startUpdater([](const QString &message) { InfoDlg(message); });
     } else {

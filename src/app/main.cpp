@@ -1,5 +1,4 @@
-#include "Startup.h"
-
+#include "app/Startup.h"
 #include "pages/PageScheme.h"
 
 #include <QtGlobal>

@@ -1,14 +1,13 @@
-#include "CollectionArea.h"
+#include "collections/CollectionArea.h"
 
-#include "CollectionsLog.h"
-
-#include "app/core/Chrome.h"
-#include "app/core/MessageBox.h"
-#include "app/core/PlainMessage.h"
+#include "collections/CollectionsLog.h"
 #include "pages/Commands.h"
 #include "pages/PageView.h"
 #include "store/Codes.h"
 #include "store/Database.h"
+#include "ui/Chrome.h"
+#include "ui/MessageBox.h"
+#include "ui/PlainMessage.h"
 
 #include <QHash>
 #include <QHeaderView>
@@ -83,7 +82,7 @@ void FillCollectionTree(QTreeWidget &tree, const QList<CollectNode> &nodes)
 
     QIcon depthIcons[3];
     for (int depth = 1; depth <= 3; ++depth)
-        depthIcons[depth - 1] = QIcon(appcore::loadPicture(QStringLiteral("tree_node_%1.png").arg(depth)));
+        depthIcons[depth - 1] = QIcon(ui::loadPicture(QStringLiteral("tree_node_%1.png").arg(depth)));
     for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
         int depth = 0;
         for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
@@ -187,10 +186,7 @@ void CollectionArea::reloadTree(int kind)
             qCWarning(lcCollections) << "collection tree of kind" << kind << "not read:" << e.message();
             FillCollectionTree(*m_tree, {});
             m_tree->setEnabled(false);
-            auto *box = new appcore::TFrmMessageBox;
-            box->setTag(2);
-            box->setViewCaption(e.message());
-            box->exec();
+            ErrorDlg(e.message());
             return;
         }
     }
@@ -201,7 +197,7 @@ void CollectionArea::reloadTree(int kind)
     if (nodes.isEmpty()) {
         const QString message = emptyKindMessage(kind);
         if (!message.isEmpty())
-            appcore::InfoDlg(message);
+            ui::InfoDlg(message);
     }
 }
 
@@ -216,7 +212,7 @@ void CollectionArea::ShowCollectionPage(QTreeWidgetItem *item)
     const int kind = m_link.main_function_type ? m_link.main_function_type->toInt(&kindOk) : 0;
     if (!item || !db || !levelOk || !kindOk) {
         qCInfo(lcCollections) << "no collection page: node, database, level type or kind missing";
-        appcore::PlainMessage(m_tree->window(), noPageMessage());
+        ui::PlainMessage(m_tree->window(), noPageMessage());
         return;
     }
     const qint64 treeId = item->data(0, kTreeIdRole).toLongLong();
@@ -225,7 +221,7 @@ void CollectionArea::ShowCollectionPage(QTreeWidgetItem *item)
         body = CollectionPageBody(*db, kind, levelType, treeId);
     } catch (const store::DbError &e) {
         qCWarning(lcCollections) << "collection page of node" << treeId << "not built:" << e.message();
-        appcore::PlainMessage(m_tree->window(), noPageMessage());
+        ui::PlainMessage(m_tree->window(), noPageMessage());
         return;
     }
     if (!body)
@@ -278,7 +274,7 @@ void CollectionArea::wb2BeforeNavigate2(const QString &url)
 void CollectionArea::RefreshNotesLabel(qint64 levelId)
 {
     if (store::Database *db = m_link.database ? m_link.database() : nullptr)
-        collections::RefreshNotesLabel(*db, *m_browser, levelId);
+        pages::RefreshNotesLabel(*db, *m_browser, levelId);
 }
 
 } // namespace collections

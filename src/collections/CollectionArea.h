@@ -6,8 +6,8 @@
 // values; this controller is handed both and does the work, so the window
 // only wires its buttons to OpenCollectionView.
 
-#include "CollectionPages.h"
-#include "PageCommands.h"
+#include "collections/CollectionPages.h"
+#include "collections/PageCommands.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,6 @@
-#include "CollectionPages.h"
+#include "collections/CollectionPages.h"
 
-#include "CollectionsLog.h"
-
+#include "collections/CollectionsLog.h"
 #include "pages/Fragments.h"
 #include "store/Codes.h"
 #include "store/Database.h"

@@ -1,7 +1,6 @@
-#include "CollectionStore.h"
+#include "collections/CollectionStore.h"
 
-#include "CollectionsLog.h"
-
+#include "collections/CollectionsLog.h"
 #include "store/Codes.h"
 #include "store/Database.h"
 
@@ -194,21 +193,6 @@ void ClearCollectKind(Database &db, int kind)
     rows.bind(1, kind);
     rows.run();
     sp.release();
-}
-
-int CountCollected(Database &db, int kind, qint64 levelId, qint64 levelType)
-{
-    Statement st = db.prepare(QStringLiteral(
-        "select count(*) from tbl_collect where FUNCTION_TYPE=?1 and LEVEL_ID=?2 and LEVEL_TYPE=?3"));
-    st.bindAll(static_cast<qint64>(kind), levelId, levelType);
-    return static_cast<int>(countOf(st));
-}
-
-int CountCollected(Database &db, int kind, qint64 levelId)
-{
-    Statement st = db.prepare(QStringLiteral("select count(*) from tbl_collect where  FUNCTION_TYPE=?1 and LEVEL_ID=?2"));
-    st.bindAll(static_cast<qint64>(kind), levelId);
-    return static_cast<int>(countOf(st));
 }
 
 void SaveStudyNote(Database &db, qint64 levelId, qint64 levelType, qint64 treeId, const QString &text)

@@ -10,6 +10,8 @@
 // (the exam hand-in, the search) and leaves nothing half written on failure.
 // Database errors propagate as store::DbError.
 
+#include "store/CollectMarks.h"
+
 #include <QString>
 
 namespace store {
@@ -43,10 +45,8 @@ int PruneFavouritePath(store::Database &db, qint64 treeId);
 // Empties one kind completely: its tree nodes and its rows.
 void ClearCollectKind(store::Database &db, int kind);
 
-// Rows of `kind` for the question as shown under `levelType`.
-int CountCollected(store::Database &db, int kind, qint64 levelId, qint64 levelType);
-// Rows of `kind` for the question under any level type.
-int CountCollected(store::Database &db, int kind, qint64 levelId);
+// The counts live with the store, which the page layer reads them from too.
+using store::CountCollected;
 
 // Keeps one study note per question: updates the question's note row when
 // it has one, inserts it otherwise, then completes the node's path. An empty

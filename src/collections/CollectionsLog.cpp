@@ -1,3 +1,3 @@
-#include "CollectionsLog.h"
+#include "collections/CollectionsLog.h"
 
 Q_LOGGING_CATEGORY(lcCollections, "zhitu.collections", QtWarningMsg)

@@ -1,4 +1,4 @@
-#include "NotesPage.h"
+#include "collections/NotesPage.h"
 
 #include "pages/Fragments.h"
 #include "store/Codes.h"

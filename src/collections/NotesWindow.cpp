@@ -1,14 +1,13 @@
-#include "NotesWindow.h"
+#include "collections/NotesWindow.h"
 
-#include "CollectionStore.h"
-#include "CollectionsLog.h"
-#include "NotesPage.h"
-
-#include "app/core/Chrome.h"
-#include "app/core/MessageBox.h"
-#include "app/core/PlainMessage.h"
+#include "collections/CollectionStore.h"
+#include "collections/CollectionsLog.h"
+#include "collections/NotesPage.h"
 #include "pages/PageView.h"
 #include "store/Database.h"
+#include "ui/Chrome.h"
+#include "ui/MessageBox.h"
+#include "ui/PlainMessage.h"
 
 #include <QFrame>
 #include <QPlainTextEdit>
@@ -54,7 +53,7 @@ TFrm_Notes::TFrm_Notes(store::Database &db, qint64 levelId, int levelType, qint6
     resize(kWidth, kHeight);
     setMinimumSize(640, 400);
 
-    Image1 = new appcore::PicturePanel(QStringLiteral("notes_back.jpg"), QColor(0xee, 0xf5, 0xf9), this);
+    Image1 = new ui::PicturePanel(QStringLiteral("notes_back.jpg"), QColor(0xee, 0xf5, 0xf9), this);
     Image1->setObjectName(QStringLiteral("Image1"));
 
     Panel1 = new QFrame(this);
@@ -112,7 +111,7 @@ void TFrm_Notes::FormShow()
         qCWarning(lcCollections) << "note of question" << m_levelId << "not read:" << e.message();
         SpeedButton1->setEnabled(false);
         const QString message = e.message();
-        QTimer::singleShot(0, this, [this, message] { appcore::PlainMessage(this, message); });
+        QTimer::singleShot(0, this, [this, message] { ui::PlainMessage(this, message); });
     }
 }
 
@@ -122,7 +121,7 @@ void TFrm_Notes::SpeedButton1Click()
         SaveStudyNote(m_db, m_levelId, m_levelType, m_treeId, Memo1->toPlainText());
     } catch (const store::DbError &e) {
         qCWarning(lcCollections) << "note of question" << m_levelId << "not saved:" << e.message();
-        appcore::PlainMessage(this, e.message());
+        ui::PlainMessage(this, e.message());
         return;
     }
     Q_EMIT noteSaved(m_levelId);

@@ -1,13 +1,13 @@
-#include "PageCommands.h"
+#include "collections/PageCommands.h"
 
-#include "CollectionStore.h"
-#include "CollectionsLog.h"
-
-#include "app/core/PlainMessage.h"
+#include "collections/CollectionStore.h"
+#include "collections/CollectionsLog.h"
+#include "collections/NotesWindow.h"
 #include "pages/PageTemplate.h"
 #include "pages/PageView.h"
 #include "store/Codes.h"
 #include "store/Database.h"
+#include "ui/PlainMessage.h"
 
 #include <QPointer>
 
@@ -31,17 +31,17 @@ void ToggleFavourite(store::Database &db, pages::PageView &view, qint64 levelId,
                     CollectQuestion(*database, store::CollectKind::Favourite, levelId, chapter.levelType,
                                     chapter.treeId);
                     page->setElementValue(buttonId, pages::labelUncollect());
-                    appcore::PlainMessage(parent, QStringLiteral("收藏成功"));
+                    ui::PlainMessage(parent, QStringLiteral("收藏成功"));
                 } else {
                     RemoveFavourite(*database, levelId, chapter.treeId);
-                    appcore::PlainMessage(parent, QStringLiteral("取消收藏成功！"));
+                    ui::PlainMessage(parent, QStringLiteral("取消收藏成功！"));
                     // The message box ran its own loop; the page may have gone meanwhile.
                     if (page)
                         page->setElementValue(buttonId, pages::labelCollect());
                 }
             } catch (const store::DbError &e) {
                 qCWarning(lcCollections) << "favourite not changed:" << e.message();
-                appcore::PlainMessage(parent, e.message());
+                ui::PlainMessage(parent, e.message());
             }
         }
         if (done)
@@ -49,11 +49,14 @@ void ToggleFavourite(store::Database &db, pages::PageView &view, qint64 levelId,
     });
 }
 
-void RefreshNotesLabel(store::Database &db, pages::PageView &view, qint64 levelId)
+pages::QuestionActions CollectionActions()
 {
-    const int count = CountCollected(db, store::CollectKind::StudyNote, levelId);
-    view.setElementValue(QStringLiteral("notes_") + QString::number(levelId),
-                         count != 0 ? pages::labelViewNote() : pages::labelAddNote());
+    pages::QuestionActions actions;
+    actions.toggleFavourite = ToggleFavourite;
+    actions.openNotes = [](store::Database &db, qint64 levelId, const ChapterContext &chapter, QWidget *parent) {
+        runNotesWindow(db, levelId, static_cast<int>(chapter.levelType), chapter.treeId, parent);
+    };
+    return actions;
 }
 
 } // namespace collections

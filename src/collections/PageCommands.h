@@ -5,15 +5,13 @@
 // window and the main window's collection browser). The windows differ only
 // in the chapter they name and in which window's Error_Problem_Id they set.
 
+#include "pages/QuestionActions.h"
+
 #include <QString>
 
 #include <functional>
 
 class QWidget;
-
-namespace pages {
-class PageView;
-}
 
 namespace store {
 class Database;
@@ -21,12 +19,7 @@ class Database;
 
 namespace collections {
 
-// The chapter a command is filed under: its question-bank node and the level
-// type the favourite is recorded with.
-struct ChapterContext {
-    qint64 treeId = 0;
-    qint64 levelType = 0;
-};
+using pages::ChapterContext;
 
 // The favourite button of question `levelId` was pressed. Its label in the
 // page (scbt_<id>) is the only record of its state: "收藏本题" adds the
@@ -40,8 +33,8 @@ struct ChapterContext {
 void ToggleFavourite(store::Database &db, pages::PageView &view, qint64 levelId, const ChapterContext &chapter,
                      QWidget *messageParent, std::function<void()> done = {});
 
-// Relabels notes_<levelId> after the notes window closed: "查看笔记" when the
-// question has a study note under any level type, else "添加笔记".
-void RefreshNotesLabel(store::Database &db, pages::PageView &view, qint64 levelId);
+// The favourite and notes actions of a question page, as the collections
+// carry them out; the feedback action is left for its own subsystem.
+pages::QuestionActions CollectionActions();
 
 } // namespace collections

@@ -1,8 +1,7 @@
-#include "Search.h"
+#include "collections/Search.h"
 
-#include "CollectionStore.h"
-#include "CollectionsLog.h"
-
+#include "collections/CollectionStore.h"
+#include "collections/CollectionsLog.h"
 #include "store/Database.h"
 
 #include <vector>

@@ -1,12 +1,11 @@
-#include "SearchDialog.h"
+#include "collections/SearchDialog.h"
 
-#include "CollectionsLog.h"
-
-#include "app/core/Chrome.h"
-#include "app/core/MessageBox.h"
-#include "app/core/PictureButton.h"
-#include "app/core/PlainMessage.h"
+#include "collections/CollectionsLog.h"
 #include "store/Codes.h"
+#include "ui/Chrome.h"
+#include "ui/MessageBox.h"
+#include "ui/PictureButton.h"
+#include "ui/PlainMessage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -58,10 +57,10 @@ TFrm_Problem_Search::TFrm_Problem_Search(std::function<store::Database *()> data
     setModal(true);
     setFixedSize(kWidth, kHeight);
 
-    rzpnlTop = new appcore::PicturePanel(QStringLiteral("search_title.png"), QColor(0x14, 0x62, 0x80), this);
+    rzpnlTop = new ui::PicturePanel(QStringLiteral("search_title.png"), QColor(0x14, 0x62, 0x80), this);
     rzpnlTop->setObjectName(QStringLiteral("rzpnlTop"));
     rzpnlTop->setGeometry(0, 0, kWidth, kTitleHeight);
-    appcore::makeDragHandle(rzpnlTop);
+    ui::makeDragHandle(rzpnlTop);
 
     Lbl_Title = new QLabel(QStringLiteral("试题查询"), rzpnlTop);
     Lbl_Title->setObjectName(QStringLiteral("Lbl_Title"));
@@ -75,13 +74,13 @@ TFrm_Problem_Search::TFrm_Problem_Search(std::function<store::Database *()> data
     // A press on the title moves the window like one on the strip around it.
     Lbl_Title->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    imgClose = new appcore::PictureButton(QStringLiteral("imgClose"), QStringLiteral(".png"), rzpnlTop);
+    imgClose = new ui::PictureButton(QStringLiteral("imgClose"), QStringLiteral(".png"), rzpnlTop);
     imgClose->setFixedSize(27, 22);
     imgClose->move(kWidth - 27 - 6, (kTitleHeight - 22) / 2);
     imgClose->setToolTip(QStringLiteral("关闭"));
-    connect(imgClose, &appcore::PictureButton::clicked, this, &TFrm_Problem_Search::imgCloseClick);
+    connect(imgClose, &ui::PictureButton::clicked, this, &TFrm_Problem_Search::imgCloseClick);
 
-    rzpnlBody = new appcore::PicturePanel(QStringLiteral("search_back.jpg"), QColor(0xee, 0xf5, 0xf9), this);
+    rzpnlBody = new ui::PicturePanel(QStringLiteral("search_back.jpg"), QColor(0xee, 0xf5, 0xf9), this);
     rzpnlBody->setObjectName(QStringLiteral("rzpnlBody"));
     rzpnlBody->setGeometry(0, kTitleHeight, kWidth, kHeight - kTitleHeight);
 
@@ -154,7 +153,7 @@ void TFrm_Problem_Search::Button1Click()
 {
     const SearchScopes s = scopes();
     if (!s.any()) {
-        appcore::PlainMessage(this, searchOutcomeMessage(SearchOutcome::NoScope));
+        ui::PlainMessage(this, searchOutcomeMessage(SearchOutcome::NoScope));
         return;
     }
     SearchOutcome outcome = SearchOutcome::Error;

@@ -4,7 +4,7 @@
 // Created once and shown modally by the search entry of the collection
 // area; the boxes keep their ticks between openings, the text does not.
 
-#include "Search.h"
+#include "collections/Search.h"
 
 #include <QDialog>
 
@@ -19,7 +19,7 @@ namespace store {
 class Database;
 }
 
-namespace appcore {
+namespace ui {
 class PictureButton;
 }
 
@@ -38,7 +38,7 @@ public:
 
     QWidget *rzpnlTop = nullptr;
     QLabel *Lbl_Title = nullptr;
-    appcore::PictureButton *imgClose = nullptr;
+    ui::PictureButton *imgClose = nullptr;
     QWidget *rzpnlBody = nullptr;
     QLabel *Label1 = nullptr;
     QLineEdit *Edit1 = nullptr;

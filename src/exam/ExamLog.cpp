@@ -1,3 +1,3 @@
-#include "ExamLog.h"
+#include "exam/ExamLog.h"
 
 Q_LOGGING_CATEGORY(lcExam, "zhitu.exam", QtWarningMsg)

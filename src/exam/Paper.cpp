@@ -1,8 +1,7 @@
-#include "Paper.h"
+#include "exam/Paper.h"
 
-#include "ExamLog.h"
-#include "RandomSource.h"
-
+#include "exam/ExamLog.h"
+#include "exam/RandomSource.h"
 #include "store/Codes.h"
 #include "store/Database.h"
 

@@ -1,12 +1,12 @@
-#include "RandomSource.h"
+#include "exam/RandomSource.h"
 
-#include "app/core/Clock.h"
+#include "base/Clock.h"
 
 namespace exam {
 
 RandomSource RandomSource::fromClock()
 {
-    return RandomSource(static_cast<quint64>(appcore::Clock::now().toMSecsSinceEpoch()));
+    return RandomSource(static_cast<quint64>(base::Clock::now().toMSecsSinceEpoch()));
 }
 
 quint64 RandomSource::next()

@@ -1,4 +1,4 @@
-#include "Commands.h"
+#include "pages/Commands.h"
 
 namespace pages {
 

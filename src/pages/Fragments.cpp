@@ -1,8 +1,8 @@
-#include "Fragments.h"
+#include "pages/Fragments.h"
 
-#include "PageTemplate.h"
-
+#include "pages/PageTemplate.h"
 #include "store/Codes.h"
+#include "store/CollectMarks.h"
 
 #include <array>
 
@@ -375,19 +375,8 @@ OptionReader::Result OptionReader::append(QString &out, qint64 levelId, QStringV
 
 // ---------------------------------------------------------------- button row
 
-ButtonRows::ButtonRows(store::Database &db, qint64 levelType)
+ButtonRows::ButtonRows(store::Database &db, qint64 levelType) : m_marks(store::ReadCollectMarks(db, levelType))
 {
-    // Same answer as counting per question ("select count(*) from tbl_collect
-    // where FUNCTION_TYPE=… and LEVEL_ID=… and LEVEL_TYPE=…" > 0), in one read.
-    Statement st = db.prepare(QStringLiteral(
-        "select LEVEL_ID, FUNCTION_TYPE from tbl_collect where LEVEL_TYPE=?1 and FUNCTION_TYPE in (1, 2)"));
-    st.bind(1, levelType);
-    while (st.next()) {
-        if (st.integer(1) == store::CollectKind::Favourite)
-            m_favourites.insert(st.integer(0));
-        else
-            m_notes.insert(st.integer(0));
-    }
 }
 
 void ButtonRows::append(QString &out, qint64 levelId)

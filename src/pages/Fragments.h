@@ -9,6 +9,7 @@
 // Content (stems, options, explanations) is HTML written by the question
 // bank's authors and is inserted as stored; identifiers are decimal text.
 
+#include "store/CollectMarks.h"
 #include "store/Database.h"
 
 #include <QSet>
@@ -183,13 +184,12 @@ class ButtonRows {
 public:
     ButtonRows(store::Database &db, qint64 levelType);
 
-    bool isFavourite(qint64 levelId) const { return m_favourites.contains(levelId); }
-    bool hasNote(qint64 levelId) const { return m_notes.contains(levelId); }
+    bool isFavourite(qint64 levelId) const { return m_marks.favourites.contains(levelId); }
+    bool hasNote(qint64 levelId) const { return m_marks.notes.contains(levelId); }
     void append(QString &out, qint64 levelId);
 
 private:
-    QSet<qint64> m_favourites;
-    QSet<qint64> m_notes;
+    store::CollectMarks m_marks;
     // Per label pair: the row's text around each place the id goes; empty
     // until the pair is first needed.
     std::array<QStringList, 4> m_rows;

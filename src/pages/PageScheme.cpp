@@ -1,6 +1,6 @@
-#include "PageScheme.h"
+#include "pages/PageScheme.h"
 
-#include "PagesLog.h"
+#include "pages/PagesLog.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "PageTemplate.h"
+#include "pages/PageTemplate.h"
 
-#include "app/core/ProgramFolder.h"
+#include "base/ProgramFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -209,12 +209,12 @@ QString composePage(const QString &head, const QString &body)
 
 QString composePage(const QString &body)
 {
-    return composePage(PageHead(appcore::ProgramFolder::path()), body);
+    return composePage(PageHead(base::ProgramFolder::path()), body);
 }
 
 QString composeExamPage(const QString &body)
 {
-    return composePage(ExamPageHead(appcore::ProgramFolder::path()), body);
+    return composePage(ExamPageHead(base::ProgramFolder::path()), body);
 }
 
 QString BuildButtonRow(const QString &levelId, const QString &collectLabel, const QString &notesLabel)

@@ -48,7 +48,7 @@ QString BodyClose();
 // head + BodyOpen() + body + BodyClose(): the complete page text.
 QString composePage(const QString &head, const QString &body);
 
-// Both heads with the current program folder (appcore::ProgramFolder).
+// Both heads with the current program folder (base::ProgramFolder).
 QString composePage(const QString &body);
 QString composeExamPage(const QString &body);
 

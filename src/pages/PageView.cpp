@@ -1,10 +1,9 @@
-#include "PageView.h"
+#include "pages/PageView.h"
 
-#include "PageScheme.h"
-#include "PageTemplate.h"
-#include "PagesLog.h"
-
-#include "app/core/ProgramFolder.h"
+#include "base/ProgramFolder.h"
+#include "pages/PageScheme.h"
+#include "pages/PageTemplate.h"
+#include "pages/PagesLog.h"
 
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -164,13 +163,13 @@ void Page::writePageText(const QString &pageText, const QUrl &base)
 
 void Page::writePage(const QString &body)
 {
-    const QString folder = appcore::ProgramFolder::path();
+    const QString folder = base::ProgramFolder::path();
     writePageText(composePage(PageHead(folder), body), BaseUrl(folder));
 }
 
 void Page::writeExamPage(const QString &body)
 {
-    const QString folder = appcore::ProgramFolder::path();
+    const QString folder = base::ProgramFolder::path();
     writePageText(composePage(ExamPageHead(folder), body), BaseUrl(folder));
 }
 

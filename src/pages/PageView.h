@@ -163,7 +163,7 @@ private:
     Page *m_page;
 };
 
-// Loads PageHead (program folder of appcore::ProgramFolder) + body wrapper +
+// Loads PageHead (program folder of base::ProgramFolder) + body wrapper +
 // body into the view. Returns at once; see PageView::pageReady.
 void WritePage(PageView &view, const QString &body);
 // The same with the exam head.

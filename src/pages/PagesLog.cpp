@@ -1,3 +1,3 @@
-#include "PagesLog.h"
+#include "pages/PagesLog.h"
 
 Q_LOGGING_CATEGORY(lcPages, "zhitu.pages", QtWarningMsg)

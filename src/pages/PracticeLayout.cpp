@@ -1,4 +1,4 @@
-#include "PracticeLayout.h"
+#include "pages/PracticeLayout.h"
 
 namespace pages {
 

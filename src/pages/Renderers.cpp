@@ -1,7 +1,6 @@
-#include "Renderers.h"
+#include "pages/Renderers.h"
 
-#include "PagesLog.h"
-
+#include "pages/PagesLog.h"
 #include "store/Codes.h"
 #include "store/Database.h"
 

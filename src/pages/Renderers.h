@@ -8,7 +8,7 @@
 // A renderer's statements are prepared once per chapter and rebound per
 // question. Database errors propagate as store::DbError; no page is built.
 
-#include "Fragments.h"
+#include "pages/Fragments.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "Backup.h"
+#include "store/Backup.h"
 
-#include "Database.h"
-#include "DmSqlite.h"
-#include "StoreLog.h"
+#include "store/Database.h"
+#include "store/DmSqlite.h"
+#include "store/StoreLog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "BankSize.h"
+#include "store/BankSize.h"
 
-#include "Codes.h"
+#include "store/Codes.h"
 
 namespace store {
 

@@ -3,7 +3,7 @@
 // Question counts of chapters and of the whole question bank, as the chapter
 // list and the main window's status bar show them.
 
-#include "Database.h"
+#include "store/Database.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "ChapterList.h"
+#include "store/ChapterList.h"
 
-#include "BankSize.h"
-#include "Database.h"
+#include "store/BankSize.h"
+#include "store/Database.h"
 
 namespace store {
 

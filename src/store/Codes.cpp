@@ -1,4 +1,4 @@
-#include "Codes.h"
+#include "store/Codes.h"
 
 #include <algorithm>
 

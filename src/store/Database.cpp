@@ -1,6 +1,6 @@
-#include "Database.h"
+#include "store/Database.h"
 
-#include "StoreLog.h"
+#include "store/StoreLog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "DmSqlite.h"
+#include "store/DmSqlite.h"
 
-#include "StoreLog.h"
+#include "store/StoreLog.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "Schema.h"
+#include "store/Schema.h"
 
-#include "Database.h"
+#include "store/Database.h"
 
 namespace store {
 

@@ -1,16 +1,15 @@
-#include "PageTestMain.h"
-#include "TestSupport.h"
-
-#include "BackupDialogs.h"
-#include "MainWindow.h"
-#include "core/Clock.h"
-#include "core/FileDialog.h"
-#include "core/MessageBox.h"
-#include "core/PictureButton.h"
+#include "app/BackupDialogs.h"
+#include "app/MainWindow.h"
+#include "base/Clock.h"
 #include "store/Backup.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "store/Schema.h"
+#include "support/PageTestMain.h"
+#include "support/TestSupport.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/PictureButton.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -25,8 +24,8 @@
 #include <memory>
 
 using namespace app;
-using appcore::FileDialogSeam;
-using appcore::MessageBoxSeam;
+using ui::FileDialogSeam;
+using ui::MessageBoxSeam;
 
 namespace {
 
@@ -102,7 +101,7 @@ QString backUpThroughDialog(Fixture &f, const QString &target)
     TFrm_data_bak dialog(f.dm.get(), nullptr);
     FileDialogSeam::chooseNext(target);
     dialog.btnBrowseClick();
-    MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+    MessageBoxSeam::answerNext(ui::ModalResult::OK);
     dialog.btnOKClick();
     return MessageBoxSeam::lastShown().text;
 }
@@ -118,11 +117,11 @@ private Q_SLOTS:
         MessageBoxSeam::reset();
         MessageBoxSeam::setFadeDuration(0);
         FileDialogSeam::reset();
-        appcore::Clock::set(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        base::Clock::set(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
     }
     void cleanup()
     {
-        appcore::Clock::reset();
+        base::Clock::reset();
         QCOMPARE(MessageBoxSeam::pendingAnswers(), 0);
         QCOMPARE(FileDialogSeam::pendingAnswers(), 0);
     }
@@ -138,8 +137,8 @@ private Q_SLOTS:
 
     void filterNamesDatabasesButShowsEveryFile()
     {
-        appcore::FileDialogRequest request;
-        request.kind = appcore::FileDialogRequest::Kind::Open;
+        ui::FileDialogRequest request;
+        request.kind = ui::FileDialogRequest::Kind::Open;
         request.nameFilter = backupFileFilter();
         QFileDialog dialog;
         configureFileDialog(dialog, request);
@@ -161,8 +160,8 @@ private Q_SLOTS:
         QVERIFY(dialog.Edit1->isReadOnly());
         FileDialogSeam::cancelNext();
         dialog.btnBrowseClick();
-        const appcore::FileDialogRequest asked = FileDialogSeam::requests().last();
-        QCOMPARE(asked.kind, appcore::FileDialogRequest::Kind::Save);
+        const ui::FileDialogRequest asked = FileDialogSeam::requests().last();
+        QCOMPARE(asked.kind, ui::FileDialogRequest::Kind::Save);
         QCOMPARE(asked.fileName, prefix() + QStringLiteral("20240305"));
         QCOMPARE(asked.nameFilter, backupFileFilter());
         QVERIFY(!asked.confirmOverwrite);
@@ -173,7 +172,7 @@ private Q_SLOTS:
     {
         Fixture f;
         TFrm_data_bak backup(f.dm.get(), nullptr);
-        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
         backup.btnOKClick();
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("请选择备份路径！"));
         QCOMPARE(backup.result(), int(QDialog::Rejected));
@@ -181,7 +180,7 @@ private Q_SLOTS:
         TFrm_data_huiF restore(f.dm.get(), nullptr);
         QVERIFY(!restore.Edit1->isReadOnly());
         restore.Edit1->setText(QStringLiteral("   "));
-        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
         restore.btnOKClick();
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("请选择恢复路径！"));
         QVERIFY(f.dm->isOpen());
@@ -198,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.Edit1->text(), QDir::toNativeSeparators(good));
 
         FileDialogSeam::chooseNext(f.backupPath(QStringLiteral("Qm_Data.db3")));
-        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
         dialog.btnBrowseClick();
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("请恢复您备份的文件！"));
         QCOMPARE(dialog.Edit1->text(), QDir::toNativeSeparators(good));
@@ -225,7 +224,7 @@ private Q_SLOTS:
         QSignalSpy restored(&dialog, &TFrm_data_huiF::restored);
         FileDialogSeam::chooseNext(target);
         dialog.btnBrowseClick();
-        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
         dialog.btnOKClick();
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("成功恢复数据！"));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -261,7 +260,7 @@ private Q_SLOTS:
         const QString intoMissingFolder = f.elsewhere.filePath(QStringLiteral("gone/") + prefix());
         FileDialogSeam::chooseNext(intoMissingFolder);
         dialog.btnBrowseClick();
-        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
         dialog.btnOKClick();
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("备份失败，请重试！"));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -333,7 +332,7 @@ private Q_SLOTS:
             FileDialogSeam::chooseNext(source);
             dialog.btnBrowseClick();
         }
-        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
         dialog.btnOKClick();
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("恢复失败，请重试!"));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -358,7 +357,7 @@ private Q_SLOTS:
         TFrm_data_huiF dialog(f.dm.get(), nullptr);
         // Typed without browsing: nothing was chosen, so nothing is restored.
         dialog.Edit1->setText(target);
-        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
         dialog.btnOKClick();
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("恢复失败，请重试!"));
         QCOMPARE(f.favourites(), 0);
@@ -366,7 +365,7 @@ private Q_SLOTS:
         FileDialogSeam::chooseNext(target);
         dialog.btnBrowseClick();
         dialog.Edit1->setText(QStringLiteral("/somewhere/else"));
-        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
         dialog.btnOKClick();
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("成功恢复数据！"));
         QCOMPARE(f.favourites(), 1);
@@ -395,7 +394,7 @@ private Q_SLOTS:
             opened = w->objectName();
             w->close();
         });
-        auto *label = main.findChild<appcore::LinkLabel *>(link);
+        auto *label = main.findChild<ui::LinkLabel *>(link);
         QVERIFY(label);
         Q_EMIT label->clicked();
         QCOMPARE(opened, dialog);
@@ -416,7 +415,7 @@ private Q_SLOTS:
         QCOMPARE(main.dxDBTreeView2->topLevelItem(0)->child(0)->text(0), QStringLiteral("改过"));
 
         FileDialogSeam::chooseNext(target);
-        MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
         onNextModal([](QWidget *w) {
             auto *restore = qobject_cast<TFrm_data_huiF *>(w);
             if (!restore) {

@@ -1,17 +1,16 @@
-#include "PageTestMain.h"
-#include "PageTestUtil.h"
-#include "TestSupport.h"
-
-#include "MainWindow.h"
-#include "app/core/MessageBox.h"
-#include "app/core/PictureButton.h"
-#include "app/core/PlainMessage.h"
+#include "app/MainWindow.h"
 #include "collections/CollectionArea.h"
 #include "collections/CollectionStore.h"
 #include "pages/PageView.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "store/Schema.h"
+#include "support/PageTestMain.h"
+#include "support/PageTestUtil.h"
+#include "support/TestSupport.h"
+#include "ui/MessageBox.h"
+#include "ui/PictureButton.h"
+#include "ui/PlainMessage.h"
 
 #include <QTreeWidget>
 #include <QtTest>
@@ -151,14 +150,14 @@ class TestCollectionArea : public QObject {
 private Q_SLOTS:
     void init()
     {
-        appcore::MessageBoxSeam::reset();
-        appcore::MessageBoxSeam::setFadeDuration(0);
-        appcore::PlainMessageSeam::record(true);
+        ui::MessageBoxSeam::reset();
+        ui::MessageBoxSeam::setFadeDuration(0);
+        ui::PlainMessageSeam::record(true);
     }
     void cleanup()
     {
-        QCOMPARE(appcore::MessageBoxSeam::pendingAnswers(), 0);
-        appcore::PlainMessageSeam::reset();
+        QCOMPARE(ui::MessageBoxSeam::pendingAnswers(), 0);
+        ui::PlainMessageSeam::reset();
     }
 
     void entries_data()
@@ -193,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(f.main.main_function_type, u8("99"));
         QVERIFY(f.markPage());
         if (!message.isEmpty())
-            appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+            ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         // The search dialog is closed at once, without a search.
         f.area().setSearchDialog([] {});
 
@@ -204,10 +203,10 @@ private Q_SLOTS:
         QCOMPARE(f.main.dxDBTreeView3->isEnabled(), filled);
         QCOMPARE(f.pageMarked(), !clears);
         if (message.isEmpty()) {
-            QVERIFY(appcore::MessageBoxSeam::shown().isEmpty());
+            QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
         } else {
-            QCOMPARE(appcore::MessageBoxSeam::shown().size(), 1);
-            QCOMPARE(appcore::MessageBoxSeam::lastShown().text, message);
+            QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+            QCOMPARE(ui::MessageBoxSeam::lastShown().text, message);
         }
         if (filled) {
             QCOMPARE(f.main.dxDBTreeView3->topLevelItemCount(), 1);
@@ -267,7 +266,7 @@ private Q_SLOTS:
         clickEntry(f.main, 4);
         QCOMPARE(runs, 2);
         QVERIFY(findNode(f.main.dxDBTreeView3, 112));
-        QVERIFY(appcore::MessageBoxSeam::shown().isEmpty());
+        QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
     }
 
     void clickedNodes()
@@ -294,19 +293,19 @@ private Q_SLOTS:
         Q_EMIT f.main.dxDBTreeView3->itemClicked(parent, 0);
         Q_EMIT f.main.dxDBTreeView3->itemClicked(findNode(f.main.dxDBTreeView3, 112), 0);
         QCOMPARE(f.main.wb2->browserPage()->pageText(), chapterPage);
-        QVERIFY(appcore::PlainMessageSeam::shown().isEmpty());
+        QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
         QCOMPARE(f.area().pageChapter()->treeId, 111);
 
         // A level type that is not a number: "无收藏！", the page stays.
         Q_EMIT f.main.dxDBTreeView3->itemClicked(findNode(f.main.dxDBTreeView3, 113), 0);
-        QCOMPARE(appcore::PlainMessageSeam::shown(), QList<QString>{u8("无收藏！")});
+        QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{u8("无收藏！")});
         QCOMPARE(f.main.wb2->browserPage()->pageText(), chapterPage);
 
         // A database failure: the same.
         f.db().exec(u8("drop table ICOM_RADIO_QUESTION_TABLE"));
         Q_EMIT f.main.dxDBTreeView3->itemClicked(findNode(f.main.dxDBTreeView3, 111), 0);
-        QCOMPARE(appcore::PlainMessageSeam::shown().size(), 2);
-        QCOMPARE(appcore::PlainMessageSeam::shown().last(), u8("无收藏！"));
+        QCOMPARE(ui::PlainMessageSeam::shown().size(), 2);
+        QCOMPARE(ui::PlainMessageSeam::shown().last(), u8("无收藏！"));
         QCOMPARE(f.main.wb2->browserPage()->pageText(), chapterPage);
     }
 
@@ -341,7 +340,7 @@ private Q_SLOTS:
         }
         QCOMPARE(handled.size(), 1);
         QCOMPARE(handled.at(0).at(0).toString(), u8("http://ctfk1001/"));
-        QCOMPARE(appcore::PlainMessageSeam::shown(), QList<QString>{u8("取消收藏成功！")});
+        QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{u8("取消收藏成功！")});
         QTRY_COMPARE_WITH_TIMEOUT(value(*f.main.wb2, u8("scbt_1001")), u8("收藏本题"), kWait);
         // The store is pruned up to the top; the question stays on the page
         // and the tree keeps its nodes until the view is opened again.
@@ -352,7 +351,7 @@ private Q_SLOTS:
         // Added back from the same page: filed under the page's chapter.
         f.area().wb2BeforeNavigate2(u8("http://ctfk1001/"));
         QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, kWait);
-        QCOMPARE(appcore::PlainMessageSeam::shown().last(), u8("收藏成功"));
+        QCOMPARE(ui::PlainMessageSeam::shown().last(), u8("收藏成功"));
         QTRY_COMPARE_WITH_TIMEOUT(value(*f.main.wb2, u8("scbt_1001")), u8("取消收藏"), kWait);
         QCOMPARE(count(f.db(), u8("select count(*) from tbl_collect where FUNCTION_TYPE=1 and LEVEL_ID=1001 and "
                                   "LEVEL_TYPE=1 and TREE_ID=111")),
@@ -362,7 +361,7 @@ private Q_SLOTS:
         // Opened again after a removal, the chapter is gone from the tree.
         f.area().wb2BeforeNavigate2(u8("http://ctfk1001/"));
         QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 3, kWait);
-        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         clickEntry(f.main, 1);
         QCOMPARE(f.main.dxDBTreeView3->topLevelItemCount(), 0);
         QVERIFY(!f.main.dxDBTreeView3->isEnabled());

@@ -1,17 +1,16 @@
-#include "PageTestMain.h"
-#include "TestSupport.h"
-
-#include "ExamDate.h"
-#include "MainLogic.h"
-#include "MainWindow.h"
-#include "SetDateDialog.h"
-#include "core/Clock.h"
-#include "core/MessageBox.h"
-#include "core/PictureButton.h"
-#include "core/PlainMessage.h"
+#include "app/ExamDate.h"
+#include "app/MainLogic.h"
+#include "app/MainWindow.h"
+#include "app/SetDateDialog.h"
+#include "base/Clock.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "store/Schema.h"
+#include "support/PageTestMain.h"
+#include "support/TestSupport.h"
+#include "ui/MessageBox.h"
+#include "ui/PictureButton.h"
+#include "ui/PlainMessage.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -78,15 +77,15 @@ class TestExamDate : public QObject {
 private Q_SLOTS:
     void init()
     {
-        appcore::PlainMessageSeam::reset();
-        appcore::PlainMessageSeam::record(true);
-        appcore::MessageBoxSeam::reset();
-        appcore::MessageBoxSeam::setFadeDuration(0);
+        ui::PlainMessageSeam::reset();
+        ui::PlainMessageSeam::record(true);
+        ui::MessageBoxSeam::reset();
+        ui::MessageBoxSeam::setFadeDuration(0);
     }
     void cleanup()
     {
-        appcore::Clock::reset();
-        appcore::PlainMessageSeam::reset();
+        base::Clock::reset();
+        ui::PlainMessageSeam::reset();
     }
 
     void savingTwiceKeepsOneRow()
@@ -119,7 +118,7 @@ private Q_SLOTS:
     void dialogOpensOnStoredDateOrToday()
     {
         Fixture f;
-        appcore::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
+        base::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
         QLabel countdown(QStringLiteral("0"));
         TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
         dialog.FormShow();
@@ -145,7 +144,7 @@ private Q_SLOTS:
         QFETCH(QDate, chosen);
         QFETCH(QString, shown);
         Fixture f;
-        appcore::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
+        base::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
         QLabel countdown(QStringLiteral("42"));
         TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
         dialog.FormShow();
@@ -153,7 +152,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
 
         QCOMPARE(countdown.text(), shown);
-        QCOMPARE(appcore::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("考试时间设定成功！！！")});
+        QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("考试时间设定成功！！！")});
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(loadExamDate(f.dm->db()), chosen);
         QCOMPARE(f.rows().size(), 1);
@@ -170,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(f.rows().isEmpty());
         QCOMPARE(countdown.text(), QStringLiteral("0"));
-        QVERIFY(appcore::PlainMessageSeam::shown().isEmpty());
+        QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
     }
 
     void saveFailureKeepsTheDialogOpen()
@@ -180,11 +179,11 @@ private Q_SLOTS:
         QLabel countdown(QStringLiteral("0"));
         TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
         dialog.FormShow();
-        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         dialog.btnOKClick();
-        QCOMPARE(appcore::MessageBoxSeam::shown().size(), 1);
-        QCOMPARE(appcore::MessageBoxSeam::lastShown().kind, 2);
-        QVERIFY(appcore::PlainMessageSeam::shown().isEmpty());
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QCOMPARE(ui::MessageBoxSeam::lastShown().kind, 2);
+        QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
         QCOMPARE(countdown.text(), QStringLiteral("0"));
         QCOMPARE(dialog.result(), int(QDialog::Rejected)); // never accepted
     }
@@ -211,7 +210,7 @@ private Q_SLOTS:
     void homePageLinkOpensTheDialog()
     {
         Fixture f;
-        appcore::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
+        base::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
         TFrm_Main main;
         main.setDataModule(f.dm.get());
         main.show();

@@ -1,11 +1,6 @@
-#include "PageTestMain.h"
-#include "TestSupport.h"
-
-#include "MainLogic.h"
-#include "MainWindow.h"
-#include "core/PictureButton.h"
-#include "core/MessageBox.h"
-#include "core/Settings.h"
+#include "app/MainLogic.h"
+#include "app/MainWindow.h"
+#include "base/Settings.h"
 #include "pages/PageTemplate.h"
 #include "pages/PageView.h"
 #include "store/BankSize.h"
@@ -13,6 +8,10 @@
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "store/Schema.h"
+#include "support/PageTestMain.h"
+#include "support/TestSupport.h"
+#include "ui/MessageBox.h"
+#include "ui/PictureButton.h"
 
 #include <QImage>
 #include <QTableWidget>
@@ -20,8 +19,8 @@
 #include <QtTest>
 
 using namespace app;
-using appcore::LinkLabel;
-using appcore::PictureButton;
+using ui::LinkLabel;
+using ui::PictureButton;
 
 namespace {
 
@@ -69,7 +68,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { appcore::MessageBoxSeam::reset(); appcore::MessageBoxSeam::setFadeDuration(0); }
+    void init() { ui::MessageBoxSeam::reset(); ui::MessageBoxSeam::setFadeDuration(0); }
 
     void statusText()
     {
@@ -216,9 +215,9 @@ private Q_SLOTS:
         QCOMPARE(main.lbl_showDate->text(), QStringLiteral("0"));
 
         // The home page refuses to maximise.
-        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         main.imgMaxClick();
-        QCOMPARE(appcore::MessageBoxSeam::lastShown().text, QStringLiteral("首页不允许最大化！"));
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, QStringLiteral("首页不允许最大化！"));
         QVERIFY(!main.isMaximized());
 
         // The syllabus button leaves the page code as it was.
@@ -285,17 +284,17 @@ private Q_SLOTS:
         for (LinkLabel *link : {main.Image14, main.Image15, main.on_line_problem, main.Img_phone})
             QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, 3));
         QCOMPARE(links.size(), 4);
-        QCOMPARE(links[0][0].toString(), appcore::Settings::mainSiteUrl());
-        QCOMPARE(links[1][0].toString(), appcore::Settings::onlineBankUrl());
-        QCOMPARE(links[2][0].toString(), appcore::Settings::onlineBankUrl());
-        QCOMPARE(links[3][0].toString(), appcore::Settings::mobileSiteUrl());
+        QCOMPARE(links[0][0].toString(), base::Settings::mainSiteUrl());
+        QCOMPARE(links[1][0].toString(), base::Settings::onlineBankUrl());
+        QCOMPARE(links[2][0].toString(), base::Settings::onlineBankUrl());
+        QCOMPARE(links[3][0].toString(), base::Settings::mobileSiteUrl());
         QCOMPARE(main.Image14->cursor().shape(), Qt::PointingHandCursor);
 
         // Cancel (or the cross) leaves the program running.
-        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::Cancel);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::Cancel);
         QSignalSpy closed(&main, &TFrm_Main::closed);
         main.imgCloseClick();
-        QCOMPARE(appcore::MessageBoxSeam::lastShown().text, QStringLiteral("确定退出系统？"));
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, QStringLiteral("确定退出系统？"));
         QVERIFY(main.isVisible());
         QCOMPARE(closed.size(), 0);
     }

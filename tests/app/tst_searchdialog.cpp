@@ -1,16 +1,15 @@
-#include "PageTestMain.h"
-#include "TestSupport.h"
-
-#include "MainWindow.h"
-#include "app/core/MessageBox.h"
-#include "app/core/PictureButton.h"
-#include "app/core/PlainMessage.h"
+#include "app/MainWindow.h"
 #include "collections/CollectionArea.h"
 #include "collections/CollectionStore.h"
 #include "collections/SearchDialog.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "store/Schema.h"
+#include "support/PageTestMain.h"
+#include "support/TestSupport.h"
+#include "ui/MessageBox.h"
+#include "ui/PictureButton.h"
+#include "ui/PlainMessage.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -117,23 +116,23 @@ class TestSearchDialog : public QObject {
 private Q_SLOTS:
     void init()
     {
-        appcore::MessageBoxSeam::reset();
-        appcore::MessageBoxSeam::setFadeDuration(0);
-        appcore::PlainMessageSeam::reset();
-        appcore::PlainMessageSeam::record(true);
+        ui::MessageBoxSeam::reset();
+        ui::MessageBoxSeam::setFadeDuration(0);
+        ui::PlainMessageSeam::reset();
+        ui::PlainMessageSeam::record(true);
     }
     void cleanup()
     {
-        QCOMPARE(appcore::MessageBoxSeam::pendingAnswers(), 0);
-        appcore::PlainMessageSeam::reset();
+        QCOMPARE(ui::MessageBoxSeam::pendingAnswers(), 0);
+        ui::PlainMessageSeam::reset();
     }
 
     void searchThenCloseListsTheResults()
     {
         Fixture f;
         // The too-short and special-character notices.
-        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
-        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
 
         bool closedByButton = false;
         f.openSearch([&](TFrm_Problem_Search &d) {
@@ -145,23 +144,23 @@ private Q_SLOTS:
             // No scope: the plain box, nothing deleted.
             d.Edit1->setText(u8("副作用"));
             QTest::mouseClick(d.Button1, Qt::LeftButton);
-            QCOMPARE(appcore::PlainMessageSeam::shown(), QList<QString>{u8("请选择查询范围！")});
+            QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{u8("请选择查询范围！")});
             QCOMPARE(searchRows(f.dm.db()), 1);
 
             d.RadioProblem->setChecked(true);
             d.Edit1->setText(u8(" 作用 "));
             QTest::mouseClick(d.Button1, Qt::LeftButton);
-            QCOMPARE(appcore::MessageBoxSeam::lastShown().text, u8("您输入的查询条件不符合,请重新输入，必须大于2个字！"));
+            QCOMPARE(ui::MessageBoxSeam::lastShown().text, u8("您输入的查询条件不符合,请重新输入，必须大于2个字！"));
             QCOMPARE(searchRows(f.dm.db()), 0);
 
             d.Edit1->setText(u8("副作'用"));
             QTest::mouseClick(d.Button1, Qt::LeftButton);
-            QCOMPARE(appcore::MessageBoxSeam::lastShown().text, u8("您输入的查询条件不符合,请不要输入特殊字符！"));
+            QCOMPARE(ui::MessageBoxSeam::lastShown().text, u8("您输入的查询条件不符合,请不要输入特殊字符！"));
 
             // A search that finds something says nothing and stays open.
             d.Edit1->setText(u8("副作用"));
             QTest::mouseClick(d.Button1, Qt::LeftButton);
-            QCOMPARE(appcore::MessageBoxSeam::shown().size(), 2);
+            QCOMPARE(ui::MessageBoxSeam::shown().size(), 2);
             QVERIFY(d.isVisible());
             QCOMPARE(searchRows(f.dm.db()), 1);
 
@@ -188,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(f.opened);
         QVERIFY(closedByPicture);
         QVERIFY(listed(f.main.dxDBTreeView3, 111));
-        QCOMPARE(appcore::MessageBoxSeam::shown().size(), 2);
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 2);
     }
 
     void bothCaseBoxesSearchOnce_data()
@@ -214,7 +213,7 @@ private Q_SLOTS:
         dialog.Edit1->setText(u8("%%%"));
         QTest::mouseClick(dialog.Button1, Qt::LeftButton);
 
-        QVERIFY(appcore::MessageBoxSeam::shown().isEmpty());
+        QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
         store::Statement st = db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_TYPE from tbl_collect where FUNCTION_TYPE=4"));
         QVERIFY(st.next());
         QCOMPARE(st.integer(0), 3001);

@@ -1,10 +1,9 @@
-#include "PageTestMain.h"
-#include "TestSupport.h"
-
-#include "MainWindow.h"
-#include "SingleInstance.h"
-#include "Splash.h"
-#include "core/Log.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
+#include "app/Splash.h"
+#include "base/Log.h"
+#include "support/PageTestMain.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QPointer>
@@ -121,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(splash->timer()->isSingleShot());
         QVERIFY(splash->timer()->isActive());
 
-        QFile log(appcore::logFilePath());
+        QFile log(base::logFilePath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString logged = QString::fromUtf8(log.readAll());
         QVERIFY2(logged.contains(QStringLiteral("Splash.jpg")), qPrintable(logged));

@@ -1,15 +1,14 @@
-#include "PageTestMain.h"
-#include "TestSupport.h"
-
-#include "MainWindow.h"
-#include "UpdateCheck.h"
-#include "core/Clock.h"
-#include "core/MessageBox.h"
-#include "core/PictureButton.h"
-#include "core/PlainMessage.h"
+#include "app/MainWindow.h"
+#include "app/UpdateCheck.h"
+#include "base/Clock.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "store/Schema.h"
+#include "support/PageTestMain.h"
+#include "support/TestSupport.h"
+#include "ui/MessageBox.h"
+#include "ui/PictureButton.h"
+#include "ui/PlainMessage.h"
 
 #include <QFile>
 #include <QHash>
@@ -128,18 +127,18 @@ class TestUpdateCheck : public QObject {
 private Q_SLOTS:
     void init()
     {
-        appcore::PlainMessageSeam::reset();
-        appcore::PlainMessageSeam::record(true);
-        appcore::MessageBoxSeam::reset();
-        appcore::MessageBoxSeam::setFadeDuration(0);
-        appcore::Clock::set(QDateTime(kToday, QTime(15, 0)));
+        ui::PlainMessageSeam::reset();
+        ui::PlainMessageSeam::record(true);
+        ui::MessageBoxSeam::reset();
+        ui::MessageBoxSeam::setFadeDuration(0);
+        base::Clock::set(QDateTime(kToday, QTime(15, 0)));
     }
     void cleanup()
     {
         UpdateSeam::reset();
-        appcore::Clock::reset();
-        appcore::PlainMessageSeam::reset();
-        QCOMPARE(appcore::MessageBoxSeam::pendingAnswers(), 0);
+        base::Clock::reset();
+        ui::PlainMessageSeam::reset();
+        QCOMPARE(ui::MessageBoxSeam::pendingAnswers(), 0);
     }
 
     void comparison_data()
@@ -246,14 +245,14 @@ private Q_SLOTS:
         automaticUpdateCheck(nullptr, server.url(QStringLiteral("/yiyao/Predate.ini")));
         QCOMPARE(readFile(folder.path() + QStringLiteral("tmp.ini")), remote);
         if (update) {
-            QCOMPARE(appcore::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("软件需要更新")});
+            QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("软件需要更新")});
             QCOMPARE(launcher.started, QStringList{folder.path() + QStringLiteral("app_upd")});
         } else {
-            QVERIFY(appcore::PlainMessageSeam::shown().isEmpty());
+            QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
             QVERIFY(launcher.started.isEmpty());
         }
         // The automatic check never uses the program's own box.
-        QVERIFY(appcore::MessageBoxSeam::shown().isEmpty());
+        QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
     }
 
     void automaticCheckIsSilentWithoutDownload()
@@ -266,7 +265,7 @@ private Q_SLOTS:
         placeUpdater(folder);
         FakeLauncher launcher;
         automaticUpdateCheck(nullptr, refusedUrl());
-        QVERIFY(appcore::PlainMessageSeam::shown().isEmpty());
+        QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
         QVERIFY(launcher.started.isEmpty());
         QCOMPARE(readFile(folder.path() + QStringLiteral("tmp.ini")), dateFile("2026-12-05"));
     }
@@ -279,7 +278,7 @@ private Q_SLOTS:
         server.serve(QStringLiteral("/p/Predate.ini"), dateFile("2026-12-09"));
         FakeLauncher launcher;
         automaticUpdateCheck(nullptr, server.url(QStringLiteral("/p/Predate.ini")));
-        const QList<QString> shown = appcore::PlainMessageSeam::shown();
+        const QList<QString> shown = ui::PlainMessageSeam::shown();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[0], QStringLiteral("软件需要更新"));
         QVERIFY2(shown[1].startsWith(QStringLiteral("未找到升级程序")) && shown[1].contains(QStringLiteral("app_upd")),
@@ -337,14 +336,14 @@ private Q_SLOTS:
         UpdateSeam::setNetworkProbe([online] { return online; });
         FakeLauncher launcher;
 
-        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         // The toolbar button runs it.
         TFrm_Main main;
         Q_EMIT main.Img_SoftUpdate->clicked();
-        QCOMPARE(appcore::MessageBoxSeam::shown().size(), 1);
-        QCOMPARE(appcore::MessageBoxSeam::lastShown().text, told);
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, told);
         QCOMPARE(launcher.started.size(), started ? 1 : 0);
-        QVERIFY(appcore::PlainMessageSeam::shown().isEmpty());
+        QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
     }
 
     void mainWindowChecksOnceAfterShowing()
@@ -373,7 +372,7 @@ private Q_SLOTS:
         QCOMPARE(main.UpdateInfoUrl, server.url(QStringLiteral("/yiyao/Predate.ini")));
         QVERIFY(launcher.started.isEmpty()); // not at once: a second later
         QTRY_COMPARE_WITH_TIMEOUT(launcher.started.size(), 1, 10000);
-        QCOMPARE(appcore::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("软件需要更新")});
+        QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("软件需要更新")});
         QVERIFY(!main.Timer2.isActive());
         QTest::qWait(1500);
         QCOMPARE(server.requests.size(), 1);

@@ -1,10 +1,9 @@
-#include "TestSupport.h"
-
 #include "collections/CollectionArea.h"
 #include "collections/CollectionPages.h"
 #include "pages/PageTemplate.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "support/TestSupport.h"
 
 #include <QImage>
 #include <QTemporaryDir>

@@ -1,15 +1,15 @@
-#include "PageTestMain.h"
-#include "PageTestUtil.h"
-#include "TestSupport.h"
-
-#include "app/core/MessageBox.h"
-#include "app/core/PlainMessage.h"
 #include "collections/NotesPage.h"
 #include "collections/NotesWindow.h"
+#include "collections/PageCommands.h"
 #include "pages/PageView.h"
-#include "pages/practice/PracticeWindow.h"
+#include "pages/PracticeWindow.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "support/PageTestMain.h"
+#include "support/PageTestUtil.h"
+#include "support/TestSupport.h"
+#include "ui/MessageBox.h"
+#include "ui/PlainMessage.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -166,13 +166,13 @@ private Q_SLOTS:
     {
         m_db.exec(QStringLiteral("delete from tbl_collect"));
         m_db.exec(QStringLiteral("delete from COLLECT_TREE"));
-        appcore::MessageBoxSeam::reset();
-        appcore::PlainMessageSeam::record(true);
+        ui::MessageBoxSeam::reset();
+        ui::PlainMessageSeam::record(true);
     }
     void cleanup()
     {
-        appcore::MessageBoxSeam::reset();
-        appcore::PlainMessageSeam::reset();
+        ui::MessageBoxSeam::reset();
+        ui::PlainMessageSeam::reset();
     }
 
     void questionBody_data()
@@ -316,10 +316,10 @@ private Q_SLOTS:
         QVERIFY(w->Memo1->toPlainText().isEmpty());
         QVERIFY(w->WebBrowser1->browserPage()->pageText().contains(collections::notesQuestionBody(m_db, 501, 1)));
         w->Memo1->setPlainText(QStringLiteral("第一次"));
-        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
-        QCOMPARE(appcore::MessageBoxSeam::shown().size(), 1);
-        QCOMPARE(appcore::MessageBoxSeam::lastShown().text, QStringLiteral("笔记保存成功！"));
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, QStringLiteral("笔记保存成功！"));
         QVERIFY(w && w->isVisible()); // saving does not close
         QCOMPARE(noteRows(501), QStringLiteral("1|111|第一次"));
         QCOMPARE(noteNodes(), (QList<qint64>{100, 110, 111}));
@@ -330,12 +330,12 @@ private Q_SLOTS:
         w = openNotes(501, 1, 111);
         QCOMPARE(w->Memo1->toPlainText(), QStringLiteral("第一次"));
         w->Memo1->setPlainText(QStringLiteral("第二次\n两行"));
-        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
         // Saving the same text again still writes and still says so.
-        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
-        QCOMPARE(appcore::MessageBoxSeam::shown().size(), 3);
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 3);
         QCOMPARE(noteRows(501), QStringLiteral("1|111|第二次\n两行"));
         QCOMPARE(collections::loadStudyNote(m_db, 501), QStringLiteral("第二次\n两行"));
         QCOMPARE(noteNodes(), (QList<qint64>{100, 110, 111}));
@@ -363,9 +363,9 @@ private Q_SLOTS:
         auto w = openNotes(levelId, levelType, treeId);
         QVERIFY(w->SpeedButton1->isEnabled());
         w->Memo1->setPlainText(text);
-        appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
-        QCOMPARE(appcore::MessageBoxSeam::lastShown().text, QStringLiteral("笔记保存成功！"));
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, QStringLiteral("笔记保存成功！"));
         QCOMPARE(noteRows(levelId), QStringLiteral("%1|%2|%3").arg(levelType).arg(treeId).arg(text));
         QCOMPARE(noteNodes(), (QList<qint64>{100, 110, treeId}));
         w->close();
@@ -382,7 +382,7 @@ private Q_SLOTS:
         QTest::mouseClick(w->SpeedButton2, Qt::LeftButton);
         QTRY_VERIFY(w.isNull()); // closed and freed
         QCOMPARE(snapshot(m_db), before);
-        QVERIFY(appcore::MessageBoxSeam::shown().isEmpty());
+        QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
     }
 
     void unreadableNoteCannotBeOverwritten()
@@ -391,7 +391,7 @@ private Q_SLOTS:
         // save, so an empty memo never replaces a note it did not show.
         m_db.exec(QStringLiteral("alter table tbl_collect rename to tbl_collect_away"));
         auto w = openNotes(501, 1, 111);
-        QTRY_COMPARE(appcore::PlainMessageSeam::shown().size(), 1);
+        QTRY_COMPARE(ui::PlainMessageSeam::shown().size(), 1);
         QVERIFY(!w->SpeedButton1->isEnabled());
         QVERIFY(w->SpeedButton2->isEnabled());
         w->close();
@@ -428,7 +428,7 @@ private Q_SLOTS:
         chapter.levelType = 1;
         chapter.problemCount = 1;
         chapter.title = QStringLiteral("单选");
-        QPointer<pages::TFrm_Problem> practice = new pages::TFrm_Problem(m_db, chapter);
+        QPointer<pages::TFrm_Problem> practice = new pages::TFrm_Problem(m_db, chapter, collections::CollectionActions());
         practice->show();
         QVERIFY(QTest::qWaitForWindowExposed(practice.data()));
         QVERIFY(pages::waitForLoad(*practice->wb1, kWait));
@@ -458,9 +458,9 @@ private Q_SLOTS:
                     QStringLiteral("<span id=problem_501><p>1、&nbsp&nbsp阿司匹林属于<b>哪类</b>？</p>"));
             seen.memoAtStart = notes->Memo1->toPlainText();
             QTest::keyClicks(notes->Memo1, QStringLiteral("answer B"));
-            appcore::MessageBoxSeam::answerNext(appcore::ModalResult::OK);
+            ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
             QTest::mouseClick(notes->SpeedButton1, Qt::LeftButton);
-            seen.message = appcore::MessageBoxSeam::lastShown().text;
+            seen.message = ui::MessageBoxSeam::lastShown().text;
             seen.openAfterSave = notes && notes->isVisible();
             if (notes)
                 QTest::mouseClick(notes->SpeedButton2, Qt::LeftButton);

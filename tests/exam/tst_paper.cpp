@@ -1,15 +1,12 @@
-#include "TestSupport.h"
-
+#include "base/Settings.h"
 #include "exam/Paper.h"
 #include "exam/RandomSource.h"
-
-#include "tools/qbank/BankSource.h"
-#include "tools/qbank/BankWriter.h"
-
-#include "app/core/Settings.h"
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "support/TestSupport.h"
+#include "tools/qbank/BankSource.h"
+#include "tools/qbank/BankWriter.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -24,7 +21,7 @@ using store::Statement;
 
 namespace {
 
-const QString kKey = QString::fromUtf8(appcore::Settings::kDefaultDatabaseKey);
+const QString kKey = QString::fromUtf8(base::Settings::kDefaultDatabaseKey);
 
 // Sub-question counts per group of each group kind; the bank also holds a
 // group of no kind (NULL LEVEL_TYPE), which no part may draw.

@@ -1,13 +1,12 @@
 // Pages in the real web engine: the page script's verdicts, the answer
 // blocks, command addresses, DOM access, large pages and pictures.
 
-#include "PageTestMain.h"
-#include "PageTestUtil.h"
-#include "TestSupport.h"
-
 #include "pages/PageScheme.h"
 #include "pages/PageTemplate.h"
 #include "pages/PageView.h"
+#include "support/PageTestMain.h"
+#include "support/PageTestUtil.h"
+#include "support/TestSupport.h"
 
 #include <QImage>
 #include <QSignalSpy>

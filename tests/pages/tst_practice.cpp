@@ -1,14 +1,14 @@
-#include "PageTestMain.h"
-#include "PageTestUtil.h"
-#include "TestSupport.h"
-
-#include "app/core/PlainMessage.h"
+#include "collections/PageCommands.h"
 #include "pages/Commands.h"
 #include "pages/PageView.h"
 #include "pages/PracticeLayout.h"
-#include "pages/practice/PracticeWindow.h"
+#include "pages/PracticeWindow.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "support/PageTestMain.h"
+#include "support/PageTestUtil.h"
+#include "support/TestSupport.h"
+#include "ui/PlainMessage.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -72,14 +72,14 @@ class TestPractice : public QObject {
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
     store::Database m_db;
 
-    QPointer<TFrm_Problem> open(int problemCount = 3)
+    QPointer<TFrm_Problem> open(int problemCount = 3, QuestionActions actions = collections::CollectionActions())
     {
         ChapterRecord chapter;
         chapter.treeId = 111;
         chapter.levelType = 1;
         chapter.problemCount = problemCount;
         chapter.title = QStringLiteral("第一章 总论");
-        QPointer<TFrm_Problem> w = new TFrm_Problem(m_db, chapter);
+        QPointer<TFrm_Problem> w = new TFrm_Problem(m_db, chapter, std::move(actions));
         w->show();
         if (!QTest::qWaitForWindowExposed(w.data()) || !waitForLoad(*w->wb1, kWait))
             qWarning() << "practice page did not load";
@@ -108,8 +108,8 @@ private Q_SLOTS:
         m_db.close();
         m_folder.reset();
     }
-    void init() { appcore::PlainMessageSeam::record(true); }
-    void cleanup() { appcore::PlainMessageSeam::reset(); }
+    void init() { ui::PlainMessageSeam::record(true); }
+    void cleanup() { ui::PlainMessageSeam::reset(); }
 
     void boxPositions_data()
     {
@@ -227,7 +227,7 @@ private Q_SLOTS:
 
         w->wb1BeforeNavigate2(QStringLiteral("http://ctfk501/"));
         QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, kWait);
-        QCOMPARE(appcore::PlainMessageSeam::shown().last(), QStringLiteral("收藏成功"));
+        QCOMPARE(ui::PlainMessageSeam::shown().last(), QStringLiteral("收藏成功"));
         QTRY_COMPARE_WITH_TIMEOUT(value(*w->wb1, QStringLiteral("scbt_501")), QStringLiteral("取消收藏"), kWait);
         QCOMPARE(countRows(m_db, QStringLiteral("select count(*) from tbl_collect where FUNCTION_TYPE=1 and LEVEL_ID=501 "
                                                 "and LEVEL_TYPE=1 and TREE_ID=111")),
@@ -237,38 +237,38 @@ private Q_SLOTS:
 
         w->wb1BeforeNavigate2(QStringLiteral("http://ctfk501/"));
         QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, kWait);
-        QCOMPARE(appcore::PlainMessageSeam::shown().last(), QStringLiteral("取消收藏成功！"));
+        QCOMPARE(ui::PlainMessageSeam::shown().last(), QStringLiteral("取消收藏成功！"));
         QTRY_COMPARE_WITH_TIMEOUT(value(*w->wb1, QStringLiteral("scbt_501")), QStringLiteral("收藏本题"), kWait);
         QCOMPARE(countRows(m_db, QStringLiteral("select count(*) from tbl_collect")), before);
         QCOMPARE(countRows(m_db, QStringLiteral("select count(*) from COLLECT_TREE where FUNCTION_TYPE=1")), 0);
         w->close();
     }
 
-    void notesAndFeedbackNameTheQuestion()
+    void notesAndFeedbackButtonsReachTheirWindows()
     {
-        auto w = open();
-        QSignalSpy notes(w.data(), &TFrm_Problem::notesRequested);
-        QSignalSpy feedback(w.data(), &TFrm_Problem::feedbackRequested);
-        // The notes command opens the notes window modally: close it untouched.
-        QTimer::singleShot(0, [] {
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        w->wb1BeforeNavigate2(QStringLiteral("http://note503/"));
+        // Stand-ins for the notes window and the feedback dialog record what
+        // the window asks of them; the notes one writes a note meanwhile, as
+        // a user saving a note would.
+        QList<std::pair<qint64, qint64>> notesAsked, feedbackAsked;
+        QuestionActions actions = collections::CollectionActions();
+        actions.openNotes = [&](store::Database &db, qint64 levelId, const ChapterContext &chapter, QWidget *) {
+            notesAsked.append({levelId, chapter.treeId});
+            db.exec(QStringLiteral("insert into tbl_collect values (503, 1, 111, 2, '要点')"));
+        };
+        actions.openFeedback = [&](store::Database &, qint64 levelId, qint64 levelType, QWidget *) {
+            feedbackAsked.append({levelId, levelType});
+        };
+        auto w = open(3, actions);
+        QVERIFY(testsupport::clickInPage(*w->wb1, QStringLiteral("notes_503"), [&] { return !notesAsked.isEmpty(); }));
+        QCOMPARE(notesAsked, (QList<std::pair<qint64, qint64>>{{503, 111}}));
         QCOMPARE(w->Error_Problem_Id, QStringLiteral("503"));
-        QCOMPARE(notes.size(), 1);
-        w->wb1BeforeNavigate2(QStringLiteral("http://ctsc502/"));
-        QCOMPARE(w->Error_Problem_Id, QStringLiteral("502"));
-        QCOMPARE(feedback.size(), 1);
-        QCOMPARE(feedback[0][0].toLongLong(), 502);
-
-        // The notes label follows the collection table.
-        m_db.exec(QStringLiteral("insert into tbl_collect values (503, 1, 111, 2, '要点')"));
-        w->refreshNotesLabel(503);
+        // The window relabels the button from the collection table once the notes window is gone.
         QTRY_COMPARE_WITH_TIMEOUT(value(*w->wb1, QStringLiteral("notes_503")), QStringLiteral("查看笔记"), kWait);
-        m_db.exec(QStringLiteral("delete from tbl_collect where FUNCTION_TYPE=2"));
-        w->refreshNotesLabel(503);
-        QTRY_COMPARE_WITH_TIMEOUT(value(*w->wb1, QStringLiteral("notes_503")), QStringLiteral("添加笔记"), kWait);
+
+        QVERIFY(testsupport::clickInPage(*w->wb1, QStringLiteral("errorProblem_502"),
+                                         [&] { return !feedbackAsked.isEmpty(); }));
+        QCOMPARE(feedbackAsked, (QList<std::pair<qint64, qint64>>{{502, 1}}));
+        QCOMPARE(w->Error_Problem_Id, QStringLiteral("502"));
         w->close();
     }
 

@@ -1,9 +1,8 @@
-#include "TestSupport.h"
-
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "store/Schema.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "PageTestUtil.h"
+#include "support/PageTestUtil.h"
 
 #include "pages/PageView.h"
 
@@ -30,6 +30,26 @@ QPoint centreOf(pages::PageView &view, const QString &id)
     if (r.size() != 2)
         return QPoint(-1, -1);
     return QPoint(qRound(r[0].toDouble()), qRound(r[1].toDouble()));
+}
+
+bool clickInPage(pages::PageView &view, const QString &id, const std::function<bool()> &reacted, int tries)
+{
+    if (QWidget *w = view.window()) {
+        w->raise();
+        w->activateWindow();
+    }
+    QWidget *input = view.focusProxy();
+    if (!input)
+        return false;
+    const QPoint at = centreOf(view, id);
+    if (at.x() < 0)
+        return false;
+    for (int i = 0; i < tries; ++i) {
+        QTest::mouseClick(input, Qt::LeftButton, {}, at);
+        if (QTest::qWaitFor(reacted, 2000))
+            return true;
+    }
+    return false;
 }
 
 } // namespace testsupport

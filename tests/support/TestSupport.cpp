@@ -1,6 +1,6 @@
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
-#include "app/core/ProgramFolder.h"
+#include "base/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +15,12 @@ TempProgramFolder::TempProgramFolder()
     d.mkpath(QStringLiteral("data"));
     d.mkpath(QStringLiteral("log"));
     d.mkpath(QStringLiteral("images"));
-    appcore::ProgramFolder::set(m_dir.path());
+    base::ProgramFolder::set(m_dir.path());
 }
 
 TempProgramFolder::~TempProgramFolder()
 {
-    appcore::ProgramFolder::reset();
+    base::ProgramFolder::reset();
 }
 
 QString TempProgramFolder::path() const

@@ -1,6 +1,5 @@
-#include "TestSupport.h"
-
-#include "app/core/ProgramFolder.h"
+#include "base/ProgramFolder.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -96,7 +95,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(QByteArray, format);
 
-        const QString file = appcore::resolveCaseInsensitive(m_dir.path(), path);
+        const QString file = base::resolveCaseInsensitive(m_dir.path(), path);
         QVERIFY2(QFileInfo::exists(file), qPrintable(path));
         QImageReader reader(file);
         if (format == "ico" && !QImageReader::supportedImageFormats().contains("ico"))
@@ -134,7 +133,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QPoint, place);
-        const QImage image(appcore::resolveCaseInsensitive(m_dir.path(), QStringLiteral("images/") + name +
+        const QImage image(base::resolveCaseInsensitive(m_dir.path(), QStringLiteral("images/") + name +
                                                                               QStringLiteral(".png")));
         QVERIFY(!image.isNull());
         // Placed at its point, the picture stays on the 1033 × 526 page and off
@@ -178,7 +177,7 @@ private Q_SLOTS:
     {
         if (!QImageReader::supportedImageFormats().contains("ico"))
             QSKIP("no ICO reader in this Qt");
-        QImageReader reader(appcore::resolveCaseInsensitive(m_dir.path(), QStringLiteral("Images/MQuestion.ico")));
+        QImageReader reader(base::resolveCaseInsensitive(m_dir.path(), QStringLiteral("Images/MQuestion.ico")));
         QVERIFY(reader.imageCount() >= 2);
         QList<int> sizes;
         for (int i = 0; i < reader.imageCount(); ++i) {

@@ -1,15 +1,13 @@
-#include "TestSupport.h"
-
-#include "tools/qbank/BankSource.h"
-#include "tools/qbank/BankWriter.h"
-#include "tools/qbank/Commands.h"
-#include "tools/qbank/Synth.h"
-
-#include "app/core/Settings.h"
+#include "base/Settings.h"
 #include "store/BankSize.h"
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "support/TestSupport.h"
+#include "tools/qbank/BankSource.h"
+#include "tools/qbank/BankWriter.h"
+#include "tools/qbank/Commands.h"
+#include "tools/qbank/Synth.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +26,7 @@ using store::Statement;
 
 namespace {
 
-const QString kKey = QString::fromUtf8(appcore::Settings::kDefaultDatabaseKey);
+const QString kKey = QString::fromUtf8(base::Settings::kDefaultDatabaseKey);
 
 // A small bank with every chapter kind, split over two files: the second adds
 // a chapter, a question to a chapter of the first, a sub-question to a group

@@ -1,15 +1,13 @@
-#include "TestSupport.h"
-
+#include "base/Settings.h"
+#include "store/ChapterList.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "support/TestSupport.h"
 #include "tools/qbank/BankSource.h"
 #include "tools/qbank/BankWriter.h"
 #include "tools/qbank/Chapters.h"
 #include "tools/qbank/Commands.h"
 #include "tools/qbank/Synth.h"
-
-#include "app/core/Settings.h"
-#include "store/ChapterList.h"
-#include "store/Database.h"
-#include "store/Schema.h"
 
 #include <QFile>
 #include <QProcess>
@@ -214,7 +212,7 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(QStringLiteral("synth.db3"));
         qbank::SynthOptions options;
         options.questions = 0;
-        qbank::writeBank(qbank::synthesize(options), path, QString::fromUtf8(appcore::Settings::kDefaultDatabaseKey));
+        qbank::writeBank(qbank::synthesize(options), path, QString::fromUtf8(base::Settings::kDefaultDatabaseKey));
 
         QProcess p;
         p.start(QStringLiteral(ZT_QBANK), {QStringLiteral("chapters"), path, QString::number(qbank::kSynthBenchmarkNode)});

@@ -1,11 +1,10 @@
-#include "TestSupport.h"
-
-#include "tools/qbank/Commands.h"
-#include "tools/qbank/Render.h"
 #include "pages/PageTemplate.h"
 #include "pages/Renderers.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "support/TestSupport.h"
+#include "tools/qbank/Commands.h"
+#include "tools/qbank/Render.h"
 
 #include <QDir>
 #include <QProcess>

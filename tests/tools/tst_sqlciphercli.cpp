@@ -1,6 +1,5 @@
-#include "TestSupport.h"
-
-#include "app/core/Settings.h"
+#include "base/Settings.h"
+#include "support/TestSupport.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -44,7 +43,7 @@ private Q_SLOTS:
 
     void opensWithTheProgramsKey()
     {
-        const QString out = runShell(QString::fromLatin1(appcore::Settings::kDefaultDatabaseKey),
+        const QString out = runShell(QString::fromLatin1(base::Settings::kDefaultDatabaseKey),
                                      QStringLiteral("select count(*) from ICOM_RADIO_LEVEL_TABLE;\nselect ID from kemu;"));
         const QStringList lines = out.split(QLatin1Char('\n'));
         QVERIFY2(lines.size() >= 2, qPrintable(out));

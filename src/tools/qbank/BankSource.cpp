@@ -1,8 +1,7 @@
-#include "BankSource.h"
-
-#include "QbankLog.h"
+#include "tools/qbank/BankSource.h"
 
 #include "store/Codes.h"
+#include "tools/qbank/QbankLog.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -3,7 +3,7 @@
 // Reading the question-bank sources: JSON files in the format described in
 // data/bank/README.md, checked and turned into the rows of a Bank.
 
-#include "BankModel.h"
+#include "tools/qbank/BankModel.h"
 
 #include <QList>
 #include <QString>

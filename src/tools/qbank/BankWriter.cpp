@@ -1,10 +1,9 @@
-#include "BankWriter.h"
-
-#include "QbankLog.h"
+#include "tools/qbank/BankWriter.h"
 
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "tools/qbank/QbankLog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BankModel.h"
+#include "tools/qbank/BankModel.h"
 
 #include <QString>
 

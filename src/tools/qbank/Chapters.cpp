@@ -1,9 +1,8 @@
-#include "Chapters.h"
-
-#include "BankWriter.h"
-#include "Commands.h"
+#include "tools/qbank/Chapters.h"
 
 #include "store/Database.h"
+#include "tools/qbank/BankWriter.h"
+#include "tools/qbank/Commands.h"
 
 #include <QTextStream>
 

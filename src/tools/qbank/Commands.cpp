@@ -1,12 +1,11 @@
-#include "Commands.h"
+#include "tools/qbank/Commands.h"
 
-#include "BankSource.h"
-#include "BankWriter.h"
-#include "Stats.h"
-#include "Synth.h"
-
-#include "app/core/Settings.h"
+#include "base/Settings.h"
 #include "store/Database.h"
+#include "tools/qbank/BankSource.h"
+#include "tools/qbank/BankWriter.h"
+#include "tools/qbank/Stats.h"
+#include "tools/qbank/Synth.h"
 
 #include <array>
 
@@ -52,7 +51,7 @@ std::span<const Command> commands()
 
 QString Arguments::key() const
 {
-    return options.value(QStringLiteral("key"), QString::fromUtf8(appcore::Settings::kDefaultDatabaseKey));
+    return options.value(QStringLiteral("key"), QString::fromUtf8(base::Settings::kDefaultDatabaseKey));
 }
 
 std::optional<Arguments> parseArguments(const QStringList &args, const QStringList &known, QTextStream &err)

@@ -1,3 +1,3 @@
-#include "QbankLog.h"
+#include "tools/qbank/QbankLog.h"
 
 Q_LOGGING_CATEGORY(lcQbank, "zhitu.qbank", QtWarningMsg)

@@ -1,11 +1,10 @@
-#include "Render.h"
-
-#include "BankWriter.h"
-#include "Commands.h"
+#include "tools/qbank/Render.h"
 
 #include "pages/PageTemplate.h"
 #include "pages/Renderers.h"
 #include "store/Database.h"
+#include "tools/qbank/BankWriter.h"
+#include "tools/qbank/Commands.h"
 
 #include <QFileInfo>
 

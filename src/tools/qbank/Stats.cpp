@@ -1,4 +1,4 @@
-#include "Stats.h"
+#include "tools/qbank/Stats.h"
 
 #include "store/BankSize.h"
 #include "store/Codes.h"

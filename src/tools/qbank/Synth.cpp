@@ -1,4 +1,4 @@
-#include "Synth.h"
+#include "tools/qbank/Synth.h"
 
 #include "store/Codes.h"
 

@@ -3,7 +3,7 @@
 // A large synthetic question bank of the demo bank's shape, for benchmarks and
 // load tests. The same seed gives the same rows on every machine.
 
-#include "BankModel.h"
+#include "tools/qbank/BankModel.h"
 
 namespace qbank {
 

@@ -1,4 +1,4 @@
-#include "Commands.h"
+#include "tools/qbank/Commands.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -1,0 +1,70 @@
+#include "base/Settings.h"
+
+#include "base/ProgramFolder.h"
+
+#include <QSettings>
+
+namespace base::Settings {
+
+QVariant value(const QString &key, const QVariant &fallback)
+{
+    const QSettings ini(ProgramFolder::file(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    return ini.value(key, fallback);
+}
+
+namespace {
+QString text(const char *key, const char *fallback)
+{
+    return value(QString::fromLatin1(key), QString::fromUtf8(fallback)).toString();
+}
+} // namespace
+
+QString databaseKey()
+{
+    return text("database/key", kDefaultDatabaseKey);
+}
+
+QString updateBaseUrl()
+{
+    QString url = text("update/base_url", "http://update.zhituxue.example/");
+    if (!url.endsWith(QLatin1Char('/')))
+        url += QLatin1Char('/');
+    return url;
+}
+
+QString mainSiteUrl()
+{
+    return text("web/main_site", "http://www.zhituxue.example/");
+}
+
+QString onlineBankUrl()
+{
+    return text("web/online_bank", "http://tiku.zhituxue.example/");
+}
+
+QString mobileSiteUrl()
+{
+    return text("web/mobile_site", "http://m.zhituxue.example/");
+}
+
+QString feedbackHost()
+{
+    return text("feedback/host", "feedback.zhituxue.example");
+}
+
+int feedbackPort()
+{
+    return value(QStringLiteral("feedback/port"), 1433).toInt();
+}
+
+QString feedbackUser()
+{
+    return text("feedback/user", "sa");
+}
+
+QString feedbackPassword()
+{
+    return text("feedback/password", "mofqralevtz50842");
+}
+
+} // namespace base::Settings

@@ -1,0 +1,48 @@
+#pragma once
+
+// The favourite, notes and feedback buttons of a question page act on
+// subsystems that sit above the page layer (the collections, the feedback
+// dialog). A window of this layer that shows such a page is handed these
+// actions by the application, which fills them in from those subsystems.
+
+#include <QtGlobal>
+
+#include <functional>
+
+class QWidget;
+
+namespace store {
+class Database;
+}
+
+namespace pages {
+
+class PageView;
+
+// The chapter a page command is filed under: its question-bank node and the
+// level type its questions are shown with.
+struct ChapterContext {
+    qint64 treeId = 0;
+    qint64 levelType = 0;
+};
+
+struct QuestionActions {
+    // The favourite button of `levelId` was pressed in `view`: flip the
+    // question's favourite state under `chapter`, relabel the button, tell
+    // the user over `parent`; `done` runs last.
+    std::function<void(store::Database &db, PageView &view, qint64 levelId, const ChapterContext &chapter,
+                       QWidget *parent, std::function<void()> done)>
+        toggleFavourite;
+    // Opens the notes window on `levelId` filed under `chapter`; returns when it has closed.
+    std::function<void(store::Database &db, qint64 levelId, const ChapterContext &chapter, QWidget *parent)>
+        openNotes;
+    // Opens the error-feedback dialog on `levelId` as shown under `levelType`;
+    // returns when it has closed.
+    std::function<void(store::Database &db, qint64 levelId, qint64 levelType, QWidget *parent)> openFeedback;
+};
+
+// Relabels notes_<levelId> in `view`: "查看笔记" when the question has a study
+// note under any level type, else "添加笔记". Database errors propagate.
+void RefreshNotesLabel(store::Database &db, PageView &view, qint64 levelId);
+
+} // namespace pages

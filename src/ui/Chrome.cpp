@@ -1,0 +1,79 @@
+#include "ui/Chrome.h"
+
+#include "base/Log.h"
+#include "ui/PictureButton.h"
+#include "ui/UiLog.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+namespace ui {
+
+QPixmap loadPicture(const QString &fileName)
+{
+    QPixmap pm;
+    if (!pm.load(PictureButton::pictureFile(fileName)))
+        qCWarning(lcUi) << "picture missing:" << fileName;
+    return pm;
+}
+
+PicturePanel::PicturePanel(const QString &pictureName, QColor fallback, QWidget *parent)
+    : QWidget(parent), m_picture(loadPicture(pictureName)), m_fallback(fallback)
+{
+}
+
+void PicturePanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_picture.isNull())
+        p.fillRect(rect(), m_fallback);
+    else
+        p.drawPixmap(rect(), m_picture);
+}
+
+void TitleButtons::place(int stripWidth, int designWidth, const std::array<int, 3> &designLefts, int top) const
+{
+    min->move(stripWidth - (designWidth - designLefts[0]), top);
+    max->move(stripWidth - (designWidth - designLefts[1]), top);
+    close->move(stripWidth - (designWidth - designLefts[2]), top);
+}
+
+TitleButtons makeTitleButtons(QWidget *strip)
+{
+    TitleButtons b;
+    b.min = new PictureButton(QStringLiteral("imgMin"), QStringLiteral(".png"), strip);
+    b.max = new PictureButton(QStringLiteral("imgMax"), QStringLiteral(".png"), strip);
+    b.close = new PictureButton(QStringLiteral("imgClose"), QStringLiteral(".png"), strip);
+    for (PictureButton *p : {b.min, b.max, b.close})
+        p->setFixedSize(27, 22);
+    return b;
+}
+
+namespace {
+
+class DragFilter : public QObject {
+public:
+    explicit DragFilter(QObject *parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (QWindow *handle = w ? w->window()->windowHandle() : nullptr)
+            handle->startSystemMove();
+        return true;
+    }
+};
+
+} // namespace
+
+void makeDragHandle(QWidget *strip)
+{
+    strip->installEventFilter(new DragFilter(strip));
+}
+
+} // namespace ui
