@@ -2,6 +2,7 @@
 // browser, and the four entries that open it.
 
 #include "app/MainWindow.h"
+#include "app/QuestionWiring.h"
 #include "collections/CollectionArea.h"
 #include "collections/SearchDialog.h"
 #include "store/Codes.h"
@@ -18,6 +19,7 @@ void TFrm_Main::connectCollections()
     link.database = [this]() -> store::Database * { return m_dm && m_dm->isOpen() ? &m_dm->db() : nullptr; };
     link.clearCollectionPage = [this] { ClearCollectionPage(); };
     link.showCollectionPanel = [this] { showPage(rzpnlCommon); };
+    link.actions = questionActions();
     // Made once and reused, so its scope boxes keep their ticks between searches.
     auto *search = new collections::TFrm_Problem_Search(link.database, this);
     collectionArea = new collections::CollectionArea(dxDBTreeView3, wb2, std::move(link), this);

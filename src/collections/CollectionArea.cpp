@@ -258,12 +258,12 @@ void CollectionArea::wb2BeforeNavigate2(const QString &url)
     case Kind::Feedback:
         if (m_link.Error_Problem_Id)
             *m_link.Error_Problem_Id = QString::number(cmd.id);
-        Q_EMIT feedbackRequested(cmd.id);
+        openFeedback(cmd.id);
         break;
     case Kind::Notes:
         if (m_link.Error_Problem_Id)
             *m_link.Error_Problem_Id = QString::number(cmd.id);
-        Q_EMIT notesRequested(cmd.id);
+        openNotes(cmd.id);
         break;
     default:
         break;
@@ -271,10 +271,42 @@ void CollectionArea::wb2BeforeNavigate2(const QString &url)
     Q_EMIT commandHandled(url);
 }
 
+void CollectionArea::openNotes(qint64 levelId)
+{
+    store::Database *db = m_link.database ? m_link.database() : nullptr;
+    if (!db || !m_pageChapter || !m_link.actions.openNotes) {
+        qCWarning(lcCollections) << "notes command without a chapter page:" << levelId;
+        return;
+    }
+    // The note is filed under the chapter whose page is shown, whatever node
+    // the tree selects while the notes window is open.
+    QPointer<CollectionArea> self(this);
+    m_link.actions.openNotes(*db, levelId, *m_pageChapter, m_tree->window());
+    if (self && m_browser)
+        RefreshNotesLabel(levelId);
+}
+
+void CollectionArea::openFeedback(qint64 levelId)
+{
+    store::Database *db = m_link.database ? m_link.database() : nullptr;
+    if (!db || !m_pageChapter || !m_link.actions.openFeedback) {
+        qCWarning(lcCollections) << "feedback command without a chapter page or a feedback dialog:" << levelId;
+        return;
+    }
+    m_link.actions.openFeedback(*db, levelId, m_pageChapter->levelType, m_tree->window());
+}
+
 void CollectionArea::RefreshNotesLabel(qint64 levelId)
 {
-    if (store::Database *db = m_link.database ? m_link.database() : nullptr)
+    store::Database *db = m_link.database ? m_link.database() : nullptr;
+    if (!db)
+        return;
+    try {
         pages::RefreshNotesLabel(*db, *m_browser, levelId);
+    } catch (const store::DbError &e) {
+        qCWarning(lcCollections) << "notes label of" << levelId << "not refreshed:" << e.message();
+        ErrorDlg(e.message());
+    }
 }
 
 } // namespace collections

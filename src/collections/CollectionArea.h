@@ -53,6 +53,8 @@ struct MainWindowLink {
     std::function<void()> clearCollectionPage;
     // The window's page switch to the collection panel.
     std::function<void()> showCollectionPanel;
+    // What the notes and feedback buttons of the page open.
+    pages::QuestionActions actions;
 };
 
 class CollectionArea : public QObject {
@@ -73,7 +75,8 @@ public:
     // A command address from the browser's page (favourite, feedback, notes).
     void wb2BeforeNavigate2(const QString &url);
 
-    // Relabels the notes button of `levelId` (after the notes window closed).
+    // Relabels the notes button of `levelId` from the collection table; a
+    // database error is shown and leaves the label as it was.
     void RefreshNotesLabel(qint64 levelId);
 
     // The chapter whose page the browser shows: the node commands from that
@@ -88,9 +91,6 @@ public:
     pages::PageView *browser() const;
 
 Q_SIGNALS:
-    // The page asked for the feedback or notes window on `levelId`.
-    void feedbackRequested(qint64 levelId);
-    void notesRequested(qint64 levelId);
     // A command finished its work on the page.
     void commandHandled(const QString &url);
 
@@ -99,6 +99,8 @@ private:
     // entry goes on to show the results of the last search.
     void showSearchDialog();
     void reloadTree(int kind);
+    void openNotes(qint64 levelId);
+    void openFeedback(qint64 levelId);
     void setPageCode(int kind);
 
     QPointer<QTreeWidget> m_tree;

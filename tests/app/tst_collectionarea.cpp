@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "collections/CollectionArea.h"
 #include "collections/CollectionStore.h"
+#include "collections/NotesWindow.h"
 #include "pages/PageView.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
@@ -12,6 +13,9 @@
 #include "ui/PictureButton.h"
 #include "ui/PlainMessage.h"
 
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -367,7 +371,7 @@ private Q_SLOTS:
         QVERIFY(!f.main.dxDBTreeView3->isEnabled());
     }
 
-    void notesAndFeedbackNameTheQuestion()
+    void notesButtonOpensTheNotesWindowAndRelabels()
     {
         Fixture f([](store::Database &db) {
             fillBank(db);
@@ -375,33 +379,61 @@ private Q_SLOTS:
         });
         clickEntry(f.main, 1);
         QVERIFY(f.showChapter(111));
-        QSignalSpy notes(&f.area(), &collections::CollectionArea::notesRequested);
-        QSignalSpy feedback(&f.area(), &collections::CollectionArea::feedbackRequested);
-        QSignalSpy handled(&f.area(), &collections::CollectionArea::commandHandled);
+        QCOMPARE(value(*f.main.wb2, u8("notes_1002")), u8("添加笔记"));
 
-        f.main.wb2->browserPage()->runScript(u8("document.getElementById('notes_1001').click();"));
-        QTRY_COMPARE_WITH_TIMEOUT(notes.size(), 1, kWait);
-        QCOMPARE(notes.at(0).at(0).toLongLong(), 1001);
-        QCOMPARE(f.main.Error_Problem_Id, u8("1001"));
-
-        f.area().wb2BeforeNavigate2(u8("http://ctsc1002/"));
-        QCOMPARE(feedback.size(), 1);
-        QCOMPARE(feedback.at(0).at(0).toLongLong(), 1002);
+        // The user clicks 添加笔记 under question 1002, writes a note, saves it and closes the window.
+        struct Seen {
+            qint64 levelId = 0;
+            int levelType = 0;
+            qint64 treeId = 0;
+            bool saved = false;
+        } seen;
+        // The notes window runs modally inside the click: act on it once it is up.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            auto *notes = qobject_cast<collections::TFrm_Notes *>(QApplication::activeModalWidget());
+            if (!notes || !notes->isVisible())
+                return;
+            watch.stop();
+            seen.levelId = notes->levelId();
+            seen.levelType = notes->levelType();
+            seen.treeId = notes->treeId();
+            notes->Memo1->insertPlainText(u8("首过效应")); // as an input method commits it
+            ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+            QTest::mouseClick(notes->SpeedButton1, Qt::LeftButton);
+            seen.saved = ui::MessageBoxSeam::lastShown().text == u8("笔记保存成功！");
+            QTest::mouseClick(notes->SpeedButton2, Qt::LeftButton);
+        });
+        watch.start(50);
+        QVERIFY(testsupport::clickInPage(*f.main.wb2, u8("notes_1002"), [&] { return seen.levelId != 0; }));
+        QCOMPARE(seen.levelId, qint64(1002));
+        QCOMPARE(seen.levelType, 1);
+        QCOMPARE(seen.treeId, qint64(111));
+        QVERIFY(seen.saved);
         QCOMPARE(f.main.Error_Problem_Id, u8("1002"));
+        QCOMPARE(count(f.db(), u8("select count(*) from tbl_collect where FUNCTION_TYPE=2 and LEVEL_ID=1002 and "
+                                  "notes='首过效应'")),
+                 1);
+        // Once the window is gone, the button says there is a note.
+        QTRY_COMPARE_WITH_TIMEOUT(value(*f.main.wb2, u8("notes_1002")), u8("查看笔记"), kWait);
+    }
 
+    void otherCommandsLeaveTheQuestionAlone()
+    {
+        Fixture f([](store::Database &db) {
+            fillBank(db);
+            fillCollections(db);
+        });
+        clickEntry(f.main, 1);
+        QVERIFY(f.showChapter(111));
+        QSignalSpy handled(&f.area(), &collections::CollectionArea::commandHandled);
         // The collection browser knows no statistics command; a malformed
         // command changes nothing.
-        const int before = handled.size();
         f.area().wb2BeforeNavigate2(u8("http://stat1_1001/"));
-        QCOMPARE(handled.size(), before);
+        QCOMPARE(handled.size(), 0);
         f.area().wb2BeforeNavigate2(u8("http://note12x/"));
-        QCOMPARE(f.main.Error_Problem_Id, u8("1002"));
-        QCOMPARE(notes.size(), 1);
-
-        // After the notes window: the label follows the collection table.
-        collections::SaveStudyNote(f.db(), 1002, 1, 111, QString());
-        f.area().RefreshNotesLabel(1002);
-        QTRY_COMPARE_WITH_TIMEOUT(value(*f.main.wb2, u8("notes_1002")), u8("查看笔记"), kWait);
+        QCOMPARE(f.main.Error_Problem_Id, QString());
+        QVERIFY(!QApplication::activeModalWidget());
     }
 };
 
