@@ -15,23 +15,17 @@
 #include "ui/Chrome.h"
 #include "ui/MessageBox.h"
 #include "ui/PictureButton.h"
+#include "ui/TreeFill.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEventLoop>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
-#include <QSplitter>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace app {
 
@@ -39,26 +33,6 @@ using ui::InfoDlg;
 using ui::OKCancelDlg;
 
 TFrm_Main *Frm_Main = nullptr;
-
-namespace {
-
-constexpr int kTitleHeight = 34;
-constexpr int kToolbarHeight = 113;
-constexpr int kBottomHeight = 33;
-constexpr int kTreeWidth = 256;
-
-const QColor kStripColour(0x1d, 0x5f, 0x7a);
-
-QFont uiFont(int pixelSize, bool bold)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Tahoma")});
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
-} // namespace
 
 TFrm_Main::TFrm_Main(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
@@ -90,254 +64,6 @@ TFrm_Main::~TFrm_Main()
     if (Frm_Main == this)
         Frm_Main = nullptr;
 }
-
-void TFrm_Main::buildTitleStrip(QVBoxLayout *root)
-{
-    rzpnlTop = new ui::PicturePanel(QStringLiteral("rzpnlTop.png"), kStripColour, this);
-    rzpnlTop->setObjectName(QStringLiteral("rzpnlTop"));
-    rzpnlTop->setFixedHeight(kTitleHeight);
-    rzpnlTop->installEventFilter(this);
-    ui::makeDragHandle(rzpnlTop);
-
-    auto *logo = new QLabel(rzpnlTop);
-    logo->setPixmap(ui::loadPicture(QStringLiteral("logo.png")));
-    logo->move(15, 3);
-    logo->adjustSize();
-    logo->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-    Label1 = new QLabel(rzpnlTop);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(uiFont(12, true));
-    Label1->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    Label1->move(113, 9);
-    Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-    m_titleButtons = ui::makeTitleButtons(rzpnlTop);
-    imgMin = m_titleButtons.min;
-    imgMax = m_titleButtons.max;
-    imgClose = m_titleButtons.close;
-    connect(imgMin, &PictureButton::clicked, this, &TFrm_Main::imgMinClick);
-    connect(imgMax, &PictureButton::clicked, this, &TFrm_Main::imgMaxClick);
-    connect(imgClose, &PictureButton::clicked, this, &TFrm_Main::imgCloseClick);
-    root->addWidget(rzpnlTop);
-}
-
-void TFrm_Main::layoutTitleButtons()
-{
-    m_titleButtons.place(rzpnlTop->width(), kWidth, {934, 967, 998}, 0);
-}
-
-void TFrm_Main::buildToolbar(QVBoxLayout *root)
-{
-    pnlTool = new ui::PicturePanel(QStringLiteral("pnlTool.jpg"), kStripColour, this);
-    pnlTool->setObjectName(QStringLiteral("pnlTool"));
-    pnlTool->setFixedHeight(kToolbarHeight);
-    auto *row = new QHBoxLayout(pnlTool);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    const struct {
-        PictureButton *TFrm_Main::*field;
-        const char *name;
-    } buttons[] = {
-        {&TFrm_Main::Img_HomePage, "Img_HomePage"},     {&TFrm_Main::Img_KaoSTK, "Img_KaoSTK"},
-        {&TFrm_Main::Img_KaoSTG, "Img_KaoSTG"},         {&TFrm_Main::Img_MySC, "Img_MySC"},
-        {&TFrm_Main::ImgPeopleMachine, "ImgPeopleMachine"}, {&TFrm_Main::Img_ProblemSearch, "Img_ProblemSearch"},
-        {&TFrm_Main::Img_ErrorProblem, "Img_ErrorProblem"}, {&TFrm_Main::Img_SoftUpdate, "Img_SoftUpdate"},
-    };
-    bool first = true;
-    for (const auto &b : buttons) {
-        auto *button = new PictureButton(QString::fromLatin1(b.name), QStringLiteral(".jpg"), pnlTool);
-        button->setFixedSize(first ? 110 : 111, kToolbarHeight);
-        first = false;
-        this->*b.field = button;
-        row->addWidget(button);
-    }
-    row->addStretch(1);
-    Img_KaoSTK->setToolTip(QStringLiteral("这是我的提示"));
-    connect(Img_HomePage, &PictureButton::clicked, this, &TFrm_Main::Img_HomePageClick);
-    connect(Img_KaoSTK, &PictureButton::clicked, this, &TFrm_Main::Img_KaoSTKClick);
-    connect(Img_KaoSTG, &PictureButton::clicked, this, &TFrm_Main::Img_KaoSTGClick);
-    root->addWidget(pnlTool);
-}
-
-QWidget *TFrm_Main::buildSplitPage(const QString &name, QTreeWidget *&tree, QWidget *right)
-{
-    auto *panel = new QWidget(this);
-    panel->setObjectName(name);
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *splitter = new QSplitter(Qt::Horizontal, panel);
-    splitter->setHandleWidth(4);
-    splitter->setChildrenCollapsible(false);
-    tree = new QTreeWidget(splitter);
-    tree->setObjectName(name == QLatin1String("rzpnlKaoSDG") ? QStringLiteral("dxDBTreeView1")
-                        : name == QLatin1String("rzpnlKaoSProblem") ? QStringLiteral("dxDBTreeView2")
-                                                                    : QStringLiteral("dxDBTreeView3"));
-    tree->setHeaderHidden(true);
-    tree->setMinimumWidth(120);
-    QFont treeFont;
-    treeFont.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    treeFont.setPixelSize(16);
-    tree->setFont(treeFont);
-    tree->setFrameShape(QFrame::NoFrame);
-    tree->setMouseTracking(true); // hot tracking
-    tree->setStyleSheet(QStringLiteral("QTreeWidget { background: white; } QTreeWidget::item:hover { color: #0F99DB; }"));
-    if (name == QLatin1String("rzpnlKaoSDG"))
-        connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { dxDBTreeView1Click(item); });
-    else if (name == QLatin1String("rzpnlKaoSProblem"))
-        connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { dxDBTreeView2Click(item); });
-    right->setParent(splitter);
-    splitter->addWidget(tree);
-    splitter->addWidget(right);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({kTreeWidth, kWidth - kTreeWidth});
-    layout->addWidget(splitter);
-    return panel;
-}
-
-void TFrm_Main::buildPages(QVBoxLayout *root)
-{
-    auto *content = new QWidget(this);
-    auto *stack = new QVBoxLayout(content);
-    stack->setContentsMargins(0, 0, 0, 0);
-
-    buildHomePage();
-    rzpnlMain_Home->setParent(content);
-
-    WebBrowser1 = new pages::PageView;
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    rzpnlKaoSDG = buildSplitPage(QStringLiteral("rzpnlKaoSDG"), dxDBTreeView1, WebBrowser1);
-
-    CRDBGrid1 = new QTableWidget(0, 3);
-    CRDBGrid1->setObjectName(QStringLiteral("CRDBGrid1"));
-    CRDBGrid1->setHorizontalHeaderLabels({QStringLiteral("章节"), QStringLiteral("标题"), QStringLiteral("总题数")});
-    CRDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    CRDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    CRDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    CRDBGrid1->setShowGrid(true);
-    CRDBGrid1->setAlternatingRowColors(true);
-    CRDBGrid1->verticalHeader()->setVisible(true);
-    CRDBGrid1->verticalHeader()->setDefaultSectionSize(24);
-    {
-        QFont cell = uiFont(13, false);
-        cell.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC")});
-        CRDBGrid1->setFont(cell);
-        QFont title = cell;
-        title.setPixelSize(16);
-        CRDBGrid1->horizontalHeader()->setFont(title);
-    }
-    CRDBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    CRDBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    CRDBGrid1->setColumnWidth(0, 88);
-    CRDBGrid1->setColumnWidth(1, 548);
-    CRDBGrid1->setColumnWidth(2, 110);
-    CRDBGrid1->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: #c9dbe6; selection-background-color: #21AFF3; "
-                                            "alternate-background-color: #f4f9fc; }"));
-    connect(CRDBGrid1, &QTableWidget::cellDoubleClicked, this, [this] { CRDBGrid1DblClick(); });
-    rzpnlKaoSProblem = buildSplitPage(QStringLiteral("rzpnlKaoSProblem"), dxDBTreeView2, CRDBGrid1);
-
-    wb2 = new pages::PageView;
-    wb2->setObjectName(QStringLiteral("wb2"));
-    rzpnlCommon = buildSplitPage(QStringLiteral("rzpnlCommon"), dxDBTreeView3, wb2);
-
-    for (QWidget *page : {rzpnlMain_Home, rzpnlKaoSDG, rzpnlKaoSProblem, rzpnlCommon}) {
-        page->setParent(content);
-        stack->addWidget(page);
-    }
-    root->addWidget(content, 1);
-}
-
-void TFrm_Main::buildHomePage()
-{
-    rzpnlMain_Home = new ui::PicturePanel(QStringLiteral("rzpnlMain_Home.jpg"), Qt::white, nullptr);
-    rzpnlMain_Home->setObjectName(QStringLiteral("rzpnlMain_Home"));
-
-    auto link = [this](LinkLabel *&field, const char *name, int x, int y) {
-        field = new LinkLabel(rzpnlMain_Home);
-        field->setObjectName(QString::fromLatin1(name));
-        field->setPixmap(ui::loadPicture(QString::fromLatin1(name) + QStringLiteral(".png")));
-        field->move(x, y);
-        field->adjustSize();
-        return field;
-    };
-    link(Img_Mnks, "Img_Mnks", 319, 329);
-    link(img_study_notes, "img_study_notes", 752, 204);
-    link(Image1, "Image1", 752, 282);
-    link(Image12, "Image12", 752, 360);
-    link(Image14, "Image14", 598, 185);
-    link(Image15, "Image15", 598, 225);
-    link(on_line_problem, "on_line_problem", 752, 49);
-    link(Img_phone, "Img_phone", 752, 126);
-    link(Image10, "Image10", 245, 102);
-    link(Image17, "Image17", 245, 148);
-
-    Label2 = new LinkLabel(rzpnlMain_Home);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setText(QStringLiteral("在这里设置[考试]天数"));
-    Label2->setFont(uiFont(14, false));
-    Label2->setStyleSheet(QStringLiteral("color: #1d5f7a; background: transparent;"));
-    Label2->move(244, 118);
-    Label2->adjustSize();
-
-    lbl_showDate = new QLabel(QStringLiteral("0"), rzpnlMain_Home);
-    lbl_showDate->setObjectName(QStringLiteral("lbl_showDate"));
-    QFont dateFont = uiFont(19, true);
-    dateFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC")});
-    lbl_showDate->setFont(dateFont);
-    lbl_showDate->setStyleSheet(QStringLiteral("color: #333333; background: transparent;"));
-    lbl_showDate->setAlignment(Qt::AlignCenter);
-    lbl_showDate->setGeometry(398, 62, 60, 26);
-
-    connect(Img_Mnks, &LinkLabel::clicked, this, &TFrm_Main::Img_KaoSTKClick);
-
-    // The three feature tiles drawn on the home picture do what the toolbar's
-    // buttons of the same name do.
-    const struct {
-        int left;
-        PictureButton *button;
-        const char *hint;
-    } tiles[] = {{44, Img_KaoSTK, "章节练习"}, {216, Img_MySC, "我的收藏"}, {388, Img_ErrorProblem, "错题集"}};
-    for (const auto &tile : tiles) {
-        auto *hotspot = new LinkLabel(rzpnlMain_Home);
-        hotspot->setGeometry(tile.left, 208, 160, 82);
-        hotspot->setToolTip(QString::fromUtf8(tile.hint));
-        connect(hotspot, &LinkLabel::clicked, tile.button, &PictureButton::clicked);
-    }
-    connect(Image14, &LinkLabel::clicked, this, [this] { openWebLink(base::Settings::mainSiteUrl()); });
-    connect(Image15, &LinkLabel::clicked, this, [this] { openWebLink(base::Settings::onlineBankUrl()); });
-    connect(on_line_problem, &LinkLabel::clicked, this, [this] { openWebLink(base::Settings::onlineBankUrl()); });
-    connect(Img_phone, &LinkLabel::clicked, this, [this] { openWebLink(base::Settings::mobileSiteUrl()); });
-}
-
-void TFrm_Main::buildStatusBar(QVBoxLayout *root)
-{
-    Pnl_Bottom = new ui::PicturePanel(QStringLiteral("Pnl_Bottom.png"), kStripColour, this);
-    Pnl_Bottom->setObjectName(QStringLiteral("Pnl_Bottom"));
-    Pnl_Bottom->setFixedHeight(kBottomHeight);
-    ui::makeDragHandle(Pnl_Bottom);
-    auto *row = new QHBoxLayout(Pnl_Bottom);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    auto panel = [this, row](int width, Qt::Alignment align) {
-        auto *l = new QLabel(Pnl_Bottom);
-        l->setFont(uiFont(12, true));
-        l->setStyleSheet(QStringLiteral("color: white; background: transparent; border-right: 1px solid rgba(255,255,255,60);"));
-        l->setFixedWidth(width);
-        l->setAlignment(align | Qt::AlignVCenter);
-        l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(l);
-        return l;
-    };
-    StatusPanel1 = panel(440, Qt::AlignLeft);
-    StatusPanel2 = panel(250, Qt::AlignLeft);
-    StatusPanel3 = panel(50, Qt::AlignHCenter);
-    row->addStretch(1);
-    StatusPanel2->setText(QStringLiteral(" 官方网站：") + QUrl(base::Settings::mainSiteUrl()).host());
-    StatusPanel3->setText(QStringLiteral("加油！"));
-    root->addWidget(Pnl_Bottom);
-}
-
-// ------------------------------------------------------------------ show and run
 
 void TFrm_Main::runModal()
 {
@@ -486,7 +212,6 @@ void decorateTree(QTreeWidget *tree)
     for (; *it; ++it) {
         QTreeWidgetItem *item = *it;
         item->setIcon(0, item->parent() ? icon : topIcon);
-        item->setToolTip(0, item->text(0));
     }
 }
 
@@ -499,36 +224,14 @@ void TFrm_Main::reloadTrees()
     if (!m_dm || !m_dm->isOpen())
         return;
 
-    // A row whose parent matches no key is a top node; siblings keep row order.
-    QHash<qint64, QTreeWidgetItem *> outline;
-    for (const auto &n : m_dm->outlineTree()) {
-        auto *item = new QTreeWidgetItem({n.title});
-        item->setData(0, Qt::UserRole, n.id);
-        outline.insert(n.id, item);
-    }
-    for (const auto &n : m_dm->outlineTree()) {
-        QTreeWidgetItem *item = outline.value(n.id);
-        QTreeWidgetItem *parent = n.parentId ? outline.value(*n.parentId) : nullptr;
-        if (parent && parent != item)
-            parent->addChild(item);
-        else
-            dxDBTreeView1->addTopLevelItem(item);
-    }
-
-    QHash<qint64, QTreeWidgetItem *> nodes;
-    for (const auto &n : m_dm->questionTree()) {
-        auto *item = new QTreeWidgetItem({n.title});
-        item->setData(0, Qt::UserRole, n.treeId);
-        nodes.insert(n.treeId, item);
-    }
-    for (const auto &n : m_dm->questionTree()) {
-        QTreeWidgetItem *item = nodes.value(n.treeId);
-        QTreeWidgetItem *parent = nodes.value(n.parentId);
-        if (parent && parent != item)
-            parent->addChild(item);
-        else
-            dxDBTreeView2->addTopLevelItem(item);
-    }
+    QList<ui::TreeRow> outline;
+    for (const auto &n : m_dm->outlineTree())
+        outline.append({n.id, n.parentId, n.title});
+    ui::FillTree(*dxDBTreeView1, outline, Qt::UserRole);
+    QList<ui::TreeRow> bank;
+    for (const auto &n : m_dm->questionTree())
+        bank.append({n.treeId, n.parentId, n.title});
+    ui::FillTree(*dxDBTreeView2, bank, Qt::UserRole);
     decorateTree(dxDBTreeView1);
     decorateTree(dxDBTreeView2);
 }

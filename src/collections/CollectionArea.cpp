@@ -8,6 +8,7 @@
 #include "ui/Chrome.h"
 #include "ui/MessageBox.h"
 #include "ui/PlainMessage.h"
+#include "ui/TreeFill.h"
 
 #include <QHash>
 #include <QHeaderView>
@@ -43,50 +44,20 @@ QString noPageMessage()
 
 void FillCollectionTree(QTreeWidget &tree, const QList<CollectNode> &nodes)
 {
-    tree.clear();
-    QHash<qint64, QTreeWidgetItem *> items;
-    QList<std::pair<QTreeWidgetItem *, qint64>> placed;
-    items.reserve(nodes.size());
-    for (const CollectNode &n : nodes) {
-        if (items.contains(n.treeId))
-            continue;
-        auto *item = new QTreeWidgetItem({n.title});
-        item->setData(0, kTreeIdRole, n.treeId);
-        item->setData(0, kLevelTypeRole, n.levelType);
-        item->setToolTip(0, n.title);
-        items.insert(n.treeId, item);
-        placed.append({item, n.parentId});
-    }
-
-    // The parent each node ends up with, so a loop in the stored parents is
-    // cut where it would close instead of hiding the nodes on it.
-    QHash<QTreeWidgetItem *, QTreeWidgetItem *> parentOf;
-    auto closesLoop = [&](QTreeWidgetItem *item, QTreeWidgetItem *parent) {
-        for (QTreeWidgetItem *p = parent; p; p = parentOf.value(p))
-            if (p == item)
-                return true;
-        return false;
-    };
-    for (const auto &[item, parentId] : placed) {
-        QTreeWidgetItem *parent = items.value(parentId);
-        if (parent && !closesLoop(item, parent))
-            parentOf.insert(item, parent);
-    }
-    for (const auto &[item, parentId] : placed) {
-        Q_UNUSED(parentId)
-        if (QTreeWidgetItem *parent = parentOf.value(item))
-            parent->addChild(item);
-        else
-            tree.addTopLevelItem(item);
-    }
+    QList<ui::TreeRow> rows;
+    rows.reserve(nodes.size());
+    for (const CollectNode &n : nodes)
+        rows.append({n.treeId, n.parentId, n.title});
+    const QHash<qint64, QTreeWidgetItem *> items = ui::FillTree(tree, rows, kTreeIdRole);
+    for (const CollectNode &n : nodes)
+        if (QTreeWidgetItem *item = items.value(n.treeId); item && item->data(0, kLevelTypeRole).isNull())
+            item->setData(0, kLevelTypeRole, n.levelType);
 
     QIcon depthIcons[3];
     for (int depth = 1; depth <= 3; ++depth)
         depthIcons[depth - 1] = QIcon(ui::loadPicture(QStringLiteral("tree_node_%1.png").arg(depth)));
     for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
-        int depth = 0;
-        for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
-            ++depth;
+        const int depth = ui::depthOf(*it);
         if (depth >= 1 && depth <= 3)
             (*it)->setIcon(0, depthIcons[depth - 1]);
     }
