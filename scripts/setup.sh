@@ -10,6 +10,7 @@ packages=(
   libsqlcipher-dev sqlcipher
   fonts-noto-cjk
   xvfb xauth imagemagick xdotool
+  dpkg-dev file lintian appstream
 )
 
 missing=()

@@ -114,6 +114,7 @@ void TFrm_Main::FormShow()
     }
     Timer2.start();
     SubjectTitle = Label1->text();
+    qCInfo(lcApp).noquote() << "main window shown:" << StatusPanel1->text();
 }
 
 void TFrm_Main::closeEvent(QCloseEvent *event)

@@ -36,6 +36,20 @@ void reportStartupError(const QString &text)
     ErrorDlg(text);
 }
 
+void logFolderMode()
+{
+    const bool portable = base::ProgramFolder::mode() == base::FolderMode::Portable;
+    const QString line = portable ? QStringLiteral("便携方式：数据保存在程序文件夹 %1").arg(base::ProgramFolder::path())
+                                  : QStringLiteral("安装方式：程序文件夹 %1，数据文件夹 %2")
+                                        .arg(base::ProgramFolder::path(), base::ProgramFolder::dataPath());
+    qCInfo(lcApp).noquote() << line;
+    try {
+        WriteLog(line);
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << "log not written:" << e.what();
+    }
+}
+
 int runProgram(int argc, char *argv[])
 {
     if (!CheckSingleInstance())
@@ -59,14 +73,17 @@ int runProgram(int argc, char *argv[])
     g_created << QStringLiteral("TFrm_Main");
     frmSplash->setMainWindow(main.get());
 
-    auto dm = std::make_unique<store::TDm_Sqlite>(base::ProgramFolder::path(), base::Settings::databaseKey());
+    QString openError = base::ProgramFolder::prepareDataFolder();
+    logFolderMode();
+    auto dm = std::make_unique<store::TDm_Sqlite>(base::ProgramFolder::dataPath(), base::Settings::databaseKey());
     store::Dm_Sqlite = dm.get();
     g_created << QStringLiteral("TDm_Sqlite");
-    QString openError;
-    try {
-        dm->open();
-    } catch (const store::DbError &e) {
-        openError = e.message();
+    if (openError.isEmpty()) {
+        try {
+            dm->open();
+        } catch (const store::DbError &e) {
+            openError = e.message();
+        }
     }
     main->setDataModule(dm.get());
 

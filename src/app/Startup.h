@@ -12,6 +12,9 @@ int runProgram(int argc, char *argv[]);
 // The windows and modules start-up created, in order (for diagnostics and tests).
 const QStringList &creationOrder();
 
+// Writes to the log, once per start, where the program keeps the user's data.
+void logFolderMode();
+
 // Shows a kind-2 (error) box with `text` and writes it to the log.
 void reportStartupError(const QString &text);
 

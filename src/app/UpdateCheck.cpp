@@ -82,7 +82,7 @@ bool isNewerVersion(const QString &remoteDate, const QString &localDate)
 
 bool updateAvailable(const QDate &today)
 {
-    const QString remote = versionDate(base::ProgramFolder::file(QStringLiteral("tmp.ini")), today);
+    const QString remote = versionDate(base::ProgramFolder::dataFile(QStringLiteral("tmp.ini")), today);
     const QString local = versionDate(base::ProgramFolder::file(QStringLiteral("predate.ini")), today);
     return isNewerVersion(remote, local);
 }
@@ -111,7 +111,7 @@ bool startUpdater(const std::function<void(const QString &)> &tell)
 void automaticUpdateCheck(QWidget *owner, const QString &updateInfoUrl)
 {
     try {
-        if (!DownloadToFile(updateInfoUrl, base::ProgramFolder::file(QStringLiteral("tmp.ini"))))
+        if (!DownloadToFile(updateInfoUrl, base::ProgramFolder::dataFile(QStringLiteral("tmp.ini"))))
             return;
         if (!updateAvailable(base::Clock::today()))
             return;

@@ -12,7 +12,7 @@ namespace base {
 namespace {
 QString logFileFor(const QDate &day)
 {
-    return ProgramFolder::file(QStringLiteral("log/") + day.toString(QStringLiteral("yyyy-MM-dd")) +
+    return ProgramFolder::dataFile(QStringLiteral("log/") + day.toString(QStringLiteral("yyyy-MM-dd")) +
                                QStringLiteral("Log.txt"));
 }
 } // namespace

@@ -4,17 +4,45 @@
 
 namespace base {
 
-// The program folder: the folder of the executable, unless a test or tool set
-// another. All data, pictures, the log and the settings live inside it.
+// Where the program keeps its files. The program folder is the folder of the
+// executable (unless a test or tool set another): pictures, the database
+// template, predate.ini and the default settings.
+//
+// A program folder that carries the marker file (a build folder, an unpacked
+// copy) is portable: the user's data lives in it too, as it always has. An
+// installed program folder is read-only and shared by every user: each
+// user's database, log, tmp.ini and settings.ini live in that user's data
+// and config folders instead (XDG), the database copied from the template
+// on first start.
+enum class FolderMode { Portable, Installed };
+
 class ProgramFolder {
 public:
+    // The file whose presence in the program folder makes it portable.
+    static constexpr const char *kPortableMarker = "zhituxue.portable";
+
     // With a trailing "/".
     static QString path();
+    // A folder set here is portable, whatever it holds.
     static void set(const QString &folder);
     static void reset();
 
     // A file inside the program folder.
     static QString file(const QString &relative);
+
+    static FolderMode mode();
+    // The folder of the user's data (database under data/, log/, tmp.ini),
+    // with a trailing "/": the program folder when portable.
+    static QString dataPath();
+    static QString dataFile(const QString &relative);
+    // The user's settings.ini (the program folder's own when portable).
+    static QString userSettingsFile();
+
+    // Makes the user's data folder ready: data/ and log/ exist, and when
+    // installed the database is copied from the program folder's template
+    // unless the user already has one (a user's file is never replaced).
+    // Returns an error text, empty on success.
+    static QString prepareDataFolder();
 
     // Pictures were named with differing case by the skin's designers
     // ("Images/Max1.png", "images/max1.png"): find the file whatever the case

@@ -8,8 +8,13 @@ namespace base::Settings {
 
 QVariant value(const QString &key, const QVariant &fallback)
 {
-    const QSettings ini(ProgramFolder::file(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    return ini.value(key, fallback);
+    // The user's own settings win over the defaults shipped with the program
+    // (one and the same file when the program folder is portable).
+    const QSettings user(ProgramFolder::userSettingsFile(), QSettings::IniFormat);
+    if (user.contains(key))
+        return user.value(key);
+    const QSettings shipped(ProgramFolder::file(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    return shipped.value(key, fallback);
 }
 
 namespace {

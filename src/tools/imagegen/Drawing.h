@@ -89,6 +89,14 @@ void pushButton(QPainter &p, const QRectF &r, const QString &label, bool primary
 enum class Badge { Info, Warning, Error, Question };
 void badge(QPainter &p, const QRectF &r, Badge kind);
 
+// A two-coloured capsule lying at `angle` degrees, with its shadow.
+void capsule(QPainter &p, const QPointF &centre, qreal angle, qreal length, qreal thickness);
+// An open book seen from the front, its spine's top at `spineTop`.
+void openBook(QPainter &p, const QPointF &spineTop, qreal halfWidth, qreal height);
+
+// The program's icon for the desktop's menus, drawn in a square of any size.
+void appIcon(QPainter &p, const QRectF &r);
+
 // The message box's title strip (also the title of other small dialogs).
 void msgboxTitle(QPainter &p, const QRectF &r);
 

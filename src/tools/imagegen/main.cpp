@@ -124,8 +124,19 @@ int main(int argc, char *argv[])
             out << pic.file << ' ' << pic.size.width() << 'x' << pic.size.height() << '\n';
         return 0;
     }
+    if (args.value(0) == QLatin1String("--icons") && args.size() == 2) {
+        // The desktop's icon theme: <folder>/hicolor/<n>x<n>/apps/zhituxue.png.
+        for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+            const QString dir = args[1] + QStringLiteral("/hicolor/%1x%1/apps").arg(size);
+            if (!QDir().mkpath(dir) || !render(appIcon, QSize(size, size), false).save(dir + QStringLiteral("/zhituxue.png"))) {
+                err << "imagegen: cannot write the icon of " << size << " pixels in " << dir << '\n';
+                return 1;
+            }
+        }
+        return 0;
+    }
     if (args.size() != 1) {
-        err << "usage: zt_imagegen <folder> | --list\n";
+        err << "usage: zt_imagegen <folder> | --list | --icons <folder>\n";
         return 2;
     }
     if (!QImageWriter::supportedImageFormats().contains("jpeg")) {
