@@ -4,6 +4,7 @@
 #include "pages/PageScheme.h"
 #include "pages/PageTemplate.h"
 #include "pages/PagesLog.h"
+#include "pages/RequestGuard.h"
 
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -11,6 +12,7 @@
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineScript>
 
 #include <utility>
@@ -132,6 +134,11 @@ void Page::init()
 {
     m_alive = std::make_shared<int>(0);
     PageSchemeHandler::ensureInstalled(profile());
+    RequestGuard::ensureInstalled(profile());
+    // Page script may neither open windows nor reach beyond what the guard lets through.
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     connect(this, &QWebEnginePage::loadingChanged, this, &Page::onLoadingChanged);
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             [](RenderProcessTerminationStatus status, int exitCode) {
