@@ -1,0 +1,29 @@
+// The date reader of the update check: a downloaded Predate.ini is whatever
+// the server (or a portal in front of it) sent. Any bytes are read without
+// a crash, and the verdict compares the date read with the installed one.
+
+#include "app/UpdateCheck.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/tmp.ini");
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            std::abort();
+        out.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
+    }
+    const QString date = app::versionDate(file, QDate(2026, 12, 13));
+    // A date is never newer than itself.
+    if (app::isNewerVersion(date, date))
+        std::abort();
+    return 0;
+}
