@@ -6,8 +6,9 @@
 #include "store/Backup.h"
 #include "store/DmSqlite.h"
 #include "ui/Chrome.h"
+#include "ui/Dialogs.h"
 #include "ui/FileDialog.h"
-#include "ui/MessageBox.h"
+#include "ui/Pictures.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -8,6 +8,7 @@
 #include "ui/Chrome.h"
 #include "ui/Palette.h"
 #include "ui/PictureButton.h"
+#include "ui/Pictures.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

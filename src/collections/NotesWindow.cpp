@@ -6,7 +6,7 @@
 #include "pages/PageView.h"
 #include "store/Database.h"
 #include "ui/Chrome.h"
-#include "ui/MessageBox.h"
+#include "ui/Dialogs.h"
 #include "ui/PlainMessage.h"
 
 #include <QFrame>

@@ -3,7 +3,7 @@
 #include "collections/CollectionsLog.h"
 #include "store/Codes.h"
 #include "ui/Chrome.h"
-#include "ui/MessageBox.h"
+#include "ui/Dialogs.h"
 #include "ui/PictureButton.h"
 #include "ui/PlainMessage.h"
 
