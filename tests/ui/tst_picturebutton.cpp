@@ -84,15 +84,17 @@ private Q_SLOTS:
         QTest::addColumn<QList<Expect>>("steps");
         const QPoint still;
         const QPoint lower(1, 1);
+        const QStringList toolbar = {"Img_X_1.jpg", "Img_X_2.jpg", "Img_X_3.jpg"};
+        const QStringList push = {"msgbox_ok_1.png", "msgbox_ok_2.png", "msgbox_ok_3.png"};
 
         QTest::newRow("toolbar: pressed picture stays until the mouse leaves")
-            << false << QStringList{"Img_X_1.jpg", "Img_X_2.jpg", "Img_X_3.jpg"}
+            << false << toolbar
             << QList<Expect>{{Step::Enter, "Img_X_2.jpg", still, 0},
                              {Step::Press, "Img_X_3.jpg", still, 0},
                              {Step::Release, "Img_X_3.jpg", still, 1},
                              {Step::Leave, "Img_X_1.jpg", still, 1}};
         QTest::newRow("toolbar: a release away from it is no click")
-            << false << QStringList{"Img_X_1.jpg", "Img_X_2.jpg", "Img_X_3.jpg"}
+            << false << toolbar
             << QList<Expect>{{Step::Enter, "Img_X_2.jpg", still, 0},
                              {Step::Press, "Img_X_3.jpg", still, 0},
                              {Step::ReleaseOutside, "Img_X_3.jpg", still, 0},
@@ -103,13 +105,13 @@ private Q_SLOTS:
                              {Step::Press, "Img_X_3.jpg", still, 0},
                              {Step::Leave, "Img_X_1.jpg", still, 0}};
         QTest::newRow("push: pressed only while held, one pixel lower")
-            << true << QStringList{"msgbox_ok_1.png", "msgbox_ok_2.png", "msgbox_ok_3.png"}
+            << true << push
             << QList<Expect>{{Step::Enter, "msgbox_ok_2.png", still, 0},
                              {Step::Press, "msgbox_ok_3.png", lower, 0},
                              {Step::Release, "msgbox_ok_2.png", still, 1},
                              {Step::Leave, "msgbox_ok_1.png", still, 1}};
         QTest::newRow("push: a release away from it is no click")
-            << true << QStringList{"msgbox_ok_1.png", "msgbox_ok_2.png", "msgbox_ok_3.png"}
+            << true << push
             << QList<Expect>{{Step::Press, "msgbox_ok_3.png", lower, 0},
                              {Step::ReleaseOutside, "msgbox_ok_1.png", still, 0}};
         QTest::newRow("push: a missing picture leaves the one it had")
