@@ -6,8 +6,10 @@
 #include "store/Backup.h"
 #include "store/DmSqlite.h"
 #include "ui/Chrome.h"
+#include "ui/Dialogs.h"
 #include "ui/FileDialog.h"
-#include "ui/MessageBox.h"
+#include "ui/Palette.h"
+#include "ui/Pictures.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,7 +41,7 @@ PathDialogParts buildPathDialog(QDialog *dialog, const QString &background, QSiz
 {
     dialog->setFixedSize(size);
     dialog->setModal(true);
-    auto *panel = new ui::PicturePanel(background, QColor(0xf3, 0xf8, 0xfb), dialog);
+    auto *panel = new ui::PicturePanel(background, palette::mist, dialog);
     panel->setGeometry(0, 0, size.width(), size.height());
 
     PathDialogParts parts{};

@@ -13,8 +13,9 @@
 #include "store/ChapterList.h"
 #include "store/DmSqlite.h"
 #include "ui/Chrome.h"
-#include "ui/MessageBox.h"
+#include "ui/Dialogs.h"
 #include "ui/PictureButton.h"
+#include "ui/Pictures.h"
 #include "ui/TreeFill.h"
 
 #include <QApplication>

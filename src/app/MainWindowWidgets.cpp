@@ -8,6 +8,7 @@
 #include "ui/Chrome.h"
 #include "ui/Palette.h"
 #include "ui/PictureButton.h"
+#include "ui/Pictures.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,8 +27,6 @@ constexpr int kToolbarHeight = 113;
 constexpr int kBottomHeight = 33;
 constexpr int kTreeWidth = 256;
 
-const QColor kStripColour = palette::strip;
-
 QFont uiFont(int pixelSize, bool bold)
 {
     QFont f;
@@ -41,7 +40,7 @@ QFont uiFont(int pixelSize, bool bold)
 
 void TFrm_Main::buildTitleStrip(QVBoxLayout *root)
 {
-    rzpnlTop = new ui::PicturePanel(QStringLiteral("rzpnlTop.png"), kStripColour, this);
+    rzpnlTop = new ui::PicturePanel(QStringLiteral("rzpnlTop.png"), palette::strip, this);
     rzpnlTop->setObjectName(QStringLiteral("rzpnlTop"));
     rzpnlTop->setFixedHeight(kTitleHeight);
     rzpnlTop->installEventFilter(this);
@@ -77,7 +76,7 @@ void TFrm_Main::layoutTitleButtons()
 
 void TFrm_Main::buildToolbar(QVBoxLayout *root)
 {
-    pnlTool = new ui::PicturePanel(QStringLiteral("pnlTool.jpg"), kStripColour, this);
+    pnlTool = new ui::PicturePanel(QStringLiteral("pnlTool.jpg"), palette::strip, this);
     pnlTool->setObjectName(QStringLiteral("pnlTool"));
     pnlTool->setFixedHeight(kToolbarHeight);
     auto *row = new QHBoxLayout(pnlTool);
@@ -259,7 +258,7 @@ void TFrm_Main::buildHomePage()
 
 void TFrm_Main::buildStatusBar(QVBoxLayout *root)
 {
-    Pnl_Bottom = new ui::PicturePanel(QStringLiteral("Pnl_Bottom.png"), kStripColour, this);
+    Pnl_Bottom = new ui::PicturePanel(QStringLiteral("Pnl_Bottom.png"), palette::strip, this);
     Pnl_Bottom->setObjectName(QStringLiteral("Pnl_Bottom"));
     Pnl_Bottom->setFixedHeight(kBottomHeight);
     ui::makeDragHandle(Pnl_Bottom);

@@ -6,7 +6,7 @@
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "store/DmSqlite.h"
-#include "ui/MessageBox.h"
+#include "ui/Dialogs.h"
 #include "ui/PlainMessage.h"
 
 #include <QCalendarWidget>

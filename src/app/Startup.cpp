@@ -8,7 +8,7 @@
 #include "base/ProgramFolder.h"
 #include "base/Settings.h"
 #include "store/DmSqlite.h"
-#include "ui/MessageBox.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -4,7 +4,7 @@
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "base/ProgramFolder.h"
-#include "ui/MessageBox.h"
+#include "ui/Dialogs.h"
 #include "ui/PlainMessage.h"
 
 #include <QDir>

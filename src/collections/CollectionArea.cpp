@@ -6,7 +6,8 @@
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "ui/Chrome.h"
-#include "ui/MessageBox.h"
+#include "ui/Dialogs.h"
+#include "ui/Pictures.h"
 #include "ui/PlainMessage.h"
 #include "ui/TreeFill.h"
 

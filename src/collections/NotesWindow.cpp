@@ -6,7 +6,8 @@
 #include "pages/PageView.h"
 #include "store/Database.h"
 #include "ui/Chrome.h"
-#include "ui/MessageBox.h"
+#include "ui/Dialogs.h"
+#include "ui/Palette.h"
 #include "ui/PlainMessage.h"
 
 #include <QFrame>
@@ -53,7 +54,7 @@ TFrm_Notes::TFrm_Notes(store::Database &db, qint64 levelId, int levelType, qint6
     resize(kWidth, kHeight);
     setMinimumSize(640, 400);
 
-    Image1 = new ui::PicturePanel(QStringLiteral("notes_back.jpg"), QColor(0xee, 0xf5, 0xf9), this);
+    Image1 = new ui::PicturePanel(QStringLiteral("notes_back.jpg"), palette::pageTop, this);
     Image1->setObjectName(QStringLiteral("Image1"));
 
     Panel1 = new QFrame(this);

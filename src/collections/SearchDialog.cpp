@@ -3,7 +3,8 @@
 #include "collections/CollectionsLog.h"
 #include "store/Codes.h"
 #include "ui/Chrome.h"
-#include "ui/MessageBox.h"
+#include "ui/Dialogs.h"
+#include "ui/Palette.h"
 #include "ui/PictureButton.h"
 #include "ui/PlainMessage.h"
 
@@ -57,7 +58,7 @@ TFrm_Problem_Search::TFrm_Problem_Search(std::function<store::Database *()> data
     setModal(true);
     setFixedSize(kWidth, kHeight);
 
-    rzpnlTop = new ui::PicturePanel(QStringLiteral("search_title.png"), QColor(0x14, 0x62, 0x80), this);
+    rzpnlTop = new ui::PicturePanel(QStringLiteral("search_title.png"), palette::titleTop, this);
     rzpnlTop->setObjectName(QStringLiteral("rzpnlTop"));
     rzpnlTop->setGeometry(0, 0, kWidth, kTitleHeight);
     ui::makeDragHandle(rzpnlTop);
@@ -80,7 +81,7 @@ TFrm_Problem_Search::TFrm_Problem_Search(std::function<store::Database *()> data
     imgClose->setToolTip(QStringLiteral("关闭"));
     connect(imgClose, &ui::PictureButton::clicked, this, &TFrm_Problem_Search::imgCloseClick);
 
-    rzpnlBody = new ui::PicturePanel(QStringLiteral("search_back.jpg"), QColor(0xee, 0xf5, 0xf9), this);
+    rzpnlBody = new ui::PicturePanel(QStringLiteral("search_back.jpg"), palette::pageTop, this);
     rzpnlBody->setObjectName(QStringLiteral("rzpnlBody"));
     rzpnlBody->setGeometry(0, kTitleHeight, kWidth, kHeight - kTitleHeight);
 

@@ -8,6 +8,7 @@
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "ui/Chrome.h"
+#include "ui/Palette.h"
 #include "ui/PictureButton.h"
 
 #include <QApplication>
@@ -30,8 +31,6 @@ namespace {
 constexpr int kTitleHeight = 34;
 constexpr int kBottomHeight = 33;
 constexpr int kColumnWidth = 220;
-
-const QColor kStripColour(0x1d, 0x5f, 0x7a);
 
 QFont boldFont(int pixelSize)
 {
@@ -139,7 +138,7 @@ TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, Qu
     root->setSpacing(0);
 
     // Title strip.
-    rzpnlTop = new ui::PicturePanel(QStringLiteral("rzpnlTop.png"), kStripColour, this);
+    rzpnlTop = new ui::PicturePanel(QStringLiteral("rzpnlTop.png"), palette::strip, this);
     rzpnlTop->setObjectName(QStringLiteral("rzpnlTop"));
     rzpnlTop->setFixedHeight(kTitleHeight);
     ui::makeDragHandle(rzpnlTop);
@@ -193,7 +192,7 @@ TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, Qu
     label(m_column, QStringLiteral("未答"), Qt::black, {167, 78});
 
     // Bottom strip with the status texts.
-    Pnl_Bottom = new ui::PicturePanel(QStringLiteral("Pnl_Bottom.png"), kStripColour, this);
+    Pnl_Bottom = new ui::PicturePanel(QStringLiteral("Pnl_Bottom.png"), palette::strip, this);
     Pnl_Bottom->setObjectName(QStringLiteral("Pnl_Bottom"));
     Pnl_Bottom->setFixedHeight(kBottomHeight);
     ui::makeDragHandle(Pnl_Bottom);

@@ -1,8 +1,7 @@
 #include "ui/Chrome.h"
 
-#include "base/Log.h"
 #include "ui/PictureButton.h"
-#include "ui/UiLog.h"
+#include "ui/Pictures.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -11,16 +10,13 @@
 
 namespace ui {
 
-QPixmap loadPicture(const QString &fileName)
+PicturePanel::PicturePanel(const QString &pictureName, QColor fallback, QWidget *parent)
+    : PicturePanel(pictureName, [fallback](QPainter &p, const QRect &r) { p.fillRect(r, fallback); }, parent)
 {
-    QPixmap pm;
-    if (!pm.load(PictureButton::pictureFile(fileName)))
-        qCWarning(lcUi) << "picture missing:" << fileName;
-    return pm;
 }
 
-PicturePanel::PicturePanel(const QString &pictureName, QColor fallback, QWidget *parent)
-    : QWidget(parent), m_picture(loadPicture(pictureName)), m_fallback(fallback)
+PicturePanel::PicturePanel(const QString &pictureName, Painter fallback, QWidget *parent)
+    : QWidget(parent), m_picture(loadPicture(pictureName)), m_fallback(std::move(fallback))
 {
 }
 
@@ -28,7 +24,7 @@ void PicturePanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     if (m_picture.isNull())
-        p.fillRect(rect(), m_fallback);
+        m_fallback(p, rect());
     else
         p.drawPixmap(rect(), m_picture);
 }

@@ -7,27 +7,26 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 namespace ui {
 
 class PictureButton;
 
-// images/<fileName> of the program folder; a null picture (and a log line)
-// when it is missing.
-QPixmap loadPicture(const QString &fileName);
-
-// A strip or panel whose background is a stretched picture; `fallback` fills
-// it when the picture is missing.
+// A strip or panel whose background is a stretched picture of the images
+// folder; where the picture is missing, `fallback` fills it or paints it.
 class PicturePanel : public QWidget {
 public:
+    using Painter = std::function<void(QPainter &, const QRect &)>;
     PicturePanel(const QString &pictureName, QColor fallback, QWidget *parent);
+    PicturePanel(const QString &pictureName, Painter fallback, QWidget *parent);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QPixmap m_picture;
-    QColor m_fallback;
+    Painter m_fallback;
 };
 
 // The minimise, maximise and close pictures of a title strip (27 × 22 each).

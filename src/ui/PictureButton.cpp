@@ -1,38 +1,42 @@
 #include "ui/PictureButton.h"
 
-#include "base/Log.h"
-#include "base/ProgramFolder.h"
-#include "ui/UiLog.h"
+#include "ui/Palette.h"
+#include "ui/Pictures.h"
 
+#include <QLinearGradient>
 #include <QMouseEvent>
-#include <QPixmap>
+#include <QPainter>
 
 namespace ui {
 
-PictureButton::PictureButton(const QString &componentName, const QString &leaveExt, QWidget *parent)
-    : QLabel(parent), m_name(componentName), m_leaveExt(leaveExt)
+PictureButton::PictureButton(const QString &name, const QString &restExt, QWidget *parent)
+    : PictureButton(name, restExt, QStringLiteral(".jpg"), false, Fallback::None, QString(), parent)
 {
-    setObjectName(componentName);
+}
+
+PictureButton::PictureButton(const QString &name, const QString &text, Fallback fallback, QWidget *parent)
+    : PictureButton(name, QStringLiteral(".png"), QStringLiteral(".png"), true, fallback, text, parent)
+{
+}
+
+PictureButton::PictureButton(const QString &name, const QString &restExt, const QString &activeExt, bool whileHeld,
+                             Fallback fallback, const QString &text, QWidget *parent)
+    : QWidget(parent), m_restExt(restExt), m_activeExt(activeExt), m_whileHeld(whileHeld), m_fallback(fallback)
+{
+    setObjectName(name);
     setCursor(Qt::PointingHandCursor);
-    setScaledContents(true);
-    showPicture(m_name + QStringLiteral("_1") + m_leaveExt);
+    setFace(name, text);
 }
 
-QString PictureButton::pictureFile(const QString &fileName)
+void PictureButton::setFace(const QString &name, const QString &text)
 {
-    return base::ProgramFolder::picture(QStringLiteral("images/") + fileName);
-}
-
-void PictureButton::showPicture(const QString &fileName)
-{
-    QPixmap pm;
-    if (!pm.load(pictureFile(fileName))) {
-        // The button keeps the picture it had.
-        qCWarning(lcUi) << "button picture missing:" << fileName;
-        return;
-    }
-    setPixmap(pm);
-    m_current = fileName;
+    m_name = name;
+    m_text = text;
+    setAccessibleName(text);
+    // The old face's pictures must not stand in for the new one's.
+    m_picture = QPixmap();
+    m_current.clear();
+    refresh();
 }
 
 void PictureButton::setRestingPicture(const QString &fileName, bool keepOnLeave)
@@ -41,30 +45,136 @@ void PictureButton::setRestingPicture(const QString &fileName, bool keepOnLeave)
     showPicture(fileName);
 }
 
+void PictureButton::refresh()
+{
+    const int s = state();
+    if (s == 1 && !m_resting.isEmpty())
+        showPicture(m_resting);
+    else
+        showPicture(m_name + QStringLiteral("_%1").arg(s) + (s == 1 ? m_restExt : m_activeExt));
+}
+
+void PictureButton::showPicture(const QString &fileName)
+{
+    if (fileName != m_current) {
+        const QPixmap pm = loadPicture(fileName);
+        if (!pm.isNull()) {
+            m_picture = pm;
+            m_current = fileName;
+        }
+    }
+    update();
+}
+
+QSize PictureButton::sizeHint() const
+{
+    return m_picture.isNull() ? QWidget::sizeHint() : m_picture.deviceIndependentSize().toSize();
+}
+
+void PictureButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (!m_picture.isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(rect(), m_picture);
+        return;
+    }
+    if (m_fallback != Fallback::None)
+        paintStandIn(p);
+}
+
+void PictureButton::paintStandIn(QPainter &p) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const int s = state();
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_fallback == Fallback::Cross) {
+        if (s > 1)
+            p.fillRect(rect(), s == 3 ? QColor(0xb8, 0x2e, 0x2e) : QColor(0xd9, 0x48, 0x48));
+        p.setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap));
+        const QPointF c = r.center();
+        p.drawLine(c + QPointF(-5, -5), c + QPointF(5, 5));
+        p.drawLine(c + QPointF(5, -5), c + QPointF(-5, 5));
+        return;
+    }
+    QLinearGradient g(0, 0, 0, height());
+    QColor border;
+    QColor ink;
+    if (m_fallback == Fallback::Accent) {
+        const QColor top = s == 2 ? palette::accent.lighter(112) : (s == 3 ? palette::accentDark : palette::accent);
+        g.setColorAt(0, top.lighter(108));
+        g.setColorAt(1, top.darker(110));
+        border = palette::accentDark.darker(110);
+        ink = Qt::white;
+    } else {
+        g.setColorAt(0, s == 3 ? QColor(0xe2, 0xea, 0xf0) : Qt::white);
+        g.setColorAt(1, s == 2 ? QColor(0xe8, 0xf5, 0xfd) : QColor(0xe6, 0xed, 0xf2));
+        border = s == 2 ? palette::accent : QColor(0xaf, 0xc3, 0xd1);
+        ink = QColor(0x23, 0x40, 0x52);
+    }
+    p.setPen(border);
+    p.setBrush(g);
+    p.drawRoundedRect(r, 5, 5);
+    p.setFont(font());
+    p.setPen(ink);
+    p.drawText(rect(), Qt::AlignCenter, m_text);
+}
+
+void PictureButton::setDown(bool down)
+{
+    if (down == m_down)
+        return;
+    m_down = down;
+    if (m_whileHeld)
+        move(pos() + (down ? QPoint(1, 1) : QPoint(-1, -1)));
+    refresh();
+}
+
 void PictureButton::enterEvent(QEnterEvent *event)
 {
-    showPicture(m_name + QStringLiteral("_2.jpg"));
-    QLabel::enterEvent(event);
+    m_hover = true;
+    refresh();
+    QWidget::enterEvent(event);
 }
 
 void PictureButton::leaveEvent(QEvent *event)
 {
-    showPicture(m_resting.isEmpty() ? m_name + QStringLiteral("_1") + m_leaveExt : m_resting);
-    QLabel::leaveEvent(event);
+    m_hover = false;
+    if (!m_whileHeld)
+        m_down = false; // the pressed picture lasts until the mouse leaves
+    refresh();
+    QWidget::leaveEvent(event);
 }
 
 void PictureButton::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        showPicture(m_name + QStringLiteral("_3.jpg"));
-    QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        m_held = true;
+        setDown(true);
+    }
+    event->accept();
 }
 
 void PictureButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (event->button() != Qt::LeftButton || !m_held)
+        return;
+    m_held = false;
+    if (m_whileHeld)
+        setDown(false);
+    // A button that moved back on release still counts a release on its old place.
+    const int slack = m_whileHeld ? 1 : 0;
+    if (rect().adjusted(-slack, -slack, slack, slack).contains(event->position().toPoint()))
         Q_EMIT clicked();
-    QLabel::mouseReleaseEvent(event);
+}
+
+void PictureButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        m_held = false;
+        setDown(false);
+    }
+    QWidget::changeEvent(event);
 }
 
 LinkLabel::LinkLabel(QWidget *parent) : QLabel(parent)

@@ -8,7 +8,7 @@
 #include "support/PageTestMain.h"
 #include "support/TestSupport.h"
 #include "ui/FileDialog.h"
-#include "ui/MessageBox.h"
+#include "ui/MessageBoxSeam.h"
 #include "ui/PictureButton.h"
 
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "store/Schema.h"
 #include "support/PageTestMain.h"
 #include "support/TestSupport.h"
-#include "ui/MessageBox.h"
+#include "ui/MessageBoxSeam.h"
 #include "ui/PictureButton.h"
 #include "ui/PlainMessage.h"
 
@@ -182,7 +182,7 @@ private Q_SLOTS:
         ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         dialog.btnOKClick();
         QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
-        QCOMPARE(ui::MessageBoxSeam::lastShown().kind, 2);
+        QCOMPARE(ui::MessageBoxSeam::lastShown().kind, ui::BoxKind::Error);
         QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
         QCOMPARE(countdown.text(), QStringLiteral("0"));
         QCOMPARE(dialog.result(), int(QDialog::Rejected)); // never accepted

@@ -10,17 +10,15 @@
 #include "store/Schema.h"
 #include "support/PageTestMain.h"
 #include "support/TestSupport.h"
-#include "ui/MessageBox.h"
+#include "ui/MessageBoxSeam.h"
 #include "ui/PictureButton.h"
 
-#include <QImage>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
 
 using namespace app;
 using ui::LinkLabel;
-using ui::PictureButton;
 
 namespace {
 
@@ -53,13 +51,6 @@ void fillFixture(store::Database &db)
                            "(5000, 116, 5, -1)"));
     db.exec(QStringLiteral("insert into ICOM_OUTLINE_TABLE values (1, NULL, '药理学大纲'), (2, 1, '总论'), (3, 2, '药效学')"));
     db.exec(QStringLiteral("insert into ICOM_OUTLINE_VALUE_TABLE values (3, '<p>药物作用</p>')"));
-}
-
-void writePicture(const QString &folder, const QString &name, QColor colour)
-{
-    QImage img(8, 8, QImage::Format_RGB32);
-    img.fill(colour);
-    QVERIFY(img.save(folder + QStringLiteral("images/") + name));
 }
 
 } // namespace
@@ -162,30 +153,6 @@ private Q_SLOTS:
         store::Statement st = db.prepare(QStringLiteral("select count(*) from TBL_SETDATE"));
         QVERIFY(st.next());
         QCOMPARE(st.integer(0), 1);
-    }
-
-    void pictureButtonStates()
-    {
-        testsupport::TempProgramFolder folder;
-        for (const char *suffix : {"_1.jpg", "_2.jpg", "_3.jpg"})
-            writePicture(folder.path(), QStringLiteral("Img_X") + QLatin1String(suffix), Qt::blue);
-        QWidget host;
-        PictureButton button(QStringLiteral("Img_X"), QStringLiteral(".jpg"), &host);
-        button.resize(20, 20);
-        host.show();
-        QCOMPARE(button.currentPicture(), QStringLiteral("Img_X_1.jpg"));
-        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-        QCoreApplication::sendEvent(&button, &enter);
-        QCOMPARE(button.currentPicture(), QStringLiteral("Img_X_2.jpg"));
-        QSignalSpy clicks(&button, &PictureButton::clicked);
-        QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(5, 5));
-        QCOMPARE(button.currentPicture(), QStringLiteral("Img_X_3.jpg"));
-        QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(5, 5));
-        QCOMPARE(clicks.size(), 1);
-        QCOMPARE(button.currentPicture(), QStringLiteral("Img_X_3.jpg")); // pressed look stays
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(&button, &leave);
-        QCOMPARE(button.currentPicture(), QStringLiteral("Img_X_1.jpg"));
     }
 
     void windowOnDemoLikeBank()

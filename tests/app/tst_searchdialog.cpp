@@ -7,7 +7,7 @@
 #include "store/Schema.h"
 #include "support/PageTestMain.h"
 #include "support/TestSupport.h"
-#include "ui/MessageBox.h"
+#include "ui/MessageBoxSeam.h"
 #include "ui/PictureButton.h"
 #include "ui/PlainMessage.h"
 

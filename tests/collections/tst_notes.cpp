@@ -8,7 +8,7 @@
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
-#include "ui/MessageBox.h"
+#include "ui/MessageBoxSeam.h"
 #include "ui/PlainMessage.h"
 
 #include <QPlainTextEdit>

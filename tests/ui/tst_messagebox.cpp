@@ -1,6 +1,7 @@
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "support/TestSupport.h"
+#include "ui/Dialogs.h"
 #include "ui/MessageBox.h"
 
 #include <QDeadlineTimer>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 
+using ui::BoxKind;
 using ui::MessageBoxSeam;
 using ui::ShownMessageBox;
 using ui::TFrmMessageBox;
@@ -100,10 +102,10 @@ void perform(TFrmMessageBox *box, Act act)
     }
 }
 
-int runBox(int tag, const QString &text)
+int runBox(BoxKind kind, const QString &text)
 {
     auto *box = new TFrmMessageBox;
-    box->setTag(tag);
+    box->setKind(kind);
     box->setViewCaption(text);
     return box->exec();
 }
@@ -112,6 +114,7 @@ int runBox(int tag, const QString &text)
 
 using Thrower = std::function<void()>;
 Q_DECLARE_METATYPE(Act)
+Q_DECLARE_METATYPE(BoxKind)
 Q_DECLARE_METATYPE(Thrower)
 
 class TestMessageBox : public QObject {
@@ -217,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(box->yesReturn(), yesReturn);
         QCOMPARE(box->yesButton()->text(), yesText);
 
-        const auto check = [box = box.get()](ui::MessageBoxButton *button, QPoint at, const char *name) {
+        const auto check = [box = box.get()](ui::PictureButton *button, QPoint at, const char *name) {
             QVERIFY2(button->isHidden() == at.isNull(), name);
             if (!at.isNull())
                 QCOMPARE(button->geometry(), QRect(at, QSize(120, 35)));
@@ -259,33 +262,33 @@ private Q_SLOTS:
 
     void realBoxAnswers_data()
     {
-        QTest::addColumn<int>("tag");
+        QTest::addColumn<BoxKind>("kind");
         QTest::addColumn<Act>("act");
         QTest::addColumn<int>("expected");
 
-        QTest::newRow("0 enter") << 0 << Act::Enter << 1;
-        QTest::newRow("0 enter on the text") << 0 << Act::EnterOnText << 1;
-        QTest::newRow("0 ok") << 0 << Act::Yes << 1;
-        QTest::newRow("0 cross") << 0 << Act::Cross << 2;
-        QTest::newRow("0 escape") << 0 << Act::Escape << 2;
-        QTest::newRow("2 ok") << 2 << Act::Yes << 1;
-        QTest::newRow("3 enter") << 3 << Act::Enter << 1;
-        QTest::newRow("3 ok") << 3 << Act::Yes << 1;
-        QTest::newRow("3 cancel") << 3 << Act::Cancel << 2;
-        QTest::newRow("3 cross") << 3 << Act::Cross << 2;
-        QTest::newRow("4 enter") << 4 << Act::Enter << 6;
-        QTest::newRow("4 yes") << 4 << Act::Yes << 6;
-        QTest::newRow("4 no") << 4 << Act::No << 7;
-        QTest::newRow("5 enter") << 5 << Act::Enter << 6;
-        QTest::newRow("5 yes") << 5 << Act::Yes << 6;
-        QTest::newRow("5 no") << 5 << Act::No << 7;
-        QTest::newRow("5 cancel") << 5 << Act::Cancel << 2;
-        QTest::newRow("5 cross") << 5 << Act::Cross << 2;
+        QTest::newRow("information enter") << BoxKind::Information << Act::Enter << 1;
+        QTest::newRow("information enter on the text") << BoxKind::Information << Act::EnterOnText << 1;
+        QTest::newRow("information ok") << BoxKind::Information << Act::Yes << 1;
+        QTest::newRow("information cross") << BoxKind::Information << Act::Cross << 2;
+        QTest::newRow("information escape") << BoxKind::Information << Act::Escape << 2;
+        QTest::newRow("error ok") << BoxKind::Error << Act::Yes << 1;
+        QTest::newRow("ok/cancel enter") << BoxKind::OkCancel << Act::Enter << 1;
+        QTest::newRow("ok/cancel ok") << BoxKind::OkCancel << Act::Yes << 1;
+        QTest::newRow("ok/cancel cancel") << BoxKind::OkCancel << Act::Cancel << 2;
+        QTest::newRow("ok/cancel cross") << BoxKind::OkCancel << Act::Cross << 2;
+        QTest::newRow("yes/no enter") << BoxKind::YesNo << Act::Enter << 6;
+        QTest::newRow("yes/no yes") << BoxKind::YesNo << Act::Yes << 6;
+        QTest::newRow("yes/no no") << BoxKind::YesNo << Act::No << 7;
+        QTest::newRow("yes/no/cancel enter") << BoxKind::YesNoCancel << Act::Enter << 6;
+        QTest::newRow("yes/no/cancel yes") << BoxKind::YesNoCancel << Act::Yes << 6;
+        QTest::newRow("yes/no/cancel no") << BoxKind::YesNoCancel << Act::No << 7;
+        QTest::newRow("yes/no/cancel cancel") << BoxKind::YesNoCancel << Act::Cancel << 2;
+        QTest::newRow("yes/no/cancel cross") << BoxKind::YesNoCancel << Act::Cross << 2;
     }
 
     void realBoxAnswers()
     {
-        QFETCH(int, tag);
+        QFETCH(BoxKind, kind);
         QFETCH(Act, act);
         QFETCH(int, expected);
 
@@ -294,9 +297,9 @@ private Q_SLOTS:
             seen = box;
             perform(box, act);
         });
-        QCOMPARE(runBox(tag, QStringLiteral("继续吗？")), expected);
+        QCOMPARE(runBox(kind, QStringLiteral("继续吗？")), expected);
         QVERIFY(seen.isNull() && MessageBoxSeam::lastShown().result == expected);
-        QCOMPARE(MessageBoxSeam::lastShown().kind, tag);
+        QCOMPARE(MessageBoxSeam::lastShown().kind, kind);
     }
 
     void yesNoBoxCannotBeDismissed()
@@ -311,7 +314,7 @@ private Q_SLOTS:
             stillOpen = box->isVisible() && !box->isClosing();
             perform(box, Act::No);
         });
-        QCOMPARE(runBox(4, QStringLiteral("覆盖现有数据？")), 7);
+        QCOMPARE(runBox(BoxKind::YesNo, QStringLiteral("覆盖现有数据？")), 7);
         QVERIFY(stillOpen);
     }
 
@@ -320,7 +323,7 @@ private Q_SLOTS:
         QPoint rest, pressed, released;
         int stateWhilePressed = 0;
         whenShown([&](TFrmMessageBox *box) {
-            ui::MessageBoxButton *cancel = box->cancelButton();
+            ui::PictureButton *cancel = box->cancelButton();
             rest = cancel->pos();
             QTest::mousePress(cancel, Qt::LeftButton);
             pressed = cancel->pos();
@@ -328,7 +331,7 @@ private Q_SLOTS:
             QTest::mouseRelease(cancel, Qt::LeftButton);
             released = cancel->pos();
         });
-        QCOMPARE(runBox(3, QStringLiteral("确定退出系统？")), 2);
+        QCOMPARE(runBox(BoxKind::OkCancel, QStringLiteral("确定退出系统？")), 2);
         QCOMPARE(pressed, rest + QPoint(1, 1));
         QCOMPARE(released, rest);
         QCOMPARE(stateWhilePressed, 3);
@@ -337,13 +340,13 @@ private Q_SLOTS:
     void pressReleasedOutsideDoesNotAnswer()
     {
         whenShown([&](TFrmMessageBox *box) {
-            ui::MessageBoxButton *cancel = box->cancelButton();
+            ui::PictureButton *cancel = box->cancelButton();
             QTest::mousePress(cancel, Qt::LeftButton);
             QTest::mouseRelease(cancel, Qt::LeftButton, {}, QPoint(-40, -40));
             QVERIFY(!box->isClosing());
             QTest::keyClick(box, Qt::Key_Return);
         });
-        QCOMPARE(runBox(3, QStringLiteral("确定退出系统？")), 1);
+        QCOMPARE(runBox(BoxKind::OkCancel, QStringLiteral("确定退出系统？")), 1);
     }
 
     void titleStripDragsTheBox()
@@ -358,7 +361,7 @@ private Q_SLOTS:
             after = box->pos();
             QTest::keyClick(box, Qt::Key_Return);
         });
-        runBox(0, QStringLiteral("拖动"));
+        runBox(BoxKind::Information, QStringLiteral("拖动"));
         // Where the platform moves windows itself the box cannot see it move.
         if (after == before)
             QSKIP("the platform moved the window itself");
@@ -377,7 +380,7 @@ private Q_SLOTS:
             // A second answer during the fade changes nothing.
             QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
         });
-        QCOMPARE(runBox(3, QStringLiteral("确定退出系统？")), 1);
+        QCOMPARE(runBox(BoxKind::OkCancel, QStringLiteral("确定退出系统？")), 1);
         QVERIFY(visibleWhileFading);
         QVERIFY(seen.isNull());
     }
@@ -417,18 +420,18 @@ private Q_SLOTS:
         MessageBoxSeam::answerNext(7);
         QCOMPARE(OKCancelDlg(QStringLiteral("确定退出系统？")), 1);
         InfoDlg(QStringLiteral("首页不允许最大化！"));
-        QCOMPARE(runBox(5, QStringLiteral("保存修改？")), 7);
+        QCOMPARE(runBox(BoxKind::YesNoCancel, QStringLiteral("保存修改？")), 7);
 
         const QList<ShownMessageBox> &shown = MessageBoxSeam::shown();
         QCOMPARE(shown.size(), 3);
-        QCOMPARE(shown[0].kind, 3);
+        QCOMPARE(shown[0].kind, BoxKind::OkCancel);
         QCOMPARE(shown[0].title, QStringLiteral("确认"));
         QCOMPARE(shown[0].text, QStringLiteral("确定退出系统？"));
         QCOMPARE(shown[0].result, 1);
-        QCOMPARE(shown[1].kind, 0);
+        QCOMPARE(shown[1].kind, BoxKind::Information);
         QCOMPARE(shown[1].title, QStringLiteral("提示"));
         QCOMPARE(shown[1].text, QStringLiteral("首页不允许最大化！"));
-        QCOMPARE(shown[2].kind, 5);
+        QCOMPARE(shown[2].kind, BoxKind::YesNoCancel);
         QCOMPARE(shown[2].result, 7);
         QCOMPARE(shown[0].buttons, (QStringList{QStringLiteral("确定"), QStringLiteral("取消")}));
         QCOMPARE(shown[1].buttons, QStringList{QStringLiteral("确定")});
@@ -436,7 +439,7 @@ private Q_SLOTS:
         QVERIFY(shown[2].cross);
 
         MessageBoxSeam::answerNext(6);
-        QCOMPARE(runBox(4, QStringLiteral("覆盖？")), 6);
+        QCOMPARE(runBox(BoxKind::YesNo, QStringLiteral("覆盖？")), 6);
         QCOMPARE(MessageBoxSeam::lastShown().buttons, (QStringList{QStringLiteral("是"), QStringLiteral("否")}));
         QVERIFY(!MessageBoxSeam::lastShown().cross);
     }
@@ -471,7 +474,7 @@ private Q_SLOTS:
             InfoDlg(QStringLiteral("收藏成功"));
         }
         QCOMPARE(cancelShown, question);
-        QCOMPARE(MessageBoxSeam::lastShown().kind, question ? 3 : 0);
+        QCOMPARE(MessageBoxSeam::lastShown().kind, question ? BoxKind::OkCancel : BoxKind::Information);
         QVERIFY(todaysLog().isEmpty());
     }
 
@@ -555,7 +558,7 @@ private Q_SLOTS:
             QVERIFY(face.save(imagesDir() + QStringLiteral("msgbox_cancel_%1.png").arg(state)));
         }
         auto box = std::make_unique<TFrmMessageBox>();
-        box->setTag(3);
+        box->setKind(BoxKind::OkCancel);
         box->prepare();
         QVERIFY(box->cancelButton()->hasPictures());
         QCOMPARE(box->cancelButton()->grab().toImage().pixelColor(60, 17), QColor(60, 0, 200));
@@ -567,7 +570,7 @@ private Q_SLOTS:
         // A window of the program that appears while the box waits (the main
         // window getting a new native window) must not bury the modal box.
         auto *box = new TFrmMessageBox;
-        box->setTag(0);
+        box->setKind(BoxKind::Information);
         box->setViewCaption(QStringLiteral("在上面"));
         QWidget other;
         other.resize(300, 200);

@@ -1,7 +1,8 @@
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "support/TestSupport.h"
-#include "ui/MessageBox.h"
+#include "ui/Dialogs.h"
+#include "ui/MessageBoxSeam.h"
 
 #include <QFile>
 #include <QtTest>
@@ -43,12 +44,12 @@ private Q_SLOTS:
 
         const QList<ui::ShownMessageBox> &shown = MessageBoxSeam::shown();
         QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[0].kind, 3);
+        QCOMPARE(shown[0].kind, ui::BoxKind::OkCancel);
         QCOMPARE(shown[0].title, QStringLiteral("确认"));
         QCOMPARE(shown[0].text, QStringLiteral("确定退出系统？"));
         QCOMPARE(shown[0].buttons, (QStringList{QStringLiteral("确定"), QStringLiteral("取消")}));
         QCOMPARE(shown[0].result, 2);
-        QCOMPARE(shown[1].kind, 0);
+        QCOMPARE(shown[1].kind, ui::BoxKind::Information);
         QCOMPARE(shown[1].title, QStringLiteral("提示"));
         QCOMPARE(shown[1].buttons, QStringList{QStringLiteral("确定")});
     }
