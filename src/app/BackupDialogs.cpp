@@ -82,6 +82,11 @@ QString backupFileFilter()
     return QStringLiteral("All files (*.db3) (*)");
 }
 
+QString backupOfDamagedDatabaseMessage()
+{
+    return QStringLiteral("数据库文件已损坏，已按原样保存备份，但该备份可能无法用于恢复！");
+}
+
 // ------------------------------------------------------------------ backup
 
 TFrm_data_bak::TFrm_data_bak(store::TDm_Sqlite *dm, QWidget *parent) : QDialog(parent, kDialogFlags), m_dm(dm)
@@ -133,9 +138,19 @@ void TFrm_data_bak::btnOKClick()
         InfoDlg(QStringLiteral("请选择备份路径！"));
         return;
     }
-    QString error;
-    if (m_dm && store::backupDatabase(*m_dm, m_fileName, &error)) {
+    QString error = QStringLiteral("no database");
+    const store::BackupResult result =
+        m_dm ? store::backupDatabase(*m_dm, m_fileName, &error) : store::BackupResult::Failed;
+    if (result == store::BackupResult::Saved) {
         InfoDlg(QStringLiteral("备份成功！"));
+        accept();
+        return;
+    }
+    if (result == store::BackupResult::SavedDamaged) {
+        // Retrying would copy the same damage: the copy is kept and the user
+        // is told what it holds.
+        qCWarning(lcApp).noquote() << "backup of a damaged database kept:" << error;
+        InfoDlg(backupOfDamagedDatabaseMessage());
         accept();
         return;
     }
@@ -201,8 +216,15 @@ void TFrm_data_huiF::btnOKClick()
         InfoDlg(QStringLiteral("请选择恢复路径！"));
         return;
     }
-    QString error = QStringLiteral("no backup chosen with the browse button");
-    if (m_dm && !m_fileName.isEmpty() && store::restoreDatabase(*m_dm, m_fileName, &error)) {
+    // The file the field names, whether browsed or typed: what the user
+    // sees is what is restored.
+    const QString source = QDir::fromNativeSeparators(Edit1->text().trimmed());
+    if (!store::isBackupPath(source)) {
+        InfoDlg(QStringLiteral("请恢复您备份的文件！"));
+        return;
+    }
+    QString error = QStringLiteral("no database");
+    if (m_dm && store::restoreDatabase(*m_dm, source, &error)) {
         Q_EMIT restored();
         InfoDlg(QStringLiteral("成功恢复数据！"));
         accept();

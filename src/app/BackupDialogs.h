@@ -17,6 +17,10 @@ namespace app {
 // pattern lets every file through (backups carry no extension).
 QString backupFileFilter();
 
+// What the backup says when the database it copied fails its check: the copy
+// is kept, as it is.
+QString backupOfDamagedDatabaseMessage();
+
 // Saves a copy of the whole database file under a name the user picks.
 class TFrm_data_bak : public QDialog {
     Q_OBJECT
@@ -66,8 +70,9 @@ public:
     void btnOKClick();
     void btnCancelClick();
 
-    // The backup last chosen with the browse button (and accepted): the file
-    // a restore puts back, whatever the edit field was typed to.
+    // The backup last chosen with the browse button (and accepted), where
+    // the next browse starts. A restore puts back the file the edit field
+    // names, browsed or typed.
     QString chosenFile() const { return m_fileName; }
 
 Q_SIGNALS:

@@ -5,7 +5,10 @@
 #include "app/MainWindow.h"
 #include "app/SetDateDialog.h"
 #include "app/UpdateCheck.h"
+#include "collections/CollectionArea.h"
 #include "ui/PictureButton.h"
+
+#include <QTableWidget>
 
 namespace app {
 
@@ -28,7 +31,14 @@ void TFrm_Main::connectServices()
     connect(Image12, &LinkLabel::clicked, this, [this] {
         if (!Frm_data_huiF) {
             Frm_data_huiF = new TFrm_data_huiF(m_dm, this);
-            connect(Frm_data_huiF, &TFrm_data_huiF::restored, this, &TFrm_Main::reloadTrees);
+            // The trees are read again; the chapter list and the collection
+            // page showed rows of the replaced file, and acting on them would
+            // use its ids, so they are emptied until used again.
+            connect(Frm_data_huiF, &TFrm_data_huiF::restored, this, [this] {
+                reloadTrees();
+                CRDBGrid1->setRowCount(0);
+                collectionArea->forgetDatabaseRows();
+            });
         }
         Frm_data_huiF->exec();
     });

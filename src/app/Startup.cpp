@@ -7,10 +7,12 @@
 #include "base/Log.h"
 #include "base/ProgramFolder.h"
 #include "base/Settings.h"
+#include "store/Backup.h"
 #include "store/DmSqlite.h"
 #include "ui/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 
 #include <memory>
@@ -26,13 +28,22 @@ const QStringList &creationOrder()
     return g_created;
 }
 
-void reportStartupError(const QString &text)
+namespace {
+
+void logLine(const QString &text)
 {
     try {
         WriteLog(text);
     } catch (const std::exception &e) {
         qCWarning(lcApp) << "log not written:" << e.what();
     }
+}
+
+} // namespace
+
+void reportStartupError(const QString &text)
+{
+    logLine(text);
     ErrorDlg(text);
 }
 
@@ -43,10 +54,21 @@ void logFolderMode()
                                   : QStringLiteral("安装方式：程序文件夹 %1，数据文件夹 %2")
                                         .arg(base::ProgramFolder::path(), base::ProgramFolder::dataPath());
     qCInfo(lcApp).noquote() << line;
-    try {
-        WriteLog(line);
-    } catch (const std::exception &e) {
-        qCWarning(lcApp) << "log not written:" << e.what();
+    logLine(line);
+}
+
+void putBackKeptDatabase(const QString &database)
+{
+    QString error;
+    switch (store::recoverKeptCopy(database, &error)) {
+    case store::KeptCopyRecovery::NotNeeded:
+        break;
+    case store::KeptCopyRecovery::PutBack:
+        logLine(QStringLiteral("数据库文件缺失，已放回数据还原前保留的副本：") + QDir::toNativeSeparators(database));
+        break;
+    case store::KeptCopyRecovery::Failed:
+        logLine(QStringLiteral("数据库文件缺失，数据还原前保留的副本未能放回：") + error);
+        break;
     }
 }
 
@@ -73,6 +95,11 @@ int runProgram(int argc, char *argv[])
     g_created << QStringLiteral("TFrm_Main");
     frmSplash->setMainWindow(main.get());
 
+    // A restore cut short by a crash could leave the database under the name
+    // of its kept copy only (earlier versions swapped the files in two
+    // steps). Put back first: an installed copy would otherwise fill the
+    // empty place with the template and the user's data would stay aside.
+    putBackKeptDatabase(store::TDm_Sqlite::databasePath(base::ProgramFolder::dataPath()));
     QString openError = base::ProgramFolder::prepareDataFolder();
     logFolderMode();
     auto dm = std::make_unique<store::TDm_Sqlite>(base::ProgramFolder::dataPath(), base::Settings::databaseKey());

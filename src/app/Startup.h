@@ -18,4 +18,8 @@ void logFolderMode();
 // Shows a kind-2 (error) box with `text` and writes it to the log.
 void reportStartupError(const QString &text);
 
+// Before the database opens: when `database` is missing and the copy a
+// restore keeps lies beside it, puts the copy back and writes that to the log.
+void putBackKeptDatabase(const QString &database);
+
 } // namespace app

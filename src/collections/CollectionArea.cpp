@@ -178,28 +178,38 @@ void CollectionArea::ShowCollectionPage(QTreeWidgetItem *item)
     if (item && item->childCount() > 0)
         return;
     store::Database *db = m_link.database ? m_link.database() : nullptr;
-    bool levelOk = false;
     bool kindOk = false;
-    const int levelType = item ? item->data(0, kLevelTypeRole).toString().trimmed().toInt(&levelOk) : 0;
     const int kind = m_link.main_function_type ? m_link.main_function_type->toInt(&kindOk) : 0;
-    if (!item || !db || !levelOk || !kindOk) {
-        qCInfo(lcCollections) << "no collection page: node, database, level type or kind missing";
+    if (!item || !db || !kindOk) {
+        qCInfo(lcCollections) << "no collection page: node, database or kind missing";
         ui::PlainMessage(m_tree->window(), noPageMessage());
         return;
     }
-    const qint64 treeId = item->data(0, kTreeIdRole).toLongLong();
-    std::optional<QString> body;
+    CollectNode node;
+    node.treeId = item->data(0, kTreeIdRole).toLongLong();
+    node.levelType = item->data(0, kLevelTypeRole).toString();
+    NodePage page;
     try {
-        body = CollectionPageBody(*db, kind, levelType, treeId);
+        page = CollectionNodePage(*db, kind, node, false);
     } catch (const store::DbError &e) {
-        qCWarning(lcCollections) << "collection page of node" << treeId << "not built:" << e.message();
+        qCWarning(lcCollections) << "collection page of node" << node.treeId << "not built:" << e.message();
         ui::PlainMessage(m_tree->window(), noPageMessage());
         return;
     }
-    if (!body)
+    switch (page.outcome) {
+    case NodePage::Outcome::Page:
+        break;
+    case NodePage::Outcome::BadLevelType:
+        qCInfo(lcCollections) << "no collection page: level type" << node.levelType << "of node" << node.treeId
+                              << "is not a number";
+        ui::PlainMessage(m_tree->window(), noPageMessage());
         return;
-    m_pageChapter = ChapterContext{treeId, levelType};
-    pages::WritePage(*m_browser, *body);
+    case NodePage::Outcome::HasChildNodes:
+    case NodePage::Outcome::NoLayout:
+        return;
+    }
+    m_pageChapter = ChapterContext{node.treeId, page.levelType};
+    pages::WritePage(*m_browser, page.body);
 }
 
 void CollectionArea::wb2BeforeNavigate2(const QString &url)
@@ -266,6 +276,15 @@ void CollectionArea::openFeedback(qint64 levelId)
         return;
     }
     m_link.actions.openFeedback(*db, levelId, m_pageChapter->levelType, m_tree->window());
+}
+
+void CollectionArea::forgetDatabaseRows()
+{
+    m_pageChapter.reset();
+    if (m_tree)
+        m_tree->clear();
+    if (m_link.clearCollectionPage)
+        m_link.clearCollectionPage();
 }
 
 void CollectionArea::RefreshNotesLabel(qint64 levelId)

@@ -75,6 +75,11 @@ public:
     // A command address from the browser's page (favourite, feedback, notes).
     void wb2BeforeNavigate2(const QString &url);
 
+    // After the database file was replaced: the tree's nodes, the page and
+    // its chapter name rows of the old file, so all three are dropped. The
+    // next entry reads the tree again.
+    void forgetDatabaseRows();
+
     // Relabels the notes button of `levelId` from the collection table; a
     // database error is shown and leaves the label as it was.
     void RefreshNotesLabel(qint64 levelId);

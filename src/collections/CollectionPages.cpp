@@ -395,4 +395,35 @@ std::optional<QString> CollectionPageBody(Database &db, int kind, int levelType,
     }
 }
 
+NodePage CollectionNodePage(Database &db, int kind, const CollectNode &node, bool hasChildNodes)
+{
+    NodePage page;
+    if (hasChildNodes) {
+        page.outcome = NodePage::Outcome::HasChildNodes;
+        return page;
+    }
+    bool ok = false;
+    page.levelType = node.levelType.trimmed().toInt(&ok);
+    if (!ok) {
+        page.outcome = NodePage::Outcome::BadLevelType;
+        return page;
+    }
+    std::optional<QString> body = CollectionPageBody(db, kind, page.levelType, node.treeId);
+    if (!body) {
+        page.outcome = NodePage::Outcome::NoLayout;
+        return page;
+    }
+    page.outcome = NodePage::Outcome::Page;
+    page.body = std::move(*body);
+    return page;
+}
+
+bool HasChildNodes(const QList<CollectNode> &nodes, qint64 treeId)
+{
+    for (const CollectNode &n : nodes)
+        if (n.parentId == treeId && n.treeId != treeId)
+            return true;
+    return false;
+}
+
 } // namespace collections

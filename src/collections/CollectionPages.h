@@ -42,4 +42,25 @@ bool HasCollectionLayout(int levelType);
 // level type has no layout, so the page in the browser stays as it is.
 std::optional<QString> CollectionPageBody(store::Database &db, int kind, int levelType, qint64 treeId);
 
+// What a click on a node of a collection tree shows.
+struct NodePage {
+    enum class Outcome {
+        Page,          // `body` goes into the browser
+        HasChildNodes, // nothing changes
+        NoLayout,      // nothing changes: the level type has no layout
+        BadLevelType,  // the stored level type is not a number: "无收藏！"
+    };
+    Outcome outcome = Outcome::NoLayout;
+    int levelType = 0;
+    QString body;
+};
+
+// The click on `node` of the tree of `kind`, as the collection area handles
+// it, so the area and the question-bank tool show the same page. Throws
+// store::DbError.
+NodePage CollectionNodePage(store::Database &db, int kind, const CollectNode &node, bool hasChildNodes);
+
+// Whether a node of `nodes` other than `treeId` itself names it as parent.
+bool HasChildNodes(const QList<CollectNode> &nodes, qint64 treeId);
+
 } // namespace collections

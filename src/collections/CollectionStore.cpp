@@ -201,17 +201,13 @@ void SaveStudyNote(Database &db, qint64 levelId, qint64 levelType, qint64 treeId
     const QString note = text.isNull() ? QStringLiteral("") : text;
 
     Savepoint sp(db);
+    // Earlier data may hold several note rows for the question; the oldest is
+    // the one the notes window shows and the one a save updates. The others
+    // keep their texts: nothing the user wrote is deleted here.
     Statement existing = db.prepare(
-        QStringLiteral("select rowid from tbl_collect where level_id=?1 and FUNCTION_TYPE=2 order by rowid"));
+        QStringLiteral("select rowid from tbl_collect where level_id=?1 and FUNCTION_TYPE=2 order by rowid limit 1"));
     existing.bind(1, levelId);
-    qint64 keep = -1;
-    bool duplicates = false;
-    while (existing.next()) {
-        if (keep < 0)
-            keep = existing.integer(0);
-        else
-            duplicates = true;
-    }
+    const qint64 keep = existing.next() ? existing.integer(0) : -1;
     existing.reset();
 
     if (keep < 0) {
@@ -224,15 +220,6 @@ void SaveStudyNote(Database &db, qint64 levelId, qint64 levelType, qint64 treeId
             "update tbl_collect set LEVEL_ID=?1, LEVEL_TYPE=?2, TREE_ID=?3, notes=?4, FUNCTION_TYPE=2 where rowid=?5"));
         update.bindAll(levelId, levelType, treeId, note, keep);
         update.run();
-        if (duplicates) {
-            // Only rows written outside this function can be extra; left in
-            // place, every later save would add yet another one.
-            Statement extra = db.prepare(
-                QStringLiteral("delete from tbl_collect where level_id=?1 and FUNCTION_TYPE=2 and rowid<>?2"));
-            extra.bindAll(levelId, keep);
-            extra.run();
-            qCWarning(lcCollections) << "question" << levelId << "had several study-note rows; kept one";
-        }
     }
     ensurePath(db, store::CollectKind::StudyNote, treeId);
     sp.release();

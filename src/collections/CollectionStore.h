@@ -51,7 +51,7 @@ using store::CountCollected;
 // Keeps one study note per question: updates the question's note row when
 // it has one, inserts it otherwise, then completes the node's path. An empty
 // text is still a note. If earlier data left several note rows for the
-// question, the oldest is kept and updated and the others are removed.
+// question, the oldest is updated and the others are left as they are.
 void SaveStudyNote(store::Database &db, qint64 levelId, qint64 levelType, qint64 treeId, const QString &text);
 
 } // namespace collections

@@ -8,7 +8,11 @@
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "ui/Chrome.h"
+<<<<<<< HEAD
 #include "ui/Palette.h"
+=======
+#include "ui/Dialogs.h"
+>>>>>>> fixdata
 #include "ui/PictureButton.h"
 
 #include <QApplication>
@@ -358,7 +362,9 @@ void TFrm_Problem::openNotes(qint64 levelId)
     try {
         RefreshNotesLabel(m_db, *wb1, levelId);
     } catch (const store::DbError &e) {
+        // The label keeps its old text, which may now be wrong: say why.
         qCWarning(lcPages) << "notes label of" << levelId << "not refreshed:" << e.message();
+        ErrorDlg(e.message());
     }
 }
 
@@ -378,12 +384,19 @@ void TFrm_Problem::recordVerdict(int code, qint64 levelId, const QString &url)
                          [self, code, url](const QString &verdict, bool found) {
                              if (!self)
                                  return;
-                             if (found) {
+                             if (!found) {
+                                 qCWarning(lcPages).noquote()
+                                     << "statistics command names an element the page lacks:" << url;
+                             } else {
                                  if (AnswerBox *b = self->box(code)) {
                                      if (verdict == QLatin1String("right"))
                                          b->setState(AnswerBox::State::Right);
                                      else if (verdict == QLatin1String("error"))
                                          b->setState(AnswerBox::State::Wrong);
+                                 } else {
+                                     qCWarning(lcPages).noquote()
+                                         << "statistics command names box" << code << "of" << self->boxCount()
+                                         << "boxes:" << url;
                                  }
                                  self->updateCounters();
                              }

@@ -13,11 +13,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace store {
 
 namespace {
+
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
 
 bool fail(QString *error, const QString &message)
 {
@@ -85,9 +91,68 @@ bool renameOver(const QString &from, const QString &to, QString *error)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
         const int err = errno;
-        return fail(error, QStringLiteral("cannot rename %1 to %2: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(err))));
+        return fail(error, QStringLiteral("cannot rename %1 to %2: %3").arg(from, to, systemError(err)));
     }
     return true;
+}
+
+BackupResult backupFailed(QString *error, const QString &message)
+{
+    fail(error, message);
+    return BackupResult::Failed;
+}
+
+// Makes the renames done in `file`'s folder survive a power cut: a rename is
+// an entry of the folder, which fsync of the file itself does not write.
+void syncFolderOf(const QString &file)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        qCWarning(lcStore).noquote() << "folder" << QFileInfo(file).absolutePath()
+                                     << "not flushed to disk:" << systemError(errno);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// A second name for `file` (a copy where the file system has no hard links),
+// so the file outlives a rename over its first name.
+bool keepCopy(const QString &file, const QString &copy, QString *error)
+{
+    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(copy).constData()) == 0)
+        return true;
+    qCInfo(lcStore).noquote() << "no hard link for" << copy << "(" << systemError(errno) << "), copying";
+    return copyFile(file, copy, error);
+}
+
+// Whether two files hold the same bytes.
+bool sameBytes(const QString &a, const QString &b, QString *error)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("cannot read %1 and %2 to compare them").arg(a, b));
+    if (fa.size() != fb.size())
+        return fail(error, QStringLiteral("%1 has %2 bytes, %3 has %4").arg(b).arg(fb.size()).arg(a).arg(fa.size()));
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(1 << 20);
+        const QByteArray y = fb.read(1 << 20);
+        if (x.isEmpty() || x != y)
+            return fail(error, QStringLiteral("%1 differs from %2").arg(b, a));
+    }
+    return true;
+}
+
+std::function<void(const QString &)> &restoreStepObserver()
+{
+    static std::function<void(const QString &)> observer;
+    return observer;
+}
+
+void restoreStep(const char *step)
+{
+    if (restoreStepObserver())
+        restoreStepObserver()(QString::fromLatin1(step));
 }
 
 // Holds a read transaction: while it lives no write can reach the file.
@@ -154,38 +219,64 @@ bool isProgramDatabase(const QString &file, const QString &key, QString *error)
     }
 }
 
-bool backupDatabase(TDm_Sqlite &dm, const QString &target, QString *error)
+BackupResult backupDatabase(TDm_Sqlite &dm, const QString &target, QString *error)
 {
     if (target.trimmed().isEmpty())
-        return fail(error, QStringLiteral("no backup file named"));
+        return backupFailed(error, QStringLiteral("no backup file named"));
     const QFileInfo targetInfo(target);
     if (targetInfo.isDir())
-        return fail(error, QStringLiteral("%1 is a folder").arg(target));
+        return backupFailed(error, QStringLiteral("%1 is a folder").arg(target));
     // Renamed over the open database, the copy would leave the connection
     // writing to a file that no longer has a name.
     if (targetInfo.exists() && targetInfo.canonicalFilePath() == QFileInfo(dm.path()).canonicalFilePath())
-        return fail(error, QStringLiteral("%1 is the database itself").arg(target));
+        return backupFailed(error, QStringLiteral("%1 is the database itself").arg(target));
     TempFile temp;
     if (!temp.create(target, error))
-        return false;
+        return BackupResult::Failed;
+    // Copied and compared while no write can change the file.
+    const auto copyAndCompare = [&] {
+        return copyFile(dm.path(), temp.path(), error) && sameBytes(dm.path(), temp.path(), error);
+    };
     try {
         if (dm.isOpen()) {
             ReadLock lock(dm.db());
-            if (!copyFile(dm.path(), temp.path(), error))
-                return false;
-        } else if (!copyFile(dm.path(), temp.path(), error)) {
-            return false;
+            if (!copyAndCompare())
+                return BackupResult::Failed;
+        } else if (!copyAndCompare()) {
+            return BackupResult::Failed;
         }
     } catch (const DbError &e) {
-        return fail(error, e.message());
+        return backupFailed(error, e.message());
     }
-    if (!isProgramDatabase(temp.path(), dm.key(), error))
-        return false;
+    // A copy that does not open with the key is of no use to a restore.
+    try {
+        Database copy;
+        copy.open(temp.path(), dm.key());
+    } catch (const DbError &e) {
+        return backupFailed(error, e.message());
+    }
+    // A damaged database is not refused: a faithful copy of it is what a
+    // user needs most then, and what the check found is reported.
+    QString damage;
+    const bool sound = isProgramDatabase(temp.path(), dm.key(), &damage);
     if (!renameOver(temp.path(), target, error))
-        return false;
+        return BackupResult::Failed;
     temp.release();
+    syncFolderOf(target);
+    if (!sound) {
+        qCWarning(lcStore).noquote() << "database backed up to" << target << "as it is, damaged:" << damage;
+        if (error)
+            *error = damage;
+        return BackupResult::SavedDamaged;
+    }
     qCInfo(lcStore) << "database backed up to" << target;
-    return true;
+    return BackupResult::Saved;
+}
+
+QString keptCopyPath(const QString &database)
+{
+    // The name earlier versions used too, so start-up finds their copies.
+    return database + QStringLiteral(".before-restore");
 }
 
 bool restoreDatabase(TDm_Sqlite &dm, const QString &source, QString *error)
@@ -201,41 +292,79 @@ bool restoreDatabase(TDm_Sqlite &dm, const QString &source, QString *error)
 
     const bool wasOpen = dm.isOpen();
     dm.close();
-    // The old file is kept aside until the new one has opened.
-    const QString aside = database + QStringLiteral(".before-restore");
+    const QString kept = keptCopyPath(database);
     const bool hadOld = QFileInfo::exists(database);
-    QFile::remove(aside);
-    const auto putBack = [&] {
-        if (hadOld && QFileInfo::exists(aside))
-            renameOver(aside, database, nullptr);
-        if (wasOpen) {
-            try {
-                dm.open();
-            } catch (const DbError &e) {
-                qCWarning(lcStore) << "previous database not reopened:" << e.message();
-            }
+    const auto reopen = [&] {
+        if (!wasOpen)
+            return;
+        try {
+            dm.open();
+        } catch (const DbError &e) {
+            qCWarning(lcStore) << "previous database not reopened:" << e.message();
         }
     };
-    if (hadOld && !renameOver(database, aside, error)) {
-        putBack();
-        return false;
+    if (hadOld) {
+        // A copy still here is from a restore cut short after its swap: the
+        // file it kept had already been replaced, as the user asked.
+        QFile::remove(kept);
+        if (!keepCopy(database, kept, error)) {
+            QFile::remove(kept);
+            reopen();
+            return false;
+        }
+        syncFolderOf(database);
+        restoreStep("old file kept");
     }
+    // The one step that changes what the database name holds.
+    // Without a database there was no copy to keep: a kept copy lying here
+    // then is one start-up could not put back, and is left alone.
     if (!renameOver(incoming.path(), database, error)) {
-        putBack();
+        if (hadOld)
+            QFile::remove(kept);
+        reopen();
         return false;
     }
     incoming.release();
+    syncFolderOf(database);
+    restoreStep("new file in place");
     try {
         dm.open();
     } catch (const DbError &e) {
         fail(error, e.message());
-        QFile::remove(database);
-        putBack();
+        dm.close();
+        if (hadOld) {
+            if (renameOver(kept, database, nullptr))
+                syncFolderOf(database);
+        } else {
+            QFile::remove(database);
+        }
+        reopen();
         return false;
     }
-    QFile::remove(aside);
+    restoreStep("new file opened");
+    if (hadOld) {
+        QFile::remove(kept);
+        restoreStep("kept copy removed");
+    }
     qCInfo(lcStore) << "database restored from" << source;
     return true;
+}
+
+KeptCopyRecovery recoverKeptCopy(const QString &database, QString *error)
+{
+    const QString kept = keptCopyPath(database);
+    if (QFileInfo::exists(database) || !QFileInfo(kept).isFile())
+        return KeptCopyRecovery::NotNeeded;
+    if (!renameOver(kept, database, error))
+        return KeptCopyRecovery::Failed;
+    syncFolderOf(database);
+    qCWarning(lcStore).noquote() << "database was missing; put back the copy a restore kept:" << kept;
+    return KeptCopyRecovery::PutBack;
+}
+
+void setRestoreStepObserver(std::function<void(const QString &step)> observer)
+{
+    restoreStepObserver() = std::move(observer);
 }
 
 } // namespace store

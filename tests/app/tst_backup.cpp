@@ -1,6 +1,8 @@
 #include "app/BackupDialogs.h"
 #include "app/MainWindow.h"
 #include "base/Clock.h"
+#include "collections/CollectionArea.h"
+#include "pages/PageView.h"
 #include "store/Backup.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
@@ -17,6 +19,8 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -291,6 +295,7 @@ private Q_SLOTS:
         QTest::newRow("half a backup") << "truncated";
         QTest::newRow("database of another program") << "foreign";
         QTest::newRow("file gone since it was chosen") << "gone";
+        QTest::newRow("bank that passes the check but does not open") << "nosyllabus";
     }
     void wrongFileKeepsTheDatabase()
     {
@@ -309,6 +314,12 @@ private Q_SLOTS:
                 store::createSchema(other);
             else
                 other.exec(QStringLiteral("create table notes (x text)"));
+        } else if (kind == QLatin1String("nosyllabus")) {
+            QCOMPARE(backUpThroughDialog(f, source), QStringLiteral("备份成功！"));
+            store::Database other;
+            other.open(source, kKey);
+            other.exec(QStringLiteral("drop table ICOM_OUTLINE_TABLE"));
+            QVERIFY(store::isProgramDatabase(source, kKey));
         } else if (kind == QLatin1String("truncated")) {
             // Enough rows that the file spans many pages.
             for (int i = 0; i < 200; ++i)
@@ -347,28 +358,172 @@ private Q_SLOTS:
         QVERIFY2(f.strayFiles().isEmpty(), qPrintable(f.strayFiles().join(QLatin1Char(' '))));
     }
 
-    void typedPathRestoresTheBrowsedFile()
+    void restorePutsBackTheFileTheFieldNames()
     {
         Fixture f;
-        const QString target = f.backupPath();
-        QCOMPARE(backUpThroughDialog(f, target), QStringLiteral("备份成功！"));
+        const QString browsed = f.backupPath();
+        const QString typed = f.backupPath(prefix() + QStringLiteral("20261219"));
+        QCOMPARE(backUpThroughDialog(f, browsed), QStringLiteral("备份成功！"));
+        f.dm->db().exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values "
+                                       "(6, 1, 110, 1)"));
+        QCOMPARE(backUpThroughDialog(f, typed), QStringLiteral("备份成功！"));
         f.dm->db().exec(QStringLiteral("delete from tbl_collect"));
 
         TFrm_data_huiF dialog(f.dm.get(), nullptr);
-        // Typed without browsing: nothing was chosen, so nothing is restored.
-        dialog.Edit1->setText(target);
-        MessageBoxSeam::answerNext(ui::ModalResult::OK);
-        dialog.btnOKClick();
-        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("恢复失败，请重试!"));
-        QCOMPARE(f.favourites(), 0);
-
-        FileDialogSeam::chooseNext(target);
-        dialog.btnBrowseClick();
-        dialog.Edit1->setText(QStringLiteral("/somewhere/else"));
+        // Typed without browsing, with blanks around it: that file.
+        dialog.Edit1->setText(QStringLiteral("  ") + typed + QStringLiteral(" "));
         MessageBoxSeam::answerNext(ui::ModalResult::OK);
         dialog.btnOKClick();
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("成功恢复数据！"));
+        QCOMPARE(f.favourites(), 2);
+
+        // Browsed, then the field edited: the edited path, not the browsed one.
+        f.dm->db().exec(QStringLiteral("delete from tbl_collect"));
+        FileDialogSeam::chooseNext(browsed);
+        dialog.btnBrowseClick();
+        dialog.Edit1->setText(typed);
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        dialog.btnOKClick();
+        QCOMPARE(f.favourites(), 2);
+
+        // A typed path without the backup name is refused as a browsed one is.
+        const QString plain = f.backupPath(QStringLiteral("Qm_Data.db3"));
+        QVERIFY(QFile::copy(browsed, plain));
+        dialog.Edit1->setText(plain);
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        dialog.btnOKClick();
+        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("请恢复您备份的文件！"));
+        QCOMPARE(f.favourites(), 2);
+
+        // A typed backup name that is not there: the restore fails.
+        dialog.Edit1->setText(f.backupPath(prefix() + QStringLiteral("19990101")));
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        dialog.btnOKClick();
+        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("恢复失败，请重试!"));
+        QCOMPARE(f.favourites(), 2);
+    }
+
+    void restoreKeepsAWholeDatabaseUnderItsNameAtEveryStep()
+    {
+        // At each step of the swap the folder is copied as a crash at that
+        // moment would leave it; each copy must open, after start-up's repair,
+        // on the old data or on the restored data, never on nothing.
+        Fixture f;
+        const QString target = f.backupPath();
+        QCOMPARE(backUpThroughDialog(f, target), QStringLiteral("备份成功！"));
+        f.dm->db().exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values "
+                                       "(6, 1, 110, 1), (7, 1, 110, 1)"));
+        const QString data = f.folder.path() + QStringLiteral("data");
+
+        QStringList steps;
+        QList<std::shared_ptr<QTemporaryDir>> crashes;
+        QStringList withoutDatabase;
+        store::setRestoreStepObserver([&](const QString &step) {
+            steps << step;
+            if (!QFileInfo::exists(f.folder.databasePath()))
+                withoutDatabase << step;
+            auto copy = std::make_shared<QTemporaryDir>();
+            for (const QString &name : QDir(data).entryList(QDir::Files | QDir::Hidden))
+                QFile::copy(QDir(data).filePath(name), copy->filePath(name));
+            crashes << copy;
+        });
+        QString error;
+        const bool restored = store::restoreDatabase(*f.dm, target, &error);
+        store::setRestoreStepObserver(nullptr);
+        QVERIFY2(restored, qPrintable(error));
+        QCOMPARE(steps, (QStringList{QStringLiteral("old file kept"), QStringLiteral("new file in place"),
+                                     QStringLiteral("new file opened"), QStringLiteral("kept copy removed")}));
+        QCOMPARE(withoutDatabase, QStringList());
         QCOMPARE(f.favourites(), 1);
+        QVERIFY(f.strayFiles().isEmpty());
+
+        QList<qint64> found;
+        for (const auto &crash : crashes) {
+            const QString database = crash->filePath(QStringLiteral("Qm_Data.db3"));
+            QVERIFY(store::recoverKeptCopy(database) != store::KeptCopyRecovery::Failed);
+            store::Database db;
+            db.open(database, kKey);
+            store::Statement st = db.prepare(QStringLiteral("select count(*) from tbl_collect"));
+            QVERIFY(st.next());
+            found << st.integer(0);
+        }
+        // Old data until the new file has its name, restored data after.
+        QCOMPARE(found, (QList<qint64>{3, 1, 1, 1}));
+    }
+
+    void keptCopyIsPutBackOnlyWhenTheDatabaseIsMissing_data()
+    {
+        QTest::addColumn<bool>("database");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QByteArray>("afterwards"); // what the database name holds then
+        QTest::newRow("crash between two renames") << false << true << int(store::KeptCopyRecovery::PutBack)
+                                                   << QByteArray("old");
+        QTest::newRow("crash after the swap") << true << true << int(store::KeptCopyRecovery::NotNeeded)
+                                              << QByteArray("new");
+        QTest::newRow("nothing to mend") << true << false << int(store::KeptCopyRecovery::NotNeeded)
+                                         << QByteArray("new");
+        QTest::newRow("no database at all") << false << false << int(store::KeptCopyRecovery::NotNeeded)
+                                            << QByteArray();
+    }
+    void keptCopyIsPutBackOnlyWhenTheDatabaseIsMissing()
+    {
+        QFETCH(bool, database);
+        QFETCH(bool, kept);
+        QFETCH(int, expected);
+        QFETCH(QByteArray, afterwards);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("Qm_Data.db3"));
+        if (database)
+            writeFile(db, "new");
+        if (kept)
+            writeFile(store::keptCopyPath(db), "old");
+        QCOMPARE(int(store::recoverKeptCopy(db)), expected);
+        QCOMPARE(readFile(db), afterwards);
+        // A copy beside a database that is there is left for the next restore.
+        QCOMPARE(QFileInfo::exists(store::keptCopyPath(db)), database && kept);
+    }
+
+    void damagedDatabaseIsBackedUpAsItIs()
+    {
+        Fixture f;
+        // Enough rows that the file spans many pages, then one in the middle spoilt.
+        for (int i = 0; i < 200; ++i)
+            f.dm->db().exec(QStringLiteral("insert into ICOM_OUTLINE_VALUE_TABLE values (%1, '%2')")
+                                .arg(i)
+                                .arg(QString(400, QLatin1Char('x'))));
+        f.dm->close();
+        QByteArray bytes = readFile(f.folder.databasePath());
+        QVERIFY(bytes.size() > 20 * 4096);
+        // The rows went in last, so the last pages hold them.
+        const qsizetype spoilt = bytes.size() - 3 * 4096 + 100;
+        for (qsizetype i = spoilt; i < spoilt + 100; ++i)
+            bytes[i] = char(bytes[i] ^ 0x5a);
+        writeFile(f.folder.databasePath(), bytes);
+        f.dm->open();
+        QVERIFY(!store::isProgramDatabase(f.folder.databasePath(), kKey));
+
+        const QString target = f.backupPath();
+        writeFile(target, "earlier backup");
+        TFrm_data_bak dialog(f.dm.get(), nullptr);
+        FileDialogSeam::chooseNext(target);
+        dialog.btnBrowseClick();
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        dialog.btnOKClick();
+        QCOMPARE(MessageBoxSeam::lastShown().text, backupOfDamagedDatabaseMessage());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        // The copy is the file as it is, and it opens with the key.
+        QCOMPARE(readFile(target), bytes);
+        store::Database copy;
+        copy.open(target, kKey);
+        QCOMPARE(QDir(f.elsewhere.path()).entryList(QDir::Files), QStringList{QFileInfo(target).fileName()});
+
+        // A damaged backup is still not put back over the working file.
+        TFrm_data_huiF restore(f.dm.get(), nullptr);
+        restore.Edit1->setText(target);
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        restore.btnOKClick();
+        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("恢复失败，请重试!"));
     }
 
     void homePageLinksOpenTheDialogs_data()
@@ -400,9 +555,20 @@ private Q_SLOTS:
         QCOMPARE(opened, dialog);
     }
 
-    void restoreFromTheHomePageRefreshesTheTrees()
+    void restoreFromTheHomePageRefreshesTheTreesAndEmptiesTheLists()
     {
         Fixture f;
+        // Chapter 111 under 110 with question 5, a favourite shown in the
+        // favourites tree.
+        f.dm->db().exec(QStringLiteral(
+            "insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, SUBJECT_ID) "
+            "values (111, 110, '第一章', 1, 1, 1)"));
+        f.dm->db().exec(QStringLiteral("update tbl_collect set TREE_ID = 111"));
+        f.dm->db().exec(QStringLiteral("insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, "
+                                       "EXPLAIN_VALUE) values (5, 111, 1, '旧题干', '解析')"));
+        f.dm->db().exec(QStringLiteral("insert into ICOM_RADIO_QUESTION_TABLE values (51, 5, 'A', '甲', 1)"));
+        f.dm->db().exec(QStringLiteral("insert into COLLECT_TREE values (100, -1, 1, '题库', 0, 1), "
+                                       "(110, 100, 1, '药理学', 0, 1), (111, 110, 1, '第一章', 1, 1)"));
         const QString target = f.backupPath();
         QCOMPARE(backUpThroughDialog(f, target), QStringLiteral("备份成功！"));
         f.dm->db().exec(QStringLiteral("update ICOM_QUESTION_TREE_TABLE set TREE_TITLE = '改过' where TREE_ID = 110"));
@@ -412,7 +578,20 @@ private Q_SLOTS:
         main.setDataModule(f.dm.get());
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.Timer2.stop(); // no update check in tests
         QCOMPARE(main.dxDBTreeView2->topLevelItem(0)->child(0)->text(0), QStringLiteral("改过"));
+
+        // The chapter list of 110, and the favourites page of chapter 111.
+        main.dxDBTreeView2Click(main.dxDBTreeView2->topLevelItem(0)->child(0));
+        QCOMPARE(main.CRDBGrid1->rowCount(), 1);
+        Q_EMIT main.Img_MySC->clicked();
+        QTreeWidgetItem *chapter = main.dxDBTreeView3->topLevelItem(0)->child(0)->child(0);
+        QCOMPARE(chapter->text(0), QStringLiteral("第一章"));
+        Q_EMIT main.dxDBTreeView3->itemClicked(chapter, 0);
+        QVERIFY(pages::waitForLoad(*main.wb2, 20000));
+        QVERIFY(main.wb2->browserPage()->pageText().contains(QStringLiteral("旧题干")));
+        QVERIFY(main.collectionArea->pageChapter().has_value());
+        main.Img_HomePageClick();
 
         FileDialogSeam::chooseNext(target);
         MessageBoxSeam::answerNext(ui::ModalResult::OK);
@@ -428,6 +607,14 @@ private Q_SLOTS:
         Q_EMIT main.Image12->clicked();
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("成功恢复数据！"));
         QCOMPARE(main.dxDBTreeView2->topLevelItem(0)->child(0)->text(0), QStringLiteral("药理学"));
+        // Rows of the replaced file are gone until their lists are used again.
+        QCOMPARE(main.CRDBGrid1->rowCount(), 0);
+        QCOMPARE(main.dxDBTreeView3->topLevelItemCount(), 0);
+        QVERIFY(!main.collectionArea->pageChapter().has_value());
+        QVERIFY(!main.wb2->browserPage()->pageText().contains(QStringLiteral("旧题干")));
+        // Used again, they read the restored file.
+        Q_EMIT main.Img_MySC->clicked();
+        QCOMPARE(main.dxDBTreeView3->topLevelItem(0)->text(0), QStringLiteral("题库"));
     }
 };
 

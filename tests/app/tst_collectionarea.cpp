@@ -9,6 +9,7 @@
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
+#include "tools/qbank/Commands.h"
 #include "ui/MessageBoxSeam.h"
 #include "ui/PictureButton.h"
 #include "ui/PlainMessage.h"
@@ -311,6 +312,39 @@ private Q_SLOTS:
         QCOMPARE(ui::PlainMessageSeam::shown().size(), 2);
         QCOMPARE(ui::PlainMessageSeam::shown().last(), u8("无收藏！"));
         QCOMPARE(f.main.wb2->browserPage()->pageText(), chapterPage);
+    }
+
+    void qbankPrintsThePageTheAreaWrites_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("favourites") << 1;
+        QTest::newRow("notes") << 2;
+        QTest::newRow("wrong answers") << 3;
+    }
+    void qbankPrintsThePageTheAreaWrites()
+    {
+        QFETCH(int, kind);
+        Fixture f([](store::Database &db) {
+            fillBank(db);
+            fillCollections(db);
+        });
+        clickEntry(f.main, kind);
+        QVERIFY(f.showChapter(111));
+        const QString written = f.main.wb2->browserPage()->pageText();
+
+        QByteArray printed;
+        QString problems;
+        QTextStream out(&printed, QIODevice::WriteOnly);
+        QTextStream err(&problems, QIODevice::WriteOnly);
+        const int code = qbank::run({QStringLiteral("render"), QStringLiteral("--page"), QStringLiteral("--collection"),
+                                     QString::number(kind), f.folder.databasePath(), QStringLiteral("111"),
+                                     QStringLiteral("--key"), kKey},
+                                    out, err);
+        out.flush();
+        err.flush();
+        QCOMPARE(code, 0);
+        QCOMPARE(problems, QString());
+        QCOMPARE(QString::fromUtf8(printed), written);
     }
 
     void favouriteRemovedFromTheFavouritesPage()

@@ -2,10 +2,13 @@
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
 #include "base/Log.h"
+#include "base/ProgramFolder.h"
 #include "support/PageTestMain.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -92,6 +95,46 @@ private Q_SLOTS:
         QCOMPARE(third.state(), QProcess::Running);
         third.kill();
         third.waitForFinished(10000);
+    }
+
+    void startUpPutsBackTheCopyARestoreKept()
+    {
+        // The folder as a restore cut short between its two renames left it
+        // (as earlier versions could): no database, only the kept copy.
+        QTemporaryDir lockDir;
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("data")));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("log")));
+        QVERIFY(QFile::copy(QStringLiteral(ZT_PROGRAM), folder + QStringLiteral("zhituxue")));
+        QFile(folder + QStringLiteral("zhituxue")).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        // A portable folder: the user's data stays in it, not in the home folder.
+        testsupport::writeFile(folder + QString::fromLatin1(base::ProgramFolder::kPortableMarker), QByteArray());
+        const QString database = folder + QStringLiteral("data/Qm_Data.db3");
+        QVERIFY(QFile::copy(testsupport::appDir() + QStringLiteral("/data/Qm_Data.db3"),
+                            database + QStringLiteral(".before-restore")));
+
+        QProcess program;
+        QProcessEnvironment env = programEnv(lockDir.path());
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zhitu.store.info=true"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(folder + QStringLiteral("zhituxue"), {});
+        QVERIFY(program.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("database opened:"), 30000);
+        program.kill();
+        program.waitForFinished(10000);
+
+        QVERIFY(QFileInfo::exists(database));
+        QVERIFY(!QFileInfo::exists(database + QStringLiteral(".before-restore")));
+        QVERIFY2(output.contains("database opened: \"" + database.toUtf8()), output.constData());
+        const QStringList logs = QDir(folder + QStringLiteral("log")).entryList(QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        QFile log(folder + QStringLiteral("log/") + logs.first());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains(QStringLiteral("数据库文件缺失，已放回数据还原前保留的副本：") + database), qPrintable(logged));
     }
 
     void inProcessLockRefusesSecondHolder()

@@ -298,14 +298,25 @@ private Q_SLOTS:
         QCOMPARE(s.nodes(StudyNote), (Nodes{1, 10, 11, 100, 110}));
     }
 
-    void duplicateNoteRowsCollapseToOne()
+    void extraNoteRowsOfOldDataKeepTheirTexts()
     {
+        // Rows written outside SaveStudyNote: a save updates the oldest and
+        // leaves the others, texts and all.
         Store s;
         s.db.exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE, notes) "
                                  "values (5, 1, 100, 2, 'a'), (5, 1, 100, 2, 'b'), (6, 1, 100, 2, 'c')"));
-        SaveStudyNote(s.db, 5, 1, 100, QStringLiteral("new"));
-        QCOMPARE(s.rows(QStringLiteral("FUNCTION_TYPE=2 and LEVEL_ID=5")), 1);
-        QCOMPARE(s.rows(QStringLiteral("FUNCTION_TYPE=2 and LEVEL_ID=5 and notes='new'")), 1);
+        SaveStudyNote(s.db, 5, 4, 110, QStringLiteral("new"));
+        SaveStudyNote(s.db, 5, 4, 110, QStringLiteral("newer"));
+        store::Statement st = s.db.prepare(QStringLiteral(
+            "select notes, LEVEL_TYPE, TREE_ID from tbl_collect where FUNCTION_TYPE=2 and LEVEL_ID=5 order by rowid"));
+        QVERIFY(st.next());
+        QCOMPARE(st.text(0), QStringLiteral("newer"));
+        QCOMPARE(st.integer(1), qint64(4));
+        QCOMPARE(st.integer(2), qint64(110));
+        QVERIFY(st.next());
+        QCOMPARE(st.text(0), QStringLiteral("b"));
+        QCOMPARE(st.integer(2), qint64(100));
+        QVERIFY(!st.next());
         QCOMPARE(s.rows(QStringLiteral("FUNCTION_TYPE=2 and LEVEL_ID=6 and notes='c'")), 1);
     }
 

@@ -8,6 +8,7 @@
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
+#include "ui/MessageBox.h"
 #include "ui/PlainMessage.h"
 
 #include <QLabel>
@@ -51,6 +52,32 @@ void fillChapter(store::Database &db)
         }
     }
 }
+
+// Collects the warnings written while it lives.
+class WarningLog {
+public:
+    WarningLog() { s_self = this, m_previous = qInstallMessageHandler(&WarningLog::handle); }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_self = nullptr;
+    }
+    WarningLog(const WarningLog &) = delete;
+    WarningLog &operator=(const WarningLog &) = delete;
+    QString text() const { return m_lines.join(QLatin1Char('\n')); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg && s_self)
+            s_self->m_lines << message;
+        if (s_self && s_self->m_previous)
+            s_self->m_previous(type, context, message);
+    }
+    static inline WarningLog *s_self = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QStringList m_lines;
+};
 
 QString value(PageView &view, const QString &id)
 {
@@ -310,6 +337,55 @@ private Q_SLOTS:
             qAbs(evaluate(*w->wb1, QStringLiteral("document.getElementById('point_3').getBoundingClientRect().top"))
                      .toDouble()) < 2.0,
             kWait);
+        w->close();
+    }
+
+    void statisticsThatFindNothingAreLogged_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("number without a box") << "http://stat99_503/" << "names box 99 of 3 boxes: http://stat99_503/";
+        QTest::newRow("number zero") << "http://stat0_503/" << "names box 0 of 3 boxes: http://stat0_503/";
+        QTest::newRow("missing element")
+            << "http://stat1_777/" << "names an element the page lacks: http://stat1_777/";
+    }
+    void statisticsThatFindNothingAreLogged()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, logged);
+        auto w = open();
+        QSignalSpy handled(w.data(), &TFrm_Problem::commandHandled);
+        WarningLog log;
+        w->wb1BeforeNavigate2(url);
+        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, kWait);
+        QVERIFY2(log.text().contains(logged), qPrintable(log.text()));
+        QCOMPARE(w->Lbl_Not_Result->text(), QStringLiteral("未完成：3题"));
+        w->close();
+    }
+
+    void aDatabaseErrorWhileRelabellingNotesIsShown()
+    {
+        ui::MessageBoxSeam::reset();
+        ui::MessageBoxSeam::setFadeDuration(0);
+        QuestionActions actions = collections::CollectionActions();
+        // The notes window stands in; while it is open the table goes away,
+        // so counting the question's notes afterwards fails.
+        actions.openNotes = [](store::Database &db, qint64, const ChapterContext &, QWidget *) {
+            db.exec(QStringLiteral("alter table tbl_collect rename to tbl_collect_away"));
+        };
+        auto w = open(3, actions);
+        const QString label = value(*w->wb1, QStringLiteral("notes_503"));
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        QSignalSpy handled(w.data(), &TFrm_Problem::commandHandled);
+        w->wb1BeforeNavigate2(QStringLiteral("http://note503/"));
+        m_db.exec(QStringLiteral("alter table tbl_collect_away rename to tbl_collect"));
+        QCOMPARE(handled.size(), 1);
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QCOMPARE(ui::MessageBoxSeam::lastShown().title, QStringLiteral("错误"));
+        QVERIFY2(ui::MessageBoxSeam::lastShown().text.contains(QStringLiteral("tbl_collect")),
+                 qPrintable(ui::MessageBoxSeam::lastShown().text));
+        QCOMPARE(value(*w->wb1, QStringLiteral("notes_503")), label);
+        ui::MessageBoxSeam::reset();
         w->close();
     }
 };

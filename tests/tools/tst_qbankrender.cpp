@@ -1,3 +1,5 @@
+#include "collections/CollectionPages.h"
+#include "collections/CollectionStore.h"
 #include "pages/PageTemplate.h"
 #include "pages/Renderers.h"
 #include "store/Database.h"
@@ -72,8 +74,17 @@ private Q_SLOTS:
         db.exec(QStringLiteral(
             "insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, CONFIG_ID) "
             "values (11, 100, 1, '<img src=\"images/p.png\">药物的治疗指数', '解析\r\n第二行', 1)"));
+        db.exec(QStringLiteral(
+            "insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, CONFIG_ID) "
+            "values (12, 100, 2, '首过效应', '略', 1)"));
         db.exec(QStringLiteral("insert into ICOM_RADIO_QUESTION_TABLE values (1, 11, 'A', 'ED50/LD50', 0), "
-                               "(2, 11, 'B', 'LD50/ED50', 1)"));
+                               "(2, 11, 'B', 'LD50/ED50', 1), (3, 12, 'A', '口服', 1)"));
+        // Question 11 a favourite, 12 a note and a wrong answer; a search
+        // node whose level type is not a number, and one of kind 5.
+        collections::CollectQuestion(db, 1, 11, 1, 100);
+        collections::SaveStudyNote(db, 12, 1, 100, QStringLiteral("记住"));
+        collections::CollectQuestion(db, 3, 12, 1, 100);
+        db.exec(QStringLiteral("insert into COLLECT_TREE values (600, -1, 1, '坏', 'x', 4), (500, -1, 1, '空', '5', 4)"));
         db.exec(QStringLiteral(
             "insert into ICOM_EXERCISE_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, CONFIG_ID, UPPER_LEVEL_ID, "
             "LEVEL_TYPE, Answer_Count) values (41, 400, 1, '配伍', 1, -1, 8, 3), (42, 400, 1, '题', 1, 41, 8, NULL)"));
@@ -154,6 +165,71 @@ private Q_SLOTS:
         QCOMPARE(bad.exitCode(), 1);
         QCOMPARE(bad.readAllStandardOutput(), QByteArray());
         QVERIFY(bad.readAllStandardError().contains("999"));
+    }
+
+    void printsTheCollectionPageOfANode_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("notShown");
+        QTest::newRow("favourites") << 1 << "problem_11>" << "problem_12>";
+        QTest::newRow("notes") << 2 << "problem_12>" << "problem_11>";
+        QTest::newRow("wrong answers") << 3 << "problem_12>" << "problem_11>";
+    }
+
+    void printsTheCollectionPageOfANode()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, shown);
+        QFETCH(QString, notShown);
+
+        const Run r = render({QStringLiteral("--collection"), QString::number(kind), m_db, QStringLiteral("100"),
+                              QStringLiteral("--key"), kKey});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QString());
+        const QString out = QString::fromUtf8(r.out);
+        // Only the kind's own questions, with their buttons.
+        QVERIFY2(out.contains(shown) && !out.contains(notShown), qPrintable(out));
+        QVERIFY(out.contains(QStringLiteral("scbt_")));
+        store::Database db;
+        db.open(m_db, kKey);
+        QCOMPARE(out, *collections::CollectionPageBody(db, kind, 1, 100));
+
+        const Run page = render({QStringLiteral("--page"), QStringLiteral("--collection=") + QString::number(kind), m_db,
+                                 QStringLiteral("100"), QStringLiteral("--key"), kKey});
+        QCOMPARE(page.code, 0);
+        QCOMPARE(page.out, pages::composePage(pages::PageHead(m_folder), out).toUtf8());
+    }
+
+    void collectionNodesWithoutAPage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("node with child nodes") << QStringList{"--collection", "1", "1"} << 0 << "child nodes";
+        QTest::newRow("level type without a layout") << QStringList{"--collection", "4", "500"} << 0
+                                                     << "level type 5, which has no collection page";
+        QTest::newRow("level type not a number") << QStringList{"--collection", "4", "600"} << 1
+                                                 << "\"x\", which is not a number";
+        QTest::newRow("node not in the kind's tree") << QStringList{"--collection", "2", "400"} << 1
+                                                     << "kind 2 has no node 400";
+        QTest::newRow("kind out of range") << QStringList{"--collection", "5", "100"} << 2 << "collection kind \"5\"";
+        QTest::newRow("kind not a number") << QStringList{"--collection", "fav", "100"} << 2 << "collection kind";
+    }
+
+    void collectionNodesWithoutAPage()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+
+        // The tree id stays last; the database goes before it.
+        args.insert(args.size() - 1, m_db);
+        const Run r = render(args + QStringList{QStringLiteral("--key"), kKey});
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(r.out, QByteArray());
     }
 
     void programFolderOfADatabase_data()

@@ -19,8 +19,11 @@ const std::array<Command, 5> kCommands{{
     {"synth", "--questions N [--seed S] [--key K] <out.db3>",
      "write a large synthetic question bank, the same for the same seed", &runSynth},
     {"stats", "<db> [--key K]", "rows per table, chapters per node kind and the question-bank size", &runStats},
-    {"render", "[--page] <db> <tree_id> [--key K]",
-     "print a chapter's page body as the practice window shows it (--page: with the page head)", &runRender},
+    {"render", "[--page] [--collection <kind>] <db> <tree_id> [--key K]",
+     "print a chapter's page body as the practice window shows it (--page: with the page head); with --collection, "
+     "the page of that node of the collection tree of <kind> (1 favourites, 2 notes, 3 wrong answers, 4 search "
+     "results) as the main window's collection area shows it",
+     &runRender},
     {"chapters", "<db> <tree_id> [--key K]",
      "print the chapter list a click on that question-bank node builds: label, title and count, tab-separated",
      &runChapters},
