@@ -8,11 +8,8 @@
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "ui/Chrome.h"
-<<<<<<< HEAD
-#include "ui/Palette.h"
-=======
 #include "ui/Dialogs.h"
->>>>>>> fixdata
+#include "ui/Palette.h"
 #include "ui/PictureButton.h"
 
 #include <QApplication>
