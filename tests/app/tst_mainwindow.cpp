@@ -58,6 +58,13 @@ void fillFixture(store::Database &db)
     db.exec(QStringLiteral("insert into ICOM_OUTLINE_VALUE_TABLE values (3, '<p>药物作用</p>')"));
 }
 
+void writePicture(const QString &folder, const QString &name, QColor colour)
+{
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(colour);
+    QVERIFY(img.save(folder + QStringLiteral("images/") + name));
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
