@@ -25,5 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A date is never newer than itself.
     if (app::isNewerVersion(date, date))
         std::abort();
+    // The reader of the download gives a real date or nothing at all.
+    const QString remote = app::remoteVersionDate(file);
+    if (!remote.isEmpty() && !QDate::fromString(remote, QStringLiteral("yyyy-MM-dd")).isValid())
+        std::abort();
     return 0;
 }

@@ -9,7 +9,7 @@ packages=(
   libgl1-mesa-dev libgl1-mesa-dri
   libsqlcipher-dev sqlcipher
   fonts-noto-cjk
-  xvfb xauth imagemagick xdotool
+  xvfb xauth imagemagick xdotool x11-utils
   dpkg-dev file lintian appstream
 )
 

@@ -2,7 +2,7 @@
 
 #include "store/Database.h"
 
-#include <cmath>
+#include <QTimeZone>
 
 namespace app {
 
@@ -13,10 +13,15 @@ QString bankSizeStatusText(qint64 total)
 
 QString examDaysText(const QDateTime &examDate, const QDateTime &now)
 {
-    const double days = std::fabs(static_cast<double>(now.msecsTo(examDate))) / 86400000.0;
-    const qint64 whole = static_cast<qint64>(std::floor(days));
+    // Counted on the calendar and the clock face, every day 24 hours long:
+    // the night a clock is put forward or back must not move the count.
+    const QDateTime exam = examDate.toTimeZone(now.timeZone());
+    constexpr qint64 kDayMs = 86400000;
+    const qint64 difference = (exam.date().toJulianDay() - now.date().toJulianDay()) * kDayMs +
+                              (exam.time().msecsSinceStartOfDay() - now.time().msecsSinceStartOfDay());
+    const qint64 whole = (difference < 0 ? -difference : difference) / kDayMs;
     // A negated whole number: a passed date shows "-1", but today shows "0", not "-0".
-    return QString::number(examDate < now ? -whole : whole);
+    return QString::number(difference < 0 ? -whole : whole);
 }
 
 QString updateInfoUrl(const QString &baseUrl, const QString &subjectFolder)

@@ -20,6 +20,8 @@ QString bankSizeStatusText(qint64 total);
 
 // Days to the exam as the home page shows them: whole days between the exam
 // date and now (fraction dropped), "-" in front when the date has passed.
+// Days are calendar days of now's time zone, so a change of daylight-saving
+// time in between does not change the count.
 QString examDaysText(const QDateTime &examDate, const QDateTime &now);
 
 // The address of the update server's date file for the installed subject.

@@ -23,6 +23,7 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QScreen>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QUrl>
@@ -109,6 +110,10 @@ void TFrm_Main::FormShow()
         } catch (const std::exception &e) {
             qCWarning(lcApp) << "main window could not read the database:" << e.what();
             StatusPanel1->setText(bankSizeStatusText(0));
+            // Told once the window is up, so the empty trees and the zero
+            // count are not taken for an empty question bank.
+            const QString text = QStringLiteral("题库数据无法读取：%1").arg(QString::fromUtf8(e.what()));
+            QTimer::singleShot(0, this, [text] { ErrorDlg(text); });
         }
     } else {
         StatusPanel1->setText(bankSizeStatusText(0));
@@ -177,8 +182,10 @@ void TFrm_Main::selectTreePosition1(QTreeWidget *tree)
 
 void TFrm_Main::Img_HomePageClick()
 {
-    if (isMaximized())
+    if (isMaximized()) {
         showNormal();
+        imgMax->setRestingPicture(QStringLiteral("max1.png"), false);
+    }
     main_function_type = PageCode::Home;
     showPage(rzpnlMain_Home);
 }
@@ -201,19 +208,24 @@ void TFrm_Main::Img_KaoSTGClick()
 
 namespace {
 
-// Nodes below the top level show picture 2, a selected node picture 3; top
-// nodes keep the tree's default (none).
+// Nodes one and two levels below the top show picture 2; the others (top
+// nodes, and syllabus nodes deeper down) keep the tree's default, none. Every
+// node shows picture 3 while selected. A node without a picture of its own
+// still keeps the picture's room, so its text does not jump when selected.
 void decorateTree(QTreeWidget *tree)
 {
-    QIcon icon;
-    icon.addPixmap(ui::loadPicture(QStringLiteral("tree_node_2.png")), QIcon::Normal);
-    icon.addPixmap(ui::loadPicture(QStringLiteral("tree_node_3.png")), QIcon::Selected);
-    QIcon topIcon;
-    topIcon.addPixmap(ui::loadPicture(QStringLiteral("tree_node_3.png")), QIcon::Selected);
-    QTreeWidgetItemIterator it(tree);
-    for (; *it; ++it) {
-        QTreeWidgetItem *item = *it;
-        item->setIcon(0, item->parent() ? icon : topIcon);
+    const QPixmap selected = ui::loadPicture(QStringLiteral("tree_node_3.png"));
+    QPixmap none(selected.isNull() ? QSize(16, 16) : selected.size());
+    none.fill(Qt::transparent);
+    QIcon levelIcon;
+    levelIcon.addPixmap(ui::loadPicture(QStringLiteral("tree_node_2.png")), QIcon::Normal);
+    levelIcon.addPixmap(selected, QIcon::Selected);
+    QIcon plainIcon;
+    plainIcon.addPixmap(none, QIcon::Normal);
+    plainIcon.addPixmap(selected, QIcon::Selected);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const int depth = ui::depthOf(*it);
+        (*it)->setIcon(0, depth == 1 || depth == 2 ? levelIcon : plainIcon);
     }
 }
 
@@ -315,7 +327,7 @@ void TFrm_Main::CRDBGrid1DblClick()
 
 void TFrm_Main::imgMinClick()
 {
-    showMinimized();
+    ui::minimizeApplication();
 }
 
 void TFrm_Main::imgMaxClick()

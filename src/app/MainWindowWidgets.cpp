@@ -228,7 +228,7 @@ void TFrm_Main::buildHomePage()
 
     lbl_showDate = new QLabel(QStringLiteral("0"), rzpnlMain_Home);
     lbl_showDate->setObjectName(QStringLiteral("lbl_showDate"));
-    QFont dateFont = uiFont(19, true);
+    QFont dateFont = uiFont(19, false);
     dateFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC")});
     lbl_showDate->setFont(dateFont);
     lbl_showDate->setStyleSheet(QStringLiteral("color: #333333; background: transparent;"));

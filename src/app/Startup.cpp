@@ -80,8 +80,9 @@ int runProgram(int argc, char *argv[])
     // The web engine shares its GL contexts only when told before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    // Only the name: a display name would be appended to every window's
+    // caption by the platform ("墨岚题苑 — 知途学").
     QApplication::setApplicationName(QStringLiteral("知途学"));
-    QApplication::setApplicationDisplayName(QStringLiteral("知途学"));
     // The program ends when the splash, its first window, is closed.
     QApplication::setQuitOnLastWindowClosed(false);
 

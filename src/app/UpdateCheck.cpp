@@ -75,6 +75,20 @@ QString versionDate(const QString &iniFile, const QDate &today)
     return today.toString(kDateFormat);
 }
 
+QString remoteVersionDate(const QString &iniFile)
+{
+    if (!QFileInfo(iniFile).isReadable())
+        return QString();
+    const QSettings ini(iniFile, QSettings::IniFormat);
+    const QString value = ini.value(QStringLiteral("File1/Date")).toString().trimmed();
+    if (ini.status() != QSettings::NoError || value.size() != kDateFormat.size() ||
+        !QDate::fromString(value, kDateFormat).isValid()) {
+        qCInfo(lcApp).noquote() << "no release date in" << iniFile << "- no update assumed";
+        return QString();
+    }
+    return value;
+}
+
 bool isNewerVersion(const QString &remoteDate, const QString &localDate)
 {
     return QString::compare(remoteDate, localDate, Qt::CaseSensitive) > 0;
@@ -82,7 +96,9 @@ bool isNewerVersion(const QString &remoteDate, const QString &localDate)
 
 bool updateAvailable(const QDate &today)
 {
-    const QString remote = versionDate(base::ProgramFolder::dataFile(QStringLiteral("tmp.ini")), today);
+    const QString remote = remoteVersionDate(base::ProgramFolder::dataFile(QStringLiteral("tmp.ini")));
+    if (remote.isEmpty())
+        return false;
     const QString local = versionDate(base::ProgramFolder::file(QStringLiteral("predate.ini")), today);
     return isNewerVersion(remote, local);
 }

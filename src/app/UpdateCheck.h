@@ -23,12 +23,18 @@ bool DownloadToFile(const QString &url, const QString &file, int timeoutMs = kDo
 // form when the file or the key is missing.
 QString versionDate(const QString &iniFile, const QDate &today);
 
+// The [File1] Date of the downloaded file, or an empty text when the file is
+// missing, cannot be read, has no such key or does not hold a date written
+// "yyyy-MM-dd" (a proxy's or portal's page saved in its place). An unknown
+// remote date never counts as a newer version.
+QString remoteVersionDate(const QString &iniFile);
+
 // Whether the remote release date is later than the installed one: a plain
 // ordinal comparison of the two texts.
 bool isNewerVersion(const QString &remoteDate, const QString &localDate);
 
 // The comparison of tmp.ini (the last download) with predate.ini in the
-// program folder.
+// program folder; false while the remote date is unknown.
 bool updateAvailable(const QDate &today);
 
 // The updater in the program folder.
@@ -40,7 +46,7 @@ bool startUpdater(const std::function<void(const QString &)> &tell);
 
 // The check about a second after the main window shows: download, compare,
 // tell with the desktop's plain box and start the updater. Silent when the
-// download fails.
+// download fails or brings no date.
 void automaticUpdateCheck(QWidget *owner, const QString &updateInfoUrl);
 
 // The toolbar's check: compares the files as they stand, answers in the

@@ -230,10 +230,17 @@ void CollectionArea::wb2BeforeNavigate2(const QString &url)
             qCWarning(lcCollections) << "favourite command without a chapter page:" << url;
             break;
         }
+        if (m_favouritePending) {
+            qCInfo(lcCollections) << "favourite command ignored, the last one is still at work:" << url;
+            break;
+        }
+        m_favouritePending = true;
         QPointer<CollectionArea> self(this);
         ToggleFavourite(*db, *m_browser, cmd.id, *m_pageChapter, m_tree->window(), [self, url] {
-            if (self)
-                Q_EMIT self->commandHandled(url);
+            if (!self)
+                return;
+            self->m_favouritePending = false;
+            Q_EMIT self->commandHandled(url);
         });
         return;
     }

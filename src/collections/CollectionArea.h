@@ -113,6 +113,9 @@ private:
     MainWindowLink m_link;
     std::function<void()> m_searchDialog;
     std::optional<ChapterContext> m_pageChapter;
+    // A favourite command is at work (reading the button, the message box):
+    // a second click meanwhile would read the old label and act again.
+    bool m_favouritePending = false;
 };
 
 } // namespace collections

@@ -12,7 +12,6 @@
 #include "ui/Palette.h"
 #include "ui/PictureButton.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +19,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -249,6 +249,11 @@ void TFrm_Problem::FormShow()
         // The page is not written; the boxes still show the chapter's size.
         qCWarning(lcPages) << "chapter" << m_chapter.treeId << "not rendered:" << e.what();
         m_page = ChapterPage();
+        // Told over the window once it is up, so a blank page is not taken
+        // for an empty chapter.
+        const QString text =
+            QStringLiteral("本章试题无法显示（%1）：%2").arg(m_chapter.title, QString::fromUtf8(e.what()));
+        QTimer::singleShot(0, this, [text] { ErrorDlg(text); });
     }
     generalPanel(m_chapter.problemCount);
     LblTotal->setText(totalText(m_chapter.problemCount));
@@ -332,16 +337,24 @@ void TFrm_Problem::wb1BeforeNavigate2(const QString &url)
 
 void TFrm_Problem::toggleFavourite(qint64 levelId, const QString &url)
 {
+    if (m_favouritePending) {
+        qCInfo(lcPages) << "favourite command ignored, the last one is still at work:" << url;
+        Q_EMIT commandHandled(url);
+        return;
+    }
     QPointer<TFrm_Problem> self(this);
     auto done = [self, url] {
-        if (self)
-            Q_EMIT self->commandHandled(url);
+        if (!self)
+            return;
+        self->m_favouritePending = false;
+        Q_EMIT self->commandHandled(url);
     };
     if (!m_actions.toggleFavourite) {
         qCWarning(lcPages) << "favourite command without a collection to keep it:" << url;
         done();
         return;
     }
+    m_favouritePending = true;
     m_actions.toggleFavourite(m_db, *wb1, levelId, context(), this, done);
 }
 
@@ -427,10 +440,7 @@ void TFrm_Problem::imgMaxClick()
 
 void TFrm_Problem::imgMinClick()
 {
-    // The whole program goes to the task bar, not only this window.
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->isWindow())
-            w->showMinimized();
+    ui::minimizeApplication();
 }
 
 void TFrm_Problem::imgCloseClick()

@@ -129,6 +129,9 @@ private:
     QList<AnswerBox *> m_boxes;
     ui::TitleButtons m_titleButtons;
     bool m_shown = false;
+    // A favourite command is at work (reading the button, the message box):
+    // a second click meanwhile would read the old label and act again.
+    bool m_favouritePending = false;
 };
 
 // The newest practice window; null when none is open.

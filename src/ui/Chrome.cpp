@@ -3,6 +3,7 @@
 #include "ui/PictureButton.h"
 #include "ui/Pictures.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -70,6 +71,14 @@ protected:
 void makeDragHandle(QWidget *strip)
 {
     strip->installEventFilter(new DragFilter(strip));
+}
+
+void minimizeApplication()
+{
+    // Hidden windows stay hidden: minimising would show them.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isWindow() && w->isVisible())
+            w->showMinimized();
 }
 
 } // namespace ui

@@ -43,4 +43,8 @@ TitleButtons makeTitleButtons(QWidget *strip);
 // A press on `strip` moves its window, as a press on a title bar does.
 void makeDragHandle(QWidget *strip);
 
+// The minimise button of every window: the whole program goes to the task
+// bar (each of its windows on screen), not only the window pressed.
+void minimizeApplication();
+
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "base/Settings.h"
 #include "pages/PageTemplate.h"
 #include "pages/PageView.h"
+#include "pages/PracticeWindow.h"
 #include "store/BankSize.h"
 #include "store/ChapterList.h"
 #include "store/Database.h"
@@ -12,8 +13,12 @@
 #include "support/TestSupport.h"
 #include "ui/MessageBoxSeam.h"
 #include "ui/PictureButton.h"
+#include "ui/TreeFill.h"
 
+#include <QImage>
+#include <QPointer>
 #include <QTableWidget>
+#include <QTimeZone>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -53,6 +58,13 @@ void fillFixture(store::Database &db)
     db.exec(QStringLiteral("insert into ICOM_OUTLINE_VALUE_TABLE values (3, '<p>药物作用</p>')"));
 }
 
+void writePicture(const QString &folder, const QString &name, QColor colour)
+{
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(colour);
+    QVERIFY(img.save(folder + QStringLiteral("images/") + name));
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -79,6 +91,27 @@ private Q_SLOTS:
         QTest::newRow("yesterday") << QDateTime(QDate(2026, 12, 17), QTime(0, 0)) << afternoon << "-1";
         QTest::newRow("no date stored: now") << afternoon << afternoon << "0";
         QTest::newRow("a year ahead") << QDateTime(QDate(2027, 12, 18), QTime(15, 0)) << afternoon << "365";
+        // Across the nights the clocks change (Berlin, 2026-03-29 and 2026-10-25):
+        // at midnight the exam is a calendar day away, whatever the hours in between.
+        const QTimeZone berlin("Europe/Berlin");
+        QTest::newRow("clocks forward, exam tomorrow")
+            << QDateTime(QDate(2026, 3, 30), QTime(0, 0), berlin) << QDateTime(QDate(2026, 3, 29), QTime(0, 0), berlin)
+            << "1";
+        QTest::newRow("clocks forward, a week")
+            << QDateTime(QDate(2026, 4, 3), QTime(0, 0), berlin) << QDateTime(QDate(2026, 3, 27), QTime(0, 0), berlin)
+            << "7";
+        QTest::newRow("clocks forward, passed yesterday")
+            << QDateTime(QDate(2026, 3, 29), QTime(0, 0), berlin) << QDateTime(QDate(2026, 3, 30), QTime(0, 0), berlin)
+            << "-1";
+        QTest::newRow("clocks back, exam tomorrow")
+            << QDateTime(QDate(2026, 10, 26), QTime(0, 0), berlin) << QDateTime(QDate(2026, 10, 25), QTime(0, 30), berlin)
+            << "0";
+        QTest::newRow("clocks back, passed yesterday")
+            << QDateTime(QDate(2026, 10, 25), QTime(0, 0), berlin) << QDateTime(QDate(2026, 10, 25), QTime(23, 30), berlin)
+            << "0";
+        QTest::newRow("clocks back, passed two days")
+            << QDateTime(QDate(2026, 10, 24), QTime(0, 0), berlin) << QDateTime(QDate(2026, 10, 25), QTime(23, 30), berlin)
+            << "-1";
     }
     void examDays()
     {
@@ -180,6 +213,7 @@ private Q_SLOTS:
         QCOMPARE(main.StatusPanel1->text(), bankSizeStatusText(54));
         QCOMPARE(main.main_function_type, QStringLiteral("99"));
         QCOMPARE(main.lbl_showDate->text(), QStringLiteral("0"));
+        QVERIFY(!main.lbl_showDate->fontInfo().bold()); // the countdown is set in a regular face
 
         // The home page refuses to maximise.
         ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
@@ -264,6 +298,173 @@ private Q_SLOTS:
         QCOMPARE(ui::MessageBoxSeam::lastShown().text, QStringLiteral("确定退出系统？"));
         QVERIFY(main.isVisible());
         QCOMPARE(closed.size(), 0);
+    }
+
+    void failedShowIsTold()
+    {
+        testsupport::TempProgramFolder folder;
+        {
+            store::Database db;
+            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+            fillFixture(db);
+            db.exec(QStringLiteral("drop table kemu"));
+        }
+        store::TDm_Sqlite dm(folder.path(), kKey);
+        dm.open();
+        TFrm_Main main;
+        main.setDataModule(&dm);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        main.show();
+        main.Timer2.stop();
+        QTRY_COMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        const ui::ShownMessageBox box = ui::MessageBoxSeam::lastShown();
+        QCOMPARE(box.kind, ui::BoxKind::Error);
+        QVERIFY2(box.text.startsWith(QStringLiteral("题库数据无法读取：")) && box.text.contains(QStringLiteral("kemu")),
+                 qPrintable(box.text));
+        QCOMPARE(main.StatusPanel1->text(), bankSizeStatusText(0));
+        QCOMPARE(ui::MessageBoxSeam::pendingAnswers(), 0);
+    }
+
+    void treePictures()
+    {
+        // Each picture of the list in a colour of its own, so a row's pixels
+        // tell which picture the user sees.
+        testsupport::TempProgramFolder folder;
+        const QColor colours[] = {QColor(0, 255, 255), QColor(128, 0, 255), QColor(255, 0, 255), QColor(255, 128, 0)};
+        for (int n = 0; n < 4; ++n) {
+            QImage img(16, 16, QImage::Format_RGB32);
+            img.fill(colours[n]);
+            QVERIFY(img.save(folder.path() + QStringLiteral("images/tree_node_%1.png").arg(n)));
+        }
+        {
+            store::Database db;
+            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+            fillFixture(db);
+            // The syllabus four levels deep: 1 → 2 → 3 → 4.
+            db.exec(QStringLiteral("insert into ICOM_OUTLINE_TABLE values (4, 3, '受体')"));
+        }
+        store::TDm_Sqlite dm(folder.path(), kKey);
+        dm.open();
+        TFrm_Main main;
+        main.setDataModule(&dm);
+        main.show();
+        main.Timer2.stop();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+        // Which of the four pictures a row shows, -1 for none.
+        auto pictureShown = [&](QTreeWidget *tree, QTreeWidgetItem *item) {
+            const QImage row = tree->viewport()->grab(tree->visualItemRect(item)).toImage().convertToFormat(QImage::Format_RGB32);
+            int shown = -1;
+            for (int n = 0; n < 4; ++n) {
+                int pixels = 0;
+                for (int y = 0; y < row.height(); ++y)
+                    for (int x = 0; x < row.width(); ++x)
+                        pixels += QColor(row.pixel(x, y)) == colours[n] ? 1 : 0;
+                if (pixels >= 100) {
+                    if (shown != -1)
+                        return -2; // two pictures in one row
+                    shown = n;
+                }
+            }
+            return shown;
+        };
+        struct Expected {
+            QTreeWidget *tree;
+            QString title;
+            int depth;
+            int normal;
+        };
+        const Expected rows[] = {
+            {main.dxDBTreeView1, QStringLiteral("药理学大纲"), 0, -1}, {main.dxDBTreeView1, QStringLiteral("总论"), 1, 2},
+            {main.dxDBTreeView1, QStringLiteral("药效学"), 2, 2},     {main.dxDBTreeView1, QStringLiteral("受体"), 3, -1},
+            {main.dxDBTreeView2, QStringLiteral("题库"), 0, -1},       {main.dxDBTreeView2, QStringLiteral("药理学"), 1, 2},
+            {main.dxDBTreeView2, QStringLiteral("药剂学"), 1, 2},
+        };
+        for (const Expected &e : rows) {
+            if (e.tree == main.dxDBTreeView1)
+                QTest::mouseClick(main.Img_KaoSTG, Qt::LeftButton, {}, QPoint(5, 5));
+            else
+                QTest::mouseClick(main.Img_KaoSTK, Qt::LeftButton, {}, QPoint(5, 5));
+            e.tree->expandAll();
+            const QList<QTreeWidgetItem *> found = e.tree->findItems(e.title, Qt::MatchExactly | Qt::MatchRecursive);
+            QCOMPARE(found.size(), 1);
+            QTreeWidgetItem *item = found.first();
+            QCOMPARE(ui::depthOf(item), e.depth);
+            e.tree->clearSelection();
+            e.tree->setCurrentItem(nullptr);
+            QVERIFY2(pictureShown(e.tree, item) == e.normal, qPrintable(e.title));
+            // A click on the node: while selected, every node shows picture 3.
+            QTest::mouseClick(e.tree->viewport(), Qt::LeftButton, {}, e.tree->visualItemRect(item).center());
+            QVERIFY(item->isSelected());
+            QVERIFY2(pictureShown(e.tree, item) == 3, qPrintable(e.title));
+        }
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 0);
+    }
+
+    void homeRestoresTheMaximisePicture()
+    {
+        testsupport::TempProgramFolder folder;
+        for (const char *name : {"imgMax_1.png", "imgMax_2.jpg", "imgMax_3.jpg", "max1.png", "max2.png"})
+            writePicture(folder.path(), QLatin1String(name), Qt::darkCyan);
+        TFrm_Main main;
+        main.show();
+        main.Timer2.stop();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QEvent leave(QEvent::Leave);
+
+        QTest::mouseClick(main.Img_KaoSTK, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(main.imgMax, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(main.isMaximized());
+        QCoreApplication::sendEvent(main.imgMax, &leave);
+        QCOMPARE(main.imgMax->currentPicture(), QStringLiteral("max2.png")); // the restore picture
+
+        QTest::mouseClick(main.Img_HomePage, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!main.isMaximized());
+        QCOMPARE(main.imgMax->currentPicture(), QStringLiteral("max1.png"));
+        QCoreApplication::sendEvent(main.imgMax, &leave);
+        QCOMPARE(main.imgMax->currentPicture(), QStringLiteral("imgMax_1.png"));
+    }
+
+    void minimiseTakesEveryWindow()
+    {
+        testsupport::TempProgramFolder folder;
+        {
+            store::Database db;
+            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+            fillFixture(db);
+        }
+        store::TDm_Sqlite dm(folder.path(), kKey);
+        dm.open();
+        TFrm_Main main;
+        main.setDataModule(&dm);
+        main.show();
+        main.Timer2.stop();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QTest::mouseClick(main.Img_KaoSTK, Qt::LeftButton, {}, QPoint(5, 5));
+        // A double click on a chapter opens its practice window.
+        const QPointer<pages::TFrm_Problem> before = pages::Frm_Problem;
+        const QRect cell = main.CRDBGrid1->visualItemRect(main.CRDBGrid1->item(0, 1));
+        // (The press of the second click comes as the double-click event.)
+        QTest::mouseClick(main.CRDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(main.CRDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QTRY_VERIFY(pages::Frm_Problem && pages::Frm_Problem != before);
+        QPointer<pages::TFrm_Problem> practice = pages::Frm_Problem.data();
+        QVERIFY(QTest::qWaitForWindowExposed(practice.data()));
+        QWidget hidden; // a window not on screen stays off it
+
+        auto allMinimised = [&] { return main.isMinimized() && practice->isMinimized(); };
+        QTest::mouseClick(main.imgMin, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(allMinimised());
+        QVERIFY(!hidden.isVisible());
+
+        main.showNormal();
+        practice->showNormal();
+        QTRY_VERIFY(!main.isMinimized() && !practice->isMinimized());
+        QTest::mouseClick(practice->imgMin, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(allMinimised());
+        QVERIFY(!hidden.isVisible());
+        practice->close();
+        QTRY_VERIFY(practice.isNull());
     }
 
     void emptyGridAndEmptyBank()

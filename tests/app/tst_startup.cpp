@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -135,6 +136,52 @@ private Q_SLOTS:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString logged = QString::fromUtf8(log.readAll());
         QVERIFY2(logged.contains(QStringLiteral("数据库文件缺失，已放回数据还原前保留的副本：") + database), qPrintable(logged));
+    }
+
+    void captionsAreTheWindowsOwn()
+    {
+        // What the desktop shows as a window's caption is the X window's
+        // name, so the program runs on the X display for this one.
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || xdotool.isEmpty() || xprop.isEmpty())
+            QSKIP("needs an X display, xdotool and xprop");
+        QTemporaryDir lockDir;
+        QProcessEnvironment env = programEnv(lockDir.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(ZT_PROGRAM), {});
+        QVERIFY(program.waitForStarted());
+
+        auto run = [](const QString &tool, const QStringList &args) {
+            QProcess p;
+            p.start(tool, args);
+            p.waitForFinished(5000);
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        // The names of the program's windows on screen.
+        auto captions = [&] {
+            QStringList names;
+            const QString ids = run(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                              QString::number(program.processId())});
+            for (const QString &id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                // _NET_WM_NAME(UTF8_STRING) = "墨岚题苑"
+                const QString line = run(xprop, {QStringLiteral("-id"), id.trimmed(), QStringLiteral("_NET_WM_NAME")});
+                const qsizetype open = line.indexOf(QLatin1Char('"'));
+                if (open >= 0)
+                    names << line.mid(open + 1, line.lastIndexOf(QLatin1Char('"')) - open - 1);
+            }
+            return names;
+        };
+        QStringList seen;
+        // The splash hands over to the main window after 2.5 seconds.
+        QTRY_VERIFY2_WITH_TIMEOUT((seen = captions()).contains(QStringLiteral("墨岚题苑")),
+                                  qPrintable(seen.join(QStringLiteral(" | "))), 20000);
+        for (const QString &name : seen)
+            QVERIFY2(!name.contains(QStringLiteral(" — ")), qPrintable(name));
+        program.kill();
+        program.waitForFinished(10000);
     }
 
     void inProcessLockRefusesSecondHolder()

@@ -97,6 +97,13 @@ QByteArray dateFile(const char *date)
     return QByteArray("[File1]\r\nDate=") + date + "\r\n";
 }
 
+// What a captive portal answers in place of the date file.
+QByteArray portalPage()
+{
+    return "<!DOCTYPE html>\n<html><head><title>Login</title></head>\n"
+           "<body><form action=\"/login\" method=\"post\">[File1] Date=2099-01-01</form></body></html>\n";
+}
+
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -150,13 +157,17 @@ private Q_SLOTS:
         QTest::newRow("across a year") << dateFile("2027-01-01") << dateFile("2026-12-31") << true;
         QTest::newRow("equal") << dateFile("2026-12-01") << dateFile("2026-12-01") << false;
         QTest::newRow("local later") << dateFile("2026-12-01") << dateFile("2026-12-02") << false;
-        QTest::newRow("no download: today against an old install") << QByteArray() << dateFile("2026-12-01") << true;
-        QTest::newRow("no download: today against today") << QByteArray() << dateFile("2026-12-18") << false;
         QTest::newRow("no install date: later remote") << dateFile("2026-12-19") << QByteArray() << true;
         QTest::newRow("no install date: older remote") << dateFile("2026-12-01") << QByteArray() << false;
         QTest::newRow("neither file") << QByteArray() << QByteArray() << false;
-        QTest::newRow("no Date key: today") << QByteArray("[File1]\nVersion=3\n") << dateFile("2026-12-17") << true;
-        QTest::newRow("other section: today") << QByteArray("[File2]\nDate=2030-01-01\n") << dateFile("2026-12-18") << false;
+        // Nothing known about the server's version: no update, however old the install.
+        QTest::newRow("no download") << QByteArray() << dateFile("2020-01-01") << false;
+        QTest::newRow("no Date key") << QByteArray("[File1]\nVersion=3\n") << dateFile("2020-01-01") << false;
+        QTest::newRow("other section") << QByteArray("[File2]\nDate=2030-01-01\n") << dateFile("2020-01-01") << false;
+        QTest::newRow("empty date") << QByteArray("[File1]\nDate=\n") << dateFile("2020-01-01") << false;
+        QTest::newRow("not a date") << QByteArray("[File1]\nDate=zzzz\n") << dateFile("2020-01-01") << false;
+        QTest::newRow("date in another form") << QByteArray("[File1]\nDate=2026/12/19\n") << dateFile("2020-01-01") << false;
+        QTest::newRow("a portal's page") << portalPage() << dateFile("2020-01-01") << false;
     }
     void comparison()
     {
@@ -230,6 +241,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("update");
         QTest::newRow("newer on the server") << dateFile("2026-12-02") << true;
         QTest::newRow("same as installed") << dateFile("2026-12-01") << false;
+        QTest::newRow("reply without a date") << QByteArray("[File2]\nDate=2026-12-09\n") << false;
+        QTest::newRow("a portal's page") << portalPage() << false;
     }
     void automaticCheckStartsTheUpdater()
     {
@@ -319,7 +332,10 @@ private Q_SLOTS:
         QTest::newRow("offline") << false << dateFile("2026-12-09") << "请检查网络连接" << false;
         QTest::newRow("newer") << true << dateFile("2026-12-09") << "软件需要更新" << true;
         QTest::newRow("same") << true << dateFile("2026-12-01") << "已经是最新版本" << false;
-        QTest::newRow("never downloaded, installed today") << true << QByteArray() << "已经是最新版本" << false;
+        QTest::newRow("never downloaded") << true << QByteArray() << "已经是最新版本" << false;
+        QTest::newRow("last download without a date") << true << QByteArray("[File1]\nVersion=9\n") << "已经是最新版本"
+                                                      << false;
+        QTest::newRow("last download a portal's page") << true << portalPage() << "已经是最新版本" << false;
     }
     void manualCheck()
     {
@@ -328,8 +344,8 @@ private Q_SLOTS:
         QFETCH(QString, told);
         QFETCH(bool, started);
         testsupport::TempProgramFolder folder;
-        writeFile(folder.path() + QStringLiteral("predate.ini"),
-                  remote.isEmpty() ? dateFile("2026-12-18") : dateFile("2026-12-01"));
+        // Installed long before today: an unknown remote date must not count as today's.
+        writeFile(folder.path() + QStringLiteral("predate.ini"), dateFile("2026-12-01"));
         if (!remote.isEmpty())
             writeFile(folder.path() + QStringLiteral("tmp.ini"), remote);
         placeUpdater(folder);

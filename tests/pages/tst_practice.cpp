@@ -8,7 +8,7 @@
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
-#include "ui/MessageBox.h"
+#include "ui/MessageBoxSeam.h"
 #include "ui/PlainMessage.h"
 
 #include <QLabel>
@@ -269,6 +269,74 @@ private Q_SLOTS:
         QCOMPARE(countRows(m_db, QStringLiteral("select count(*) from tbl_collect")), before);
         QCOMPARE(countRows(m_db, QStringLiteral("select count(*) from COLLECT_TREE where FUNCTION_TYPE=1")), 0);
         w->close();
+    }
+
+    void quickSecondFavouriteClickIsIgnored()
+    {
+        auto w = open();
+        QSignalSpy handled(w.data(), &TFrm_Problem::commandHandled);
+        // The view takes input once an answer click gets through.
+        QVERIFY(testsupport::clickInPage(*w->wb1, QStringLiteral("answer_select_5030"),
+                                         [&] { return w->box(3)->state() != AnswerBox::State::Untouched; }));
+        QTest::qWait(500);
+        handled.clear();
+        const QString favourites = QStringLiteral("select count(*) from tbl_collect where FUNCTION_TYPE=1 and LEVEL_ID=502");
+        QCOMPARE(countRows(m_db, favourites), 0);
+
+        // Two quick clicks on 收藏本题: the second comes while the first is
+        // still reading the button's label.
+        const QPoint button = centreOf(*w->wb1, QStringLiteral("scbt_502"));
+        QVERIFY(button.x() >= 0);
+        QWidget *input = w->wb1->focusProxy();
+        QTest::mouseClick(input, Qt::LeftButton, {}, button);
+        QTest::mouseClick(input, Qt::LeftButton, {}, button);
+        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, kWait);
+        QTest::qWait(500); // nothing more arrives
+        QCOMPARE(handled.size(), 2);
+        QCOMPARE(countRows(m_db, favourites), 1);
+        QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("收藏成功")});
+        QTRY_COMPARE_WITH_TIMEOUT(value(*w->wb1, QStringLiteral("scbt_502")), QStringLiteral("取消收藏"), kWait);
+
+        // Once it is done, the next click acts again.
+        w->wb1BeforeNavigate2(QStringLiteral("http://ctfk502/"));
+        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 3, kWait);
+        QCOMPARE(countRows(m_db, favourites), 0);
+        QCOMPARE(ui::PlainMessageSeam::shown().last(), QStringLiteral("取消收藏成功！"));
+        w->close();
+    }
+
+    void renderFailureIsTold()
+    {
+        // A database without the chapter's question table.
+        store::Database broken;
+        broken.open(m_folder->path() + QStringLiteral("data/broken.db3"), QStringLiteral("k"),
+                    store::Database::OpenMode::CreateIfMissing);
+        store::createSchema(broken);
+        broken.exec(QStringLiteral("drop table ICOM_RADIO_LEVEL_TABLE"));
+        ui::MessageBoxSeam::reset();
+        ui::MessageBoxSeam::setFadeDuration(0);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+
+        ChapterRecord chapter;
+        chapter.treeId = 111;
+        chapter.levelType = 1;
+        chapter.problemCount = 3;
+        chapter.title = QStringLiteral("第一章 总论");
+        QPointer<TFrm_Problem> w = new TFrm_Problem(broken, chapter, collections::CollectionActions());
+        w->show();
+        QTRY_COMPARE_WITH_TIMEOUT(ui::MessageBoxSeam::shown().size(), 1, kWait);
+        const ui::ShownMessageBox box = ui::MessageBoxSeam::lastShown();
+        QCOMPARE(box.kind, ui::BoxKind::Error);
+        QVERIFY2(box.text.startsWith(QStringLiteral("本章试题无法显示（第一章 总论）：")) &&
+                     box.text.contains(QStringLiteral("ICOM_RADIO_LEVEL_TABLE")),
+                 qPrintable(box.text));
+        // The side column still shows the chapter's size.
+        QCOMPARE(w->boxCount(), 3);
+        QCOMPARE(w->LblTotal->text(), QStringLiteral("共    计：3题"));
+        QCOMPARE(ui::MessageBoxSeam::pendingAnswers(), 0);
+        w->close();
+        QTRY_VERIFY(w.isNull());
+        ui::MessageBoxSeam::reset();
     }
 
     void notesAndFeedbackButtonsReachTheirWindows()
