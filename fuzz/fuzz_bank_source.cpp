@@ -2,26 +2,15 @@
 // to the end and either accepted or refused with a message naming the file;
 // it never crashes the tool.
 
+#include "fuzz/FuzzInput.h"
 #include "tools/qbank/BankSource.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    const QString file = dir.path() + QStringLiteral("/source.json");
-    {
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        out.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
-    }
+    const QString file = fuzz::writeInput(data, size, QStringLiteral("source.json"));
     const qbank::LoadResult result = qbank::loadSourceFiles({file});
     for (const qbank::SourceError &e : result.errors)
         if (e.text.isEmpty())

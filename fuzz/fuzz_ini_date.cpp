@@ -3,24 +3,16 @@
 // a crash, and the verdict compares the date read with the installed one.
 
 #include "app/UpdateCheck.h"
+#include "fuzz/FuzzInput.h"
 
 #include <QDate>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    const QString file = dir.path() + QStringLiteral("/tmp.ini");
-    {
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        out.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
-    }
+    const QString file = fuzz::writeInput(data, size, QStringLiteral("tmp.ini"));
     const QString date = app::versionDate(file, QDate(2026, 12, 13));
     // A date is never newer than itself.
     if (app::isNewerVersion(date, date))

@@ -6,6 +6,7 @@
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "store/DmSqlite.h"
+#include "ui/Chrome.h"
 #include "ui/Dialogs.h"
 #include "ui/PlainMessage.h"
 
@@ -78,8 +79,8 @@ void TFrm_SetDate::showEvent(QShowEvent *event)
     const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
     if (owner && owner->isVisible())
         move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-    else if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    else
+        ui::centreOnScreen(this);
     FormShow();
 }
 

@@ -89,8 +89,7 @@ void TFrm_Notes::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    ui::centreOnScreen(this);
     FormShow();
 }
 

@@ -125,8 +125,7 @@ SearchScopes TFrm_Problem_Search::scopes() const
 void TFrm_Problem_Search::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    ui::centreOnScreen(this);
     FormShow();
 }
 

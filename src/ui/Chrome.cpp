@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 
 namespace ui {
@@ -71,6 +72,12 @@ protected:
 void makeDragHandle(QWidget *strip)
 {
     strip->installEventFilter(new DragFilter(strip));
+}
+
+void centreOnScreen(QWidget *window)
+{
+    if (const QScreen *s = window->screen())
+        window->move(s->availableGeometry().center() - QPoint(window->width() / 2, window->height() / 2));
 }
 
 void minimizeApplication()

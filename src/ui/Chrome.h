@@ -47,4 +47,7 @@ void makeDragHandle(QWidget *strip);
 // bar (each of its windows on screen), not only the window pressed.
 void minimizeApplication();
 
+// Places `window` in the middle of the screen it is on.
+void centreOnScreen(QWidget *window);
+
 } // namespace ui
