@@ -7,7 +7,9 @@
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "store/Schema.h"
+#include "support/BankBuilder.h"
 #include "support/PageTestMain.h"
+#include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBoxSeam.h"
@@ -50,11 +52,11 @@ struct Fixture {
     {
         {
             store::Database db;
-            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
-            store::createSchema(db);
-            db.exec(QStringLiteral("insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, "
-                                   "LEVEL_TYPE, SUBJECT_ID) values (100, -1, '题库', 1, 0, 1), (110, 100, '药理学', 1, 0, 1)"));
-            db.exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values (5, 1, 110, 1)"));
+            testsupport::createDatabase(db, folder.databasePath(), kKey);
+            testsupport::BankBuilder(db)
+                .node(100, -1, "题库", 1, 0)
+                .node(110, 100, "药理学", 1, 0)
+                .collect(5, 1, 110, 1);
         }
         dm = std::make_unique<store::TDm_Sqlite>(folder.path(), kKey);
         dm->open();
@@ -67,9 +69,7 @@ struct Fixture {
 
     qint64 favourites() const
     {
-        store::Statement st = dm->db().prepare(QStringLiteral("select count(*) from tbl_collect"));
-        st.next();
-        return st.integer(0);
+        return testsupport::scalar(dm->db(), QStringLiteral("select count(*) from tbl_collect"));
     }
 
     // What is in the data folder besides the database.
@@ -81,22 +81,16 @@ struct Fixture {
     }
 };
 
+using testsupport::onNextModal;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-// Acts on the next modal window as soon as it is up.
-void onNextModal(const std::function<void(QWidget *)> &act)
+// Enough rows that the file spans many pages.
+void fillManyPages(store::Database &db)
 {
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(w);
-        }
-    });
-    poll->start();
+    testsupport::BankBuilder bank(db);
+    for (int i = 0; i < 200; ++i)
+        bank.outlineText(i, QString(400, QLatin1Char('x')));
 }
 
 // Backs `f` up to `target` through the dialog; returns what it said.
@@ -219,8 +213,7 @@ private Q_SLOTS:
         QVERIFY(QDir(f.elsewhere.path()).entryList(QDir::Files) == QStringList{QFileInfo(target).fileName()});
 
         // The user goes on working, then puts the backup back.
-        f.dm->db().exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values "
-                                       "(6, 1, 110, 1), (7, 1, 110, 3)"));
+        testsupport::BankBuilder(f.dm->db()).collect(6, 1, 110, 1).collect(7, 1, 110, 3);
         f.dm->db().exec(QStringLiteral("update ICOM_QUESTION_TREE_TABLE set TREE_TITLE = '改过' where TREE_ID = 110"));
         QCOMPARE(f.favourites(), 3);
 
@@ -249,7 +242,7 @@ private Q_SLOTS:
         // A copy taken while a write is under way could hold half of it.
         Fixture f;
         f.dm->db().exec(QStringLiteral("BEGIN"));
-        f.dm->db().exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values (8, 1, 110, 1)"));
+        testsupport::BankBuilder(f.dm->db()).collect(8, 1, 110, 1);
         const QString target = f.backupPath();
         QCOMPARE(backUpThroughDialog(f, target), QStringLiteral("备份失败，请重试！"));
         QVERIFY(!QFile::exists(target));
@@ -272,7 +265,7 @@ private Q_SLOTS:
         // Onto the database itself: refused, and the connection still writes
         // to the file that carries the name.
         QCOMPARE(backUpThroughDialog(f, f.folder.databasePath()), QStringLiteral("备份失败，请重试！"));
-        f.dm->db().exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values (8, 1, 110, 1)"));
+        testsupport::BankBuilder(f.dm->db()).collect(8, 1, 110, 1);
         f.dm->open();
         QCOMPARE(f.favourites(), 2);
 
@@ -321,11 +314,7 @@ private Q_SLOTS:
             other.exec(QStringLiteral("drop table ICOM_OUTLINE_TABLE"));
             QVERIFY(store::isProgramDatabase(source, kKey));
         } else if (kind == QLatin1String("truncated")) {
-            // Enough rows that the file spans many pages.
-            for (int i = 0; i < 200; ++i)
-                f.dm->db().exec(QStringLiteral("insert into ICOM_OUTLINE_VALUE_TABLE values (%1, '%2')")
-                                    .arg(i)
-                                    .arg(QString(400, QLatin1Char('x'))));
+            fillManyPages(f.dm->db());
             QCOMPARE(backUpThroughDialog(f, source), QStringLiteral("备份成功！"));
             const QByteArray whole = readFile(source);
             writeFile(source, whole.left(whole.size() / 2));
@@ -353,7 +342,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(f.folder.databasePath()), before);
         QVERIFY(f.dm->isOpen());
         QCOMPARE(f.favourites(), 1);
-        f.dm->db().exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values (9, 1, 110, 1)"));
+        testsupport::BankBuilder(f.dm->db()).collect(9, 1, 110, 1);
         QCOMPARE(f.favourites(), 2);
         QVERIFY2(f.strayFiles().isEmpty(), qPrintable(f.strayFiles().join(QLatin1Char(' '))));
     }
@@ -364,8 +353,7 @@ private Q_SLOTS:
         const QString browsed = f.backupPath();
         const QString typed = f.backupPath(prefix() + QStringLiteral("20261219"));
         QCOMPARE(backUpThroughDialog(f, browsed), QStringLiteral("备份成功！"));
-        f.dm->db().exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values "
-                                       "(6, 1, 110, 1)"));
+        testsupport::BankBuilder(f.dm->db()).collect(6, 1, 110, 1);
         QCOMPARE(backUpThroughDialog(f, typed), QStringLiteral("备份成功！"));
         f.dm->db().exec(QStringLiteral("delete from tbl_collect"));
 
@@ -411,8 +399,7 @@ private Q_SLOTS:
         Fixture f;
         const QString target = f.backupPath();
         QCOMPARE(backUpThroughDialog(f, target), QStringLiteral("备份成功！"));
-        f.dm->db().exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values "
-                                       "(6, 1, 110, 1), (7, 1, 110, 1)"));
+        testsupport::BankBuilder(f.dm->db()).collect(6, 1, 110, 1).collect(7, 1, 110, 1);
         const QString data = f.folder.path() + QStringLiteral("data");
 
         QStringList steps;
@@ -488,10 +475,7 @@ private Q_SLOTS:
     {
         Fixture f;
         // Enough rows that the file spans many pages, then one in the middle spoilt.
-        for (int i = 0; i < 200; ++i)
-            f.dm->db().exec(QStringLiteral("insert into ICOM_OUTLINE_VALUE_TABLE values (%1, '%2')")
-                                .arg(i)
-                                .arg(QString(400, QLatin1Char('x'))));
+        fillManyPages(f.dm->db());
         f.dm->close();
         QByteArray bytes = readFile(f.folder.databasePath());
         QVERIFY(bytes.size() > 20 * 4096);
@@ -560,15 +544,13 @@ private Q_SLOTS:
         Fixture f;
         // Chapter 111 under 110 with question 5, a favourite shown in the
         // favourites tree.
-        f.dm->db().exec(QStringLiteral(
-            "insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, SUBJECT_ID) "
-            "values (111, 110, '第一章', 1, 1, 1)"));
+        testsupport::BankBuilder(f.dm->db()).node(111, 110, "第一章", 1, 1);
         f.dm->db().exec(QStringLiteral("update tbl_collect set TREE_ID = 111"));
-        f.dm->db().exec(QStringLiteral("insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, "
-                                       "EXPLAIN_VALUE) values (5, 111, 1, '旧题干', '解析')"));
-        f.dm->db().exec(QStringLiteral("insert into ICOM_RADIO_QUESTION_TABLE values (51, 5, 'A', '甲', 1)"));
-        f.dm->db().exec(QStringLiteral("insert into COLLECT_TREE values (100, -1, 1, '题库', 0, 1), "
-                                       "(110, 100, 1, '药理学', 0, 1), (111, 110, 1, '第一章', 1, 1)"));
+        testsupport::BankBuilder(f.dm->db())
+            .single(testsupport::Question(5, 111, 1, "旧题干").explain("解析"), {{51, "A", "甲"}}, "A")
+            .collectNode(100, -1, 1, "题库", 0, 1)
+            .collectNode(110, 100, 1, "药理学", 0, 1)
+            .collectNode(111, 110, 1, "第一章", 1, 1);
         const QString target = f.backupPath();
         QCOMPARE(backUpThroughDialog(f, target), QStringLiteral("备份成功！"));
         f.dm->db().exec(QStringLiteral("update ICOM_QUESTION_TREE_TABLE set TREE_TITLE = '改过' where TREE_ID = 110"));

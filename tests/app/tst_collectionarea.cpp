@@ -5,7 +5,7 @@
 #include "pages/PageView.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
-#include "store/Schema.h"
+#include "support/BankBuilder.h"
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
@@ -23,34 +23,32 @@
 #include <functional>
 
 using namespace app;
+using testsupport::BankBuilder;
+using testsupport::Question;
+using testsupport::attributeOf;
 using testsupport::centreOf;
-using testsupport::evaluate;
+using testsupport::scalar;
+using testsupport::u8;
 
 namespace {
 
 constexpr int kWait = 20000;
 const QString kKey = QStringLiteral("test-key");
 
-QString u8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 // Question bank: 100 药学 (top) → 110 药理学 → chapters 111 (kind 1, questions
 // 1001 and 1002, right answers B and A) and 112 (kind 6, question 1201).
 void fillBank(store::Database &db)
 {
-    store::createSchema(db);
-    db.exec(u8("insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, "
-               "SUBJECT_ID) values (100, -1, '药学', 1, 0, 1), (110, 100, '药理学', 1, 0, 1), "
-               "(111, 110, '第一章 总论', 1, 1, 1), (112, 110, '第二章 简答', 2, 6, 1)"));
-    db.exec(u8("insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE) values "
-               "(1001, 111, 1, '药物的副作用是指', '治疗量下出现'), (1002, 111, 2, '首过效应主要发生于', '口服')"));
-    db.exec(u8("insert into ICOM_RADIO_QUESTION_TABLE values (10011, 1001, 'A', '毒性', 0), "
-               "(10012, 1001, 'B', '治疗量下与治疗目的无关的作用', 1), (10021, 1002, 'A', '口服给药', 1), "
-               "(10022, 1002, 'B', '静脉注射', 0)"));
-    db.exec(u8("insert into ICOM_MAIN_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, UPPER_LEVEL_ID) values "
-               "(1201, 112, 1, '简述药物的不良反应', 0)"));
+    BankBuilder(db)
+        .node(100, -1, "药学", 1, 0)
+        .node(110, 100, "药理学", 1, 0)
+        .node(111, 110, "第一章 总论", 1, 1)
+        .node(112, 110, "第二章 简答", 2, 6)
+        .single(Question(1001, 111, 1, "药物的副作用是指").explain("治疗量下出现"),
+                {{10011, "A", "毒性"}, {10012, "B", "治疗量下与治疗目的无关的作用"}}, "B")
+        .single(Question(1002, 111, 2, "首过效应主要发生于").explain("口服"),
+                {{10021, "A", "口服给药"}, {10022, "B", "静脉注射"}}, "A")
+        .freeText(Question(1201, 112, 1, "简述药物的不良反应").under(0));
 }
 
 // Favourites 1001 and 1002 in chapter 111 and 1201 in 112; a note on 1001;
@@ -64,24 +62,9 @@ void fillCollections(store::Database &db)
     collections::CollectQuestion(db, 3, 1002, 1, 111);
 }
 
-int count(store::Database &db, const QString &sql)
-{
-    store::Statement st = db.prepare(sql);
-    return st.next() ? static_cast<int>(st.integer(0)) : -1;
-}
-
-QString value(pages::PageView &view, const QString &id)
-{
-    return evaluate(view, QStringLiteral("document.getElementById('") + id + QStringLiteral("').getAttribute('value')"))
-        .toString();
-}
-
 QTreeWidgetItem *findNode(QTreeWidget *tree, qint64 treeId)
 {
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        if ((*it)->data(0, collections::kTreeIdRole).toLongLong() == treeId)
-            return *it;
-    return nullptr;
+    return testsupport::findTreeItem(tree, collections::kTreeIdRole, treeId);
 }
 
 // A window on a program folder of its own, shown and past its start.
@@ -91,7 +74,7 @@ public:
     {
         {
             store::Database db;
-            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+            testsupport::createDatabase(db, folder.databasePath(), kKey);
             fill(db);
         }
         dm.open();
@@ -280,15 +263,15 @@ private Q_SLOTS:
             fillBank(db);
             fillCollections(db);
             // A node whose level type is not a number.
-            db.exec(u8("insert into COLLECT_TREE values (113, 110, 1, '坏节点', 'x', 1)"));
+            BankBuilder(db).collectNode(113, 110, 1, "坏节点", "x", 1);
         });
         clickEntry(f.main, 1);
 
         // A chapter shows its favourites with their labels.
         QVERIFY(f.showChapter(111));
-        QCOMPARE(value(*f.main.wb2, u8("scbt_1001")), u8("取消收藏"));
-        QCOMPARE(value(*f.main.wb2, u8("notes_1001")), u8("查看笔记"));
-        QCOMPARE(value(*f.main.wb2, u8("notes_1002")), u8("添加笔记"));
+        QCOMPARE(attributeOf(*f.main.wb2, u8("scbt_1001")), u8("取消收藏"));
+        QCOMPARE(attributeOf(*f.main.wb2, u8("notes_1001")), u8("查看笔记"));
+        QCOMPARE(attributeOf(*f.main.wb2, u8("notes_1002")), u8("添加笔记"));
         const QString chapterPage = f.main.wb2->browserPage()->pageText();
         QVERIFY(chapterPage.contains(u8("药物的副作用是指")));
 
@@ -332,19 +315,13 @@ private Q_SLOTS:
         QVERIFY(f.showChapter(111));
         const QString written = f.main.wb2->browserPage()->pageText();
 
-        QByteArray printed;
-        QString problems;
-        QTextStream out(&printed, QIODevice::WriteOnly);
-        QTextStream err(&problems, QIODevice::WriteOnly);
-        const int code = qbank::run({QStringLiteral("render"), QStringLiteral("--page"), QStringLiteral("--collection"),
-                                     QString::number(kind), f.folder.databasePath(), QStringLiteral("111"),
-                                     QStringLiteral("--key"), kKey},
-                                    out, err);
-        out.flush();
-        err.flush();
-        QCOMPARE(code, 0);
-        QCOMPARE(problems, QString());
-        QCOMPARE(QString::fromUtf8(printed), written);
+        const testsupport::CommandRun printed = testsupport::runCommand(
+            qbank::run, {QStringLiteral("render"), QStringLiteral("--page"), QStringLiteral("--collection"),
+                         QString::number(kind), f.folder.databasePath(), QStringLiteral("111"), QStringLiteral("--key"),
+                         kKey});
+        QCOMPARE(printed.code, 0);
+        QCOMPARE(printed.err, QString());
+        QCOMPARE(printed.outText(), written);
     }
 
     void favouriteRemovedFromTheFavouritesPage()
@@ -355,7 +332,7 @@ private Q_SLOTS:
         });
         clickEntry(f.main, 1);
         QVERIFY(f.showChapter(111));
-        QCOMPARE(value(*f.main.wb2, u8("scbt_1001")), u8("取消收藏"));
+        QCOMPARE(attributeOf(*f.main.wb2, u8("scbt_1001")), u8("取消收藏"));
 
         // The user selects the top node afterwards; commands from the page
         // still name the chapter the page shows.
@@ -379,22 +356,22 @@ private Q_SLOTS:
         QCOMPARE(handled.size(), 1);
         QCOMPARE(handled.at(0).at(0).toString(), u8("http://ctfk1001/"));
         QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{u8("取消收藏成功！")});
-        QTRY_COMPARE_WITH_TIMEOUT(value(*f.main.wb2, u8("scbt_1001")), u8("收藏本题"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*f.main.wb2, u8("scbt_1001")), u8("收藏本题"), kWait);
         // The store is pruned up to the top; the question stays on the page
         // and the tree keeps its nodes until the view is opened again.
-        QCOMPARE(count(f.db(), u8("select count(*) from tbl_collect where FUNCTION_TYPE=1")), 0);
-        QCOMPARE(count(f.db(), u8("select count(*) from COLLECT_TREE where FUNCTION_TYPE=1")), 0);
+        QCOMPARE(scalar(f.db(), u8("select count(*) from tbl_collect where FUNCTION_TYPE=1")), 0);
+        QCOMPARE(scalar(f.db(), u8("select count(*) from COLLECT_TREE where FUNCTION_TYPE=1")), 0);
         QVERIFY(findNode(f.main.dxDBTreeView3, 111));
 
         // Added back from the same page: filed under the page's chapter.
         f.area().wb2BeforeNavigate2(u8("http://ctfk1001/"));
         QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, kWait);
         QCOMPARE(ui::PlainMessageSeam::shown().last(), u8("收藏成功"));
-        QTRY_COMPARE_WITH_TIMEOUT(value(*f.main.wb2, u8("scbt_1001")), u8("取消收藏"), kWait);
-        QCOMPARE(count(f.db(), u8("select count(*) from tbl_collect where FUNCTION_TYPE=1 and LEVEL_ID=1001 and "
-                                  "LEVEL_TYPE=1 and TREE_ID=111")),
+        QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*f.main.wb2, u8("scbt_1001")), u8("取消收藏"), kWait);
+        QCOMPARE(scalar(f.db(), u8("select count(*) from tbl_collect where FUNCTION_TYPE=1 and LEVEL_ID=1001 and "
+                                   "LEVEL_TYPE=1 and TREE_ID=111")),
                  1);
-        QCOMPARE(count(f.db(), u8("select count(*) from COLLECT_TREE where FUNCTION_TYPE=1")), 3);
+        QCOMPARE(scalar(f.db(), u8("select count(*) from COLLECT_TREE where FUNCTION_TYPE=1")), 3);
 
         // Opened again after a removal, the chapter is gone from the tree.
         f.area().wb2BeforeNavigate2(u8("http://ctfk1001/"));
@@ -450,7 +427,7 @@ private Q_SLOTS:
         });
         clickEntry(f.main, 1);
         QVERIFY(f.showChapter(111));
-        QCOMPARE(value(*f.main.wb2, u8("notes_1002")), u8("添加笔记"));
+        QCOMPARE(attributeOf(*f.main.wb2, u8("notes_1002")), u8("添加笔记"));
 
         // The user clicks 添加笔记 under question 1002, writes a note, saves it and closes the window.
         struct Seen {
@@ -482,11 +459,11 @@ private Q_SLOTS:
         QCOMPARE(seen.treeId, qint64(111));
         QVERIFY(seen.saved);
         QCOMPARE(f.main.Error_Problem_Id, u8("1002"));
-        QCOMPARE(count(f.db(), u8("select count(*) from tbl_collect where FUNCTION_TYPE=2 and LEVEL_ID=1002 and "
-                                  "notes='首过效应'")),
+        QCOMPARE(scalar(f.db(), u8("select count(*) from tbl_collect where FUNCTION_TYPE=2 and LEVEL_ID=1002 and "
+                                   "notes='首过效应'")),
                  1);
         // Once the window is gone, the button says there is a note.
-        QTRY_COMPARE_WITH_TIMEOUT(value(*f.main.wb2, u8("notes_1002")), u8("查看笔记"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*f.main.wb2, u8("notes_1002")), u8("查看笔记"), kWait);
     }
 
     void otherCommandsLeaveTheQuestionAlone()

@@ -5,8 +5,8 @@
 #include "base/Clock.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
-#include "store/Schema.h"
 #include "support/PageTestMain.h"
+#include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
 #include "ui/MessageBoxSeam.h"
 #include "ui/PictureButton.h"
@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <functional>
 #include <memory>
 
 using namespace app;
@@ -37,8 +36,7 @@ struct Fixture {
     {
         {
             store::Database db;
-            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
-            store::createSchema(db);
+            testsupport::createDatabase(db, folder.databasePath(), kKey);
         }
         dm = std::make_unique<store::TDm_Sqlite>(folder.path(), kKey);
         dm->open();
@@ -53,21 +51,6 @@ struct Fixture {
         return out;
     }
 };
-
-// Acts on the next modal window as soon as it is up.
-void onNextModal(const std::function<void(QWidget *)> &act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(w);
-        }
-    });
-    poll->start();
-}
 
 } // namespace
 
@@ -218,7 +201,7 @@ private Q_SLOTS:
         QCOMPARE(main.lbl_showDate->text(), QStringLiteral("0"));
 
         QString opened;
-        onNextModal([&opened](QWidget *w) {
+        testsupport::onNextModal([&opened](QWidget *w) {
             opened = w->objectName();
             auto *dialog = qobject_cast<TFrm_SetDate *>(w);
             if (!dialog) {

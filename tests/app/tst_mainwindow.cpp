@@ -8,7 +8,7 @@
 #include "store/ChapterList.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
-#include "store/Schema.h"
+#include "support/BankBuilder.h"
 #include "support/PageTestMain.h"
 #include "support/TestSupport.h"
 #include "ui/MessageBoxSeam.h"
@@ -24,6 +24,7 @@
 
 using namespace app;
 using ui::LinkLabel;
+using testsupport::Question;
 
 namespace {
 
@@ -33,29 +34,32 @@ const QString kKey = QStringLiteral("test-key");
 //       100 → 120 药剂学 → chapter 121.
 void fillFixture(store::Database &db)
 {
-    store::createSchema(db);
-    db.exec(QStringLiteral("insert into kemu values ('医药中级（药学）', 'yiyao')"));
-    db.exec(QStringLiteral(
-        "insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, SUBJECT_ID) values "
-        "(100, -1, '题库', 1, 0, 1), (110, 100, '药理学', 1, 0, 1), (120, 100, '药剂学', 2, 0, 1),"
-        "(111, 110, '第九章 单选', 3, 1, 1), (112, 110, '多选 无题', 1, 2, 1), (113, 110, '种类五', 2, 5, 1),"
-        "(114, 110, '主观题', 4, 6, 1), (115, 110, '阅读', 5, 9, 1), (116, 110, '配伍', 6, 8, 1),"
-        "(121, 120, '单选二', 1, 1, 1)"));
+    testsupport::BankBuilder bank(db);
+    bank.kemu("医药中级（药学）", "yiyao")
+        .node(100, -1, "题库", 1, 0)
+        .node(110, 100, "药理学", 1, 0)
+        .node(120, 100, "药剂学", 2, 0)
+        .node(111, 110, "第九章 单选", 3, 1)
+        .node(112, 110, "多选 无题", 1, 2)
+        .node(113, 110, "种类五", 2, 5)
+        .node(114, 110, "主观题", 4, 6)
+        .node(115, 110, "阅读", 5, 9)
+        .node(116, 110, "配伍", 6, 8)
+        .node(121, 120, "单选二", 1, 1);
     // Chapter 111 numbered 1..40 with a gap: the count is the largest number.
-    store::Statement ins = db.prepare(QStringLiteral(
-        "insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE) values (?1, ?2, ?3, 'q')"));
     for (int code : {1, 2, 3, 40})
-        ins.bindAll(qint64(1000 + code), qint64(111), qint64(code)).run();
-    ins.bindAll(qint64(2001), qint64(121), qint64(7)).run();
+        bank.single(Question(1000 + code, 111, code, "q"));
+    bank.single(Question(2001, 121, 7, "q"));
     // Kind 6: group rows do not count.
-    db.exec(QStringLiteral("insert into ICOM_MAIN_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, UPPER_LEVEL_ID) values "
-                           "(3000, 114, 9, -1), (3001, 114, 1, 3000), (3002, 114, 2, 3000)"));
-    db.exec(QStringLiteral("insert into ICOM_GB_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, UPPER_LEVEL_ID) values "
-                           "(4000, 115, 12, -1)"));
-    db.exec(QStringLiteral("insert into ICOM_B_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, UPPER_LEVEL_ID) values "
-                           "(5000, 116, 5, -1)"));
-    db.exec(QStringLiteral("insert into ICOM_OUTLINE_TABLE values (1, NULL, '药理学大纲'), (2, 1, '总论'), (3, 2, '药效学')"));
-    db.exec(QStringLiteral("insert into ICOM_OUTLINE_VALUE_TABLE values (3, '<p>药物作用</p>')"));
+    bank.freeText(Question(3000, 114, 9).group())
+        .freeText(Question(3001, 114, 1).under(3000))
+        .freeText(Question(3002, 114, 2).under(3000))
+        .reading(Question(4000, 115, 12).group())
+        .sharedOption(Question(5000, 116, 5).group())
+        .outline(1, QVariant(), "药理学大纲")
+        .outline(2, 1, "总论")
+        .outline(3, 2, "药效学")
+        .outlineText(3, "<p>药物作用</p>");
 }
 
 void writePicture(const QString &folder, const QString &name, QColor colour)
@@ -125,8 +129,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         store::Database db;
-        db.open(dir.filePath(QStringLiteral("b.db3")), kKey, store::Database::OpenMode::CreateIfMissing);
-        store::createSchema(db);
+        testsupport::createDatabase(db, dir.filePath(QStringLiteral("b.db3")), kKey);
         QCOMPARE(store::questionBankSize(db), 0);
         fillFixture(db);
         // 40 + 7 (kind 1) + 2 (kind 6, group row left out) + 5 (kind 8); kind 9's 12 is not counted.
@@ -137,7 +140,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         store::Database db;
-        db.open(dir.filePath(QStringLiteral("c.db3")), kKey, store::Database::OpenMode::CreateIfMissing);
+        testsupport::createDatabase(db, dir.filePath(QStringLiteral("c.db3")), kKey);
         fillFixture(db);
 
         const QList<store::ChapterRow> rows = store::buildChapterList(db, 110);
@@ -171,7 +174,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         store::Database db;
-        db.open(dir.filePath(QStringLiteral("d.db3")), kKey, store::Database::OpenMode::CreateIfMissing);
+        testsupport::createDatabase(db, dir.filePath(QStringLiteral("d.db3")), kKey);
         fillFixture(db);
         store::buildChapterList(db, 120);
         db.exec(QStringLiteral("drop table ICOM_CHECK_LEVEL_TABLE"));
@@ -193,7 +196,7 @@ private Q_SLOTS:
         testsupport::TempProgramFolder folder;
         {
             store::Database db;
-            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+            testsupport::createDatabase(db, folder.databasePath(), kKey);
             fillFixture(db);
         }
         store::TDm_Sqlite dm(folder.path(), kKey);
@@ -472,8 +475,7 @@ private Q_SLOTS:
         testsupport::TempProgramFolder folder;
         {
             store::Database db;
-            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
-            store::createSchema(db);
+            testsupport::createDatabase(db, folder.databasePath(), kKey);
         }
         store::TDm_Sqlite dm(folder.path(), kKey);
         dm.open();

@@ -4,8 +4,9 @@
 #include "collections/SearchDialog.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
-#include "store/Schema.h"
+#include "support/BankBuilder.h"
 #include "support/PageTestMain.h"
+#include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
 #include "ui/MessageBoxSeam.h"
 #include "ui/PictureButton.h"
@@ -23,47 +24,39 @@
 
 using namespace app;
 using collections::TFrm_Problem_Search;
+using testsupport::BankBuilder;
+using testsupport::Question;
+using testsupport::u8;
 
 namespace {
 
 const QString kKey = QStringLiteral("test-key");
 
-QString u8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 // 100 药学 → 110 药理学 → chapter 111 (single answer: 1001 "药物的副作用是指"
 // with options, case stem 3001 with child 3002) and chapter 112, which holds an older search's result.
 void fillBank(store::Database &db)
 {
-    store::createSchema(db);
-    db.exec(u8("insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, "
-               "SUBJECT_ID) values (100, -1, '药学', 1, 0, 1), (110, 100, '药理学', 1, 0, 1), "
-               "(111, 110, '第一章 总论', 1, 1, 1), (112, 110, '第二章 简答', 2, 6, 1)"));
-    db.exec(u8("insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE) values "
-               "(1001, 111, 1, '药物的副作用是指')"));
-    db.exec(u8("insert into ICOM_RADIO_QUESTION_TABLE values (10011, 1001, 'A', '毒性', 0), "
-               "(10012, 1001, 'B', '治疗量下与治疗目的无关的作用', 1)"));
-    // A case-analysis stem with one child question that has an option.
-    db.exec(u8("insert into ICOM_ALL_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, UPPER_LEVEL_ID) values "
-               "(3001, 111, 2, '患者，男', -1), (3002, 111, 3, '首选药物', 3001)"));
-    db.exec(u8("insert into ICOM_ALL_QUESTION_TABLE values (30021, 3002, 'A', '阿司匹林', 1)"));
+    BankBuilder(db)
+        .node(100, -1, "药学", 1, 0)
+        .node(110, 100, "药理学", 1, 0)
+        .node(111, 110, "第一章 总论", 1, 1)
+        .node(112, 110, "第二章 简答", 2, 6)
+        .single(Question(1001, 111, 1, "药物的副作用是指"),
+                {{10011, "A", "毒性"}, {10012, "B", "治疗量下与治疗目的无关的作用"}}, "B")
+        // A case-analysis stem with one child question that has an option.
+        .caseRow(Question(3001, 111, 2, "患者，男").group())
+        .caseRow(Question(3002, 111, 3, "首选药物").under(3001), {{30021, "A", "阿司匹林"}}, "A");
     collections::CollectQuestion(db, 4, 1201, 6, 112);
 }
 
 bool listed(QTreeWidget *tree, qint64 treeId)
 {
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        if ((*it)->data(0, collections::kTreeIdRole).toLongLong() == treeId)
-            return true;
-    return false;
+    return testsupport::findTreeItem(tree, collections::kTreeIdRole, treeId) != nullptr;
 }
 
-int searchRows(store::Database &db)
+qint64 searchRows(store::Database &db)
 {
-    store::Statement st = db.prepare(QStringLiteral("select count(*) from tbl_collect where FUNCTION_TYPE=4"));
-    return st.next() ? static_cast<int>(st.integer(0)) : -1;
+    return testsupport::scalar(db, QStringLiteral("select count(*) from tbl_collect where FUNCTION_TYPE=4"));
 }
 
 class Fixture {
@@ -72,7 +65,7 @@ public:
     {
         {
             store::Database db;
-            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+            testsupport::createDatabase(db, folder.databasePath(), kKey);
             fillBank(db);
         }
         dm.open();
@@ -204,7 +197,7 @@ private Q_SLOTS:
         QFETCH(bool, common);
         testsupport::TempProgramFolder folder;
         store::Database db;
-        db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+        testsupport::createDatabase(db, folder.databasePath(), kKey);
         fillBank(db);
 
         TFrm_Problem_Search dialog([&db] { return &db; });

@@ -3,7 +3,7 @@
 #include "base/Clock.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
-#include "store/Schema.h"
+#include "support/BankBuilder.h"
 #include "support/PageTestMain.h"
 #include "support/TestSupport.h"
 #include "ui/MessageBoxSeam.h"
@@ -373,9 +373,8 @@ private Q_SLOTS:
         placeUpdater(folder);
         {
             store::Database db;
-            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
-            store::createSchema(db);
-            db.exec(QStringLiteral("insert into kemu values ('医药中级', 'yiyao')"));
+            testsupport::createDatabase(db, folder.databasePath(), kKey);
+            testsupport::BankBuilder(db).kemu("医药中级", "yiyao");
         }
         store::TDm_Sqlite dm(folder.path(), kKey);
         dm.open();

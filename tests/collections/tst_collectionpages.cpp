@@ -1,25 +1,23 @@
 #include "collections/CollectionArea.h"
 #include "collections/CollectionPages.h"
 #include "pages/PageTemplate.h"
+#include "store/Codes.h"
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/BankBuilder.h"
 #include "support/TestSupport.h"
 
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include <optional>
 
 using namespace collections;
+using testsupport::BankBuilder;
+using testsupport::Question;
+using testsupport::u8;
 
 namespace {
-
-QString u8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString n(qint64 v)
 {
@@ -48,70 +46,77 @@ QString n(qint64 v)
 //      favourite twice.
 // 109: passage 91, sub-question 92 (number 1), slot 93 (number 2, answer
 //      " C "), a favourite.
-class Bank {
+class Bank : public testsupport::ScratchDatabase {
 public:
     Bank()
     {
-        db.open(dir.filePath(QStringLiteral("p.db3")),
-                QStringLiteral("x'00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'"),
-                store::Database::OpenMode::CreateIfMissing);
-        db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        store::createSchema(db);
-        exec("insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, "
-             "SUBJECT_ID) values (1, -1, '药学', 1, 0, 1), (10, 1, '药理学', 1, 0, 1), (101, 10, '单选', 1, 1, 1), "
-             "(102, 10, '多选', 2, 2, 1), (103, 10, '病例', 3, 3, 1), (104, 10, '综合', 4, 4, 1), "
-             "(106, 10, '简答', 5, 6, 1), (108, 10, '配伍', 6, 8, 1), (109, 10, '阅读', 7, 9, 1), "
-             "(111, 10, '单选二', 8, 1, 1)");
+        BankBuilder b(db);
+        b.node(1, -1, "药学", 1, 0)
+            .node(10, 1, "药理学", 1, 0)
+            .node(101, 10, "单选", 1, 1)
+            .node(102, 10, "多选", 2, 2)
+            .node(103, 10, "病例", 3, 3)
+            .node(104, 10, "综合", 4, 4)
+            .node(106, 10, "简答", 5, 6)
+            .node(108, 10, "配伍", 6, 8)
+            .node(109, 10, "阅读", 7, 9)
+            .node(111, 10, "单选二", 8, 1);
 
-        exec("insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, "
-             "CONFIG_ID) values (11, 101, 1, 'S1', 'E1', 1), (12, 101, 2, 'S2', 'null here', 1), "
-             "(13, 101, 3, 'S3', '', 1), (15, 111, 1, 'S15', '', 1)");
-        exec("insert into ICOM_RADIO_QUESTION_TABLE values (111, 11, 'A', 'a1', 0), (112, 11, 'B', 'b1', 1), "
-             "(121, 12, 'A', 'a2', 1), (131, 13, 'A', 'a3', 1), (151, 15, 'A', 'a', 1)");
+        b.single(Question(11, 101, 1, "S1").explain("E1").config(1), {{111, "A", "a1"}, {112, "B", "b1"}}, "B")
+            .single(Question(12, 101, 2, "S2").explain("null here").config(1), {{121, "A", "a2"}}, "A")
+            .single(Question(13, 101, 3, "S3").explain("").config(1), {{131, "A", "a3"}}, "A")
+            .single(Question(15, 111, 1, "S15").explain("").config(1), {{151, "A", "a"}}, "A");
 
-        exec("insert into ICOM_CHECK_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE) values "
-             "(21, 102, 4, 'M', '略')");
-        exec("insert into ICOM_CHECK_QUESTION_TABLE values (214, 21, 'D', 'd', 1), (211, 21, 'A', 'a', 0), "
-             "(212, 21, 'B', 'b', 1)");
+        b.multiple(Question(21, 102, 4, "M").explain("略"), {{214, "D", "d"}, {211, "A", "a"}, {212, "B", "b"}}, "BD");
 
-        exec("insert into ICOM_ALL_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, "
-             "UPPER_LEVEL_ID, LEVEL_TYPE) values (31, 103, 1, 'CASE', '', -1, 1), (32, 103, 1, 'Q1', 'X1', 31, 0), "
-             "(33, 103, 2, 'Q2', 'X2', 31, NULL), (34, 103, 3, 'Q3', 'X3', 31, 5), (35, 103, 4, 'LONE', '', -1, 0)");
-        exec("insert into ICOM_ALL_QUESTION_TABLE values (321, 32, 'A', 'a', 1), (322, 32, 'B', 'b', 0), "
-             "(331, 33, 'A', 'a', 0), (332, 33, 'B', 'b', 1), (341, 34, 'A', 'a', 1)");
+        b.caseRow(Question(31, 103, 1, "CASE").explain("").group().rowKind(1))
+            .caseRow(Question(32, 103, 1, "Q1").explain("X1").under(31).rowKind(0),
+                     {{321, "A", "a"}, {322, "B", "b"}}, "A")
+            .caseRow(Question(33, 103, 2, "Q2").explain("X2").under(31), {{331, "A", "a"}, {332, "B", "b"}}, "B")
+            .caseRow(Question(34, 103, 3, "Q3").explain("X3").under(31).rowKind(5), {{341, "A", "a"}}, "A")
+            .caseRow(Question(35, 103, 4, "LONE").explain("").group().rowKind(0));
 
-        exec("insert into ICOM_EXERCISE_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, "
-             "UPPER_LEVEL_ID, LEVEL_TYPE) values (41, 104, 1, 'E41', 'X41', 0, 2), (42, 104, 2, 'GROUP', '', -1, 3), "
-             "(43, 104, 3, 'C43', 'X43', 42, 3), (44, 104, 4, 'FREE', '', -1, 6), (45, 104, 5, 'ODD', '', NULL, 3), "
-             "(46, 104, 6, 'GROUP7', '', -1, 7), (47, 104, 7, 'C47', 'X47', 46, 7)");
-        exec("insert into ICOM_EXERCISE_QUESTION_TABLE values (411, 41, 'A', 'a', 1), (412, 41, 'B', 'b', 1), "
-             "(431, 43, 'A', 'a', 1), (471, 47, 'A', 'a', 1), (472, 47, 'B', 'b', 0)");
+        b.exercise(Question(41, 104, 1, "E41").explain("X41").under(0).rowKind(2),
+                   {{411, "A", "a"}, {412, "B", "b"}}, "AB")
+            .exercise(Question(42, 104, 2, "GROUP").explain("").group().rowKind(3))
+            .exercise(Question(43, 104, 3, "C43").explain("X43").under(42).rowKind(3), {{431, "A", "a"}}, "A")
+            .exercise(Question(44, 104, 4, "FREE").explain("").group().rowKind(6))
+            .exercise(Question(45, 104, 5, "ODD").explain("").rowKind(3))
+            .exercise(Question(46, 104, 6, "GROUP7").explain("").group().rowKind(7))
+            .exercise(Question(47, 104, 7, "C47").explain("X47").under(46).rowKind(7),
+                      {{471, "A", "a"}, {472, "B", "b"}}, "A");
 
-        exec("insert into ICOM_MAIN_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, UPPER_LEVEL_ID) values "
-             "(61, 106, 1, 'F', 0)");
+        b.freeText(Question(61, 106, 1, "F").under(0));
 
-        exec("insert into ICOM_B_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, "
-             "UPPER_LEVEL_ID, Answer_Count, ANSWER) values (81, 108, 1, 'OPTS', '', -1, 20, NULL), "
-             "(82, 108, 1, 'P1', '略', 81, NULL, 'B'), (83, 108, 2, 'P2', 'PE', 81, NULL, 'C'), "
-             "(84, 108, 3, 'OTHER', '', -1, 2, NULL), (85, 108, 3, 'P3', '', 84, NULL, 'A')");
+        b.sharedOption(Question(81, 108, 1, "OPTS").explain("").group().letters(20))
+            .sharedOption(Question(82, 108, 1, "P1").explain("略").under(81).answer("B"))
+            .sharedOption(Question(83, 108, 2, "P2").explain("PE").under(81).answer("C"))
+            .sharedOption(Question(84, 108, 3, "OTHER").explain("").group().letters(2))
+            .sharedOption(Question(85, 108, 3, "P3").explain("").under(84).answer("A"));
 
-        exec("insert into ICOM_GB_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, "
-             "UPPER_LEVEL_ID, Answer_Count, ANSWER) values (91, 109, 1, 'PASS', '', -1, NULL, NULL), "
-             "(92, 109, 1, 'H1', '', 91, NULL, NULL), (93, 109, 2, 'SLOT', 'X9', 92, 3, ' C ')");
+        b.reading(Question(91, 109, 1, "PASS").explain("").group())
+            .reading(Question(92, 109, 1, "H1").explain("").under(91))
+            .reading(Question(93, 109, 2, "SLOT").explain("X9").under(92).letters(3).answer(" C "));
 
-        // tbl_collect: LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE, notes
-        exec("insert into tbl_collect values (11, 1, 101, 1, NULL), (12, 4, 101, 1, NULL), (11, 1, 101, 2, 'n'), "
-             "(15, 1, 111, 1, NULL), (21, 2, 102, 3, NULL), (32, 3, 103, 1, NULL), (33, 3, 103, 1, NULL), "
-             "(34, 3, 103, 1, NULL), (31, 3, 103, 4, NULL), (31, 3, 103, 4, NULL), (35, 3, 103, 4, NULL), "
-             "(41, 4, 104, 1, NULL), (42, 4, 104, 1, NULL), (43, 4, 104, 1, NULL), (44, 4, 104, 1, NULL), "
-             "(45, 4, 104, 1, NULL), (47, 4, 104, 1, NULL), (61, 6, 106, 1, NULL), (83, 8, 108, 1, NULL), (83, 8, 108, 1, NULL), "
-             "(93, 9, 109, 1, NULL)");
+        using namespace store::CollectKind;
+        b.collect(11, 1, 101, Favourite)
+            .collect(12, 4, 101, Favourite)
+            .collect(11, 1, 101, StudyNote, "n")
+            .collect(15, 1, 111, Favourite)
+            .collect(21, 2, 102, WrongBook)
+            .collect(32, 3, 103, Favourite)
+            .collect(33, 3, 103, Favourite)
+            .collect(34, 3, 103, Favourite)
+            .collect(31, 3, 103, SearchResult)
+            .collect(31, 3, 103, SearchResult)
+            .collect(35, 3, 103, SearchResult);
+        for (qint64 id : {41, 42, 43, 44, 45, 47})
+            b.collect(id, 4, 104, Favourite);
+        b.collect(61, 6, 106, Favourite)
+            .collect(83, 8, 108, Favourite)
+            .collect(83, 8, 108, Favourite)
+            .collect(93, 9, 109, Favourite);
     }
-
-    void exec(const char *sql) { db.exec(u8(sql)); }
-
-    QTemporaryDir dir;
-    store::Database db;
 };
 
 // ---------------------------------------------------------------- expected text
@@ -317,7 +322,7 @@ private Q_SLOTS:
     void databaseErrorsReachTheCaller()
     {
         Bank broken;
-        broken.exec("drop table ICOM_CHECK_QUESTION_TABLE");
+        broken.db.exec(QStringLiteral("drop table ICOM_CHECK_QUESTION_TABLE"));
         QVERIFY_THROWS_EXCEPTION(store::DbError, CollectionPageBody(broken.db, 3, 2, 102));
     }
 
@@ -336,9 +341,13 @@ private Q_SLOTS:
         // Rows as the store writes them: the chapter first, then its
         // ancestors; a second favourite chapter under the same nodes; a
         // search result elsewhere; a repeated row.
-        b.exec("insert into COLLECT_TREE values (102, 10, 1, '多选', 2, 1), (10, 1, 1, '药理学', 0, 1), "
-               "(1, -1, 1, '药学', 0, 1), (101, 10, 1, '单选', 1, 1), (103, 10, 1, '病例', 3, 4), "
-               "(101, 10, 1, '单选', 1, 1)");
+        BankBuilder(b.db)
+            .collectNode(102, 10, 1, "多选", 2, 1)
+            .collectNode(10, 1, 1, "药理学", 0, 1)
+            .collectNode(1, -1, 1, "药学", 0, 1)
+            .collectNode(101, 10, 1, "单选", 1, 1)
+            .collectNode(103, 10, 1, "病例", 3, 4)
+            .collectNode(101, 10, 1, "单选", 1, 1);
 
         const QList<CollectNode> nodes = ReadCollectTree(b.db, 1);
         QCOMPARE(nodes.size(), 5);
@@ -367,7 +376,7 @@ private Q_SLOTS:
         QCOMPARE(second->child(0)->icon(0).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::green));
 
         // Search results come in node order.
-        b.exec("insert into COLLECT_TREE values (109, 10, 1, '阅读', 9, 4), (10, 1, 1, '药理学', 0, 4)");
+        BankBuilder(b.db).collectNode(109, 10, 1, "阅读", 9, 4).collectNode(10, 1, 1, "药理学", 0, 4);
         const QList<CollectNode> found = ReadCollectTree(b.db, 4);
         QCOMPARE(found.size(), 3);
         QCOMPARE(found.at(0).treeId, 10);

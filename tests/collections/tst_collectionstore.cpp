@@ -1,9 +1,9 @@
 #include "collections/CollectionStore.h"
 #include "store/Codes.h"
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/BankBuilder.h"
+#include "support/TestSupport.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <set>
@@ -26,22 +26,21 @@ using Favourites = std::vector<std::pair<qint64, qint64>>;
 //           └ 11 ─ chapter 110
 //   2 (top) ─ 20 ─ chapter 200
 //   chapter 300 hangs under 30, which the tree does not hold.
-class Store {
+class Store : public testsupport::ScratchDatabase {
 public:
     Store()
     {
-        // A throw-away fixture: a raw key (nothing to derive), no waiting for the disk.
-        db.open(dir.filePath(QStringLiteral("c.db3")),
-                QStringLiteral("x'00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'"),
-                store::Database::OpenMode::CreateIfMissing);
-        db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        store::createSchema(db);
-        db.exec(QStringLiteral(
-            "insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, SUBJECT_ID) "
-            "values (1, -1, '药学', 1, 0, 7), (2, -1, '药剂', 2, 0, 7), (10, 1, '药理学', 1, 0, 7), "
-            "(11, 1, '药物化学', 2, 0, 7), (20, 2, '制剂', 1, 0, 7), (100, 10, '第一章', 1, 1, 7), "
-            "(101, 10, '第二章', 2, 2, 7), (110, 11, '第一章', 1, 4, 7), (200, 20, '第一章', 1, 8, 7), "
-            "(300, 30, '孤章', 1, 1, 7)"));
+        testsupport::BankBuilder(db)
+            .node(1, -1, "药学", 1, 0, 7)
+            .node(2, -1, "药剂", 2, 0, 7)
+            .node(10, 1, "药理学", 1, 0, 7)
+            .node(11, 1, "药物化学", 2, 0, 7)
+            .node(20, 2, "制剂", 1, 0, 7)
+            .node(100, 10, "第一章", 1, 1, 7)
+            .node(101, 10, "第二章", 2, 2, 7)
+            .node(110, 11, "第一章", 1, 4, 7)
+            .node(200, 20, "第一章", 1, 8, 7)
+            .node(300, 30, "孤章", 1, 1, 7);
     }
 
     Nodes nodes(int kind)
@@ -54,14 +53,10 @@ public:
         return out;
     }
 
-    int rows(const QString &where)
+    qint64 rows(const QString &where)
     {
-        store::Statement st = db.prepare(QStringLiteral("select count(*) from tbl_collect where ") + where);
-        return st.next() ? static_cast<int>(st.integer(0)) : -1;
+        return testsupport::scalar(db, QStringLiteral("select count(*) from tbl_collect where ") + where);
     }
-
-    QTemporaryDir dir;
-    store::Database db;
 };
 
 } // namespace
@@ -303,8 +298,10 @@ private Q_SLOTS:
         // Rows written outside SaveStudyNote: a save updates the oldest and
         // leaves the others, texts and all.
         Store s;
-        s.db.exec(QStringLiteral("insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE, notes) "
-                                 "values (5, 1, 100, 2, 'a'), (5, 1, 100, 2, 'b'), (6, 1, 100, 2, 'c')"));
+        testsupport::BankBuilder(s.db)
+            .collect(5, 1, 100, StudyNote, "a")
+            .collect(5, 1, 100, StudyNote, "b")
+            .collect(6, 1, 100, StudyNote, "c");
         SaveStudyNote(s.db, 5, 4, 110, QStringLiteral("new"));
         SaveStudyNote(s.db, 5, 4, 110, QStringLiteral("newer"));
         store::Statement st = s.db.prepare(QStringLiteral(

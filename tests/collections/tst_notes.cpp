@@ -3,8 +3,9 @@
 #include "collections/PageCommands.h"
 #include "pages/PageView.h"
 #include "pages/PracticeWindow.h"
+#include "store/Codes.h"
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/BankBuilder.h"
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
@@ -20,7 +21,10 @@
 #include <memory>
 
 using collections::TFrm_Notes;
+using testsupport::attributeOf;
+using testsupport::BankBuilder;
 using testsupport::evaluate;
+using testsupport::Question;
 
 namespace {
 
@@ -31,50 +35,44 @@ constexpr int kWait = 20000;
 // 118 shared options, 119 reading).
 void fillBank(store::Database &db)
 {
-    store::createSchema(db);
-    db.exec(QStringLiteral(
-        "insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, SUBJECT_ID) "
-        "values (100, -1, '药学', 1, 0, 1), (110, 100, '药理学', 1, 0, 1), (111, 110, '单选', 1, 1, 1), "
-        "(112, 110, '多选', 2, 2, 1), (113, 110, '病例', 3, 3, 1), (114, 110, '练习', 4, 4, 1), "
-        "(118, 110, '配伍', 5, 8, 1), (119, 110, '阅读', 6, 9, 1)"));
+    BankBuilder b(db);
+    b.node(100, -1, "药学", 1, 0)
+        .node(110, 100, "药理学", 1, 0)
+        .node(111, 110, "单选", 1, 1)
+        .node(112, 110, "多选", 2, 2)
+        .node(113, 110, "病例", 3, 3)
+        .node(114, 110, "练习", 4, 4)
+        .node(118, 110, "配伍", 5, 8)
+        .node(119, 110, "阅读", 6, 9);
     // Options are inserted out of letter order: the page lists them A, B, ….
-    db.exec(QStringLiteral("insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE) "
-                           "values (501, 111, 1, '阿司匹林属于<b>哪类</b>？', '解析')"));
-    db.exec(QStringLiteral("insert into ICOM_RADIO_QUESTION_TABLE values (5011, 501, 'B', '解热镇痛药', 1), "
-                           "(5010, 501, 'A', '抗生素', 0)"));
-    db.exec(QStringLiteral("insert into ICOM_CHECK_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE) "
-                           "values (601, 112, 2, '多选题干')"));
-    db.exec(QStringLiteral("insert into ICOM_CHECK_QUESTION_TABLE values (6010, 601, 'A', '甲', 1), (6011, 601, 'B', '乙', 1)"));
+    b.single(Question(501, 111, 1, "阿司匹林属于<b>哪类</b>？").explain("解析"),
+             {{5011, "B", "解热镇痛药"}, {5010, "A", "抗生素"}}, "B");
+    b.multiple(Question(601, 112, 2, "多选题干"), {{6010, "A", "甲"}, {6011, "B", "乙"}}, "AB");
     // Case table: stems 700 (shared stem, kind 0), 710 (case, kind 1),
     // 720 (kind not recorded), 730 (kind 5); 741 names a stem that is gone.
-    db.exec(QStringLiteral(
-        "insert into ICOM_ALL_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, UPPER_LEVEL_ID, LEVEL_TYPE) values "
-        "(700, 113, 1, '共用题干', -1, 0), (701, 113, 1, '子题一', 700, 0), "
-        "(710, 113, 2, '病例摘要', -1, 1), (711, 113, 2, '子题二', 710, 1), "
-        "(720, 113, 3, '无类', -1, null), (721, 113, 3, '子题三', 720, null), "
-        "(730, 113, 4, '他类', -1, 5), (731, 113, 4, '子题四', 730, 5), "
-        "(741, 113, 5, '孤题', 749, 0)"));
-    db.exec(QStringLiteral("insert into ICOM_ALL_QUESTION_TABLE values (7011, 701, 'B', '乙', 1), (7010, 701, 'A', '甲', 0), "
-                           "(7110, 711, 'A', '甲', 1), (7210, 721, 'A', '甲', 1), (7310, 731, 'A', '甲', 1), "
-                           "(7410, 741, 'A', '甲', 1)"));
-    db.exec(QStringLiteral(
-        "insert into ICOM_B_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, UPPER_LEVEL_ID, Answer_Count, ANSWER) "
-        "values (800, 118, 0, 'A.阿托品 B.吗啡 C.肾上腺素 D.地西泮 E.青霉素', -1, 5, null), "
-        "(801, 118, 1, '有机磷中毒解救', 800, null, 'A'), "
-        "(810, 118, 0, '二十个备选', -1, 20, null), (811, 118, 2, '题二', 810, null, 'O')"));
+    b.caseRow(Question(700, 113, 1, "共用题干").group().rowKind(0))
+        .caseRow(Question(701, 113, 1, "子题一").under(700).rowKind(0), {{7011, "B", "乙"}, {7010, "A", "甲"}}, "B")
+        .caseRow(Question(710, 113, 2, "病例摘要").group().rowKind(1))
+        .caseRow(Question(711, 113, 2, "子题二").under(710).rowKind(1), {{7110, "A", "甲"}}, "A")
+        .caseRow(Question(720, 113, 3, "无类").group())
+        .caseRow(Question(721, 113, 3, "子题三").under(720), {{7210, "A", "甲"}}, "A")
+        .caseRow(Question(730, 113, 4, "他类").group().rowKind(5))
+        .caseRow(Question(731, 113, 4, "子题四").under(730).rowKind(5), {{7310, "A", "甲"}}, "A")
+        .caseRow(Question(741, 113, 5, "孤题").under(749).rowKind(0), {{7410, "A", "甲"}}, "A");
+    b.sharedOption(Question(800, 118, 0, "A.阿托品 B.吗啡 C.肾上腺素 D.地西泮 E.青霉素").group().letters(5))
+        .sharedOption(Question(801, 118, 1, "有机磷中毒解救").under(800).answer("A"))
+        .sharedOption(Question(810, 118, 0, "二十个备选").group().letters(20))
+        .sharedOption(Question(811, 118, 2, "题二").under(810).answer("O"));
     // Exercise rows in every form, groups in the same table.
-    db.exec(QStringLiteral(
-        "insert into ICOM_EXERCISE_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, UPPER_LEVEL_ID, LEVEL_TYPE, "
-        "Answer_Count) values "
-        "(901, 114, 1, '练单', -1, 1, null), (902, 114, 2, '练多', -1, 2, null), "
-        "(910, 114, 0, '练案例', -1, 3, null), (911, 114, 3, '练子单', 910, 3, null), (912, 114, 4, '练子多', 910, 7, null), "
-        "(920, 114, 0, '练备选', -1, 8, 3), (921, 114, 5, '练配伍', 920, 8, null), "
-        "(930, 114, 6, '练简答', -1, 6, null)"));
-    db.exec(QStringLiteral("insert into ICOM_EXERCISE_QUESTION_TABLE values (9011, 901, 'B', '乙', 1), "
-                           "(9010, 901, 'A', '甲', 0), (9020, 902, 'A', '甲', 1), (9110, 911, 'A', '甲', 1), "
-                           "(9120, 912, 'A', '甲', 1)"));
-    db.exec(QStringLiteral("insert into ICOM_GB_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, UPPER_LEVEL_ID) "
-                           "values (990, 119, 1, '阅读题', -1)"));
+    b.exercise(Question(901, 114, 1, "练单").group().rowKind(1), {{9011, "B", "乙"}, {9010, "A", "甲"}}, "B")
+        .exercise(Question(902, 114, 2, "练多").group().rowKind(2), {{9020, "A", "甲"}}, "A")
+        .exercise(Question(910, 114, 0, "练案例").group().rowKind(3))
+        .exercise(Question(911, 114, 3, "练子单").under(910).rowKind(3), {{9110, "A", "甲"}}, "A")
+        .exercise(Question(912, 114, 4, "练子多").under(910).rowKind(7), {{9120, "A", "甲"}}, "A")
+        .exercise(Question(920, 114, 0, "练备选").group().rowKind(8).letters(3))
+        .exercise(Question(921, 114, 5, "练配伍").under(920).rowKind(8))
+        .exercise(Question(930, 114, 6, "练简答").group().rowKind(6));
+    b.reading(Question(990, 119, 1, "阅读题").group());
 }
 
 // The read-only stem every option question starts with.
@@ -83,12 +81,6 @@ QString stem(const QString &id, const QString &code, const QString &text)
     return QStringLiteral("<span id=problem_") + id + QStringLiteral("><p>") + code + QStringLiteral("、&nbsp&nbsp") + text +
            QStringLiteral("</p><div  style=\"DISPLAY: none\" value=\"error\" id=\"result_") + id +
            QStringLiteral("\"></div></span>");
-}
-
-QString value(pages::PageView &view, const QString &id)
-{
-    return evaluate(view, QStringLiteral("document.getElementById('") + id + QStringLiteral("').getAttribute('value')"))
-        .toString();
 }
 
 // Every row of the two collection tables, in a stable order.
@@ -151,10 +143,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_folder = std::make_unique<testsupport::TempProgramFolder>();
-        m_db.open(m_folder->databasePath(),
-                  QStringLiteral("x'00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'"),
-                  store::Database::OpenMode::CreateIfMissing);
-        m_db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        testsupport::createScratchDatabase(m_db, m_folder->databasePath());
         fillBank(m_db);
     }
     void cleanupTestCase()
@@ -305,7 +294,7 @@ private Q_SLOTS:
         // Choosing a letter leaves the verdict element alone.
         evaluate(*w->WebBrowser1, QStringLiteral("var s=document.getElementById('problem_801');s.value='A';"
                                                  "s.dispatchEvent(new Event('change'));0"));
-        QCOMPARE(value(*w->WebBrowser1, QStringLiteral("result_801")), QStringLiteral("error"));
+        QCOMPARE(attributeOf(*w->WebBrowser1, QStringLiteral("result_801")), QStringLiteral("error"));
         w->close();
         QTRY_VERIFY(w.isNull());
     }
@@ -374,7 +363,7 @@ private Q_SLOTS:
 
     void cancelLeavesTheStoreUnchanged()
     {
-        m_db.exec(QStringLiteral("insert into tbl_collect values (601, 2, 112, 2, '旧笔记')"));
+        BankBuilder(m_db).collect(601, 2, 112, store::CollectKind::StudyNote, "旧笔记");
         const QString before = snapshot(m_db);
         auto w = openNotes(601, 2, 112);
         QCOMPARE(w->Memo1->toPlainText(), QStringLiteral("旧笔记"));
@@ -432,7 +421,7 @@ private Q_SLOTS:
         practice->show();
         QVERIFY(QTest::qWaitForWindowExposed(practice.data()));
         QVERIFY(pages::waitForLoad(*practice->wb1, kWait));
-        QCOMPARE(value(*practice->wb1, QStringLiteral("notes_501")), QStringLiteral("添加笔记"));
+        QCOMPARE(attributeOf(*practice->wb1, QStringLiteral("notes_501")), QStringLiteral("添加笔记"));
 
         struct Seen {
             qint64 levelId = 0;
@@ -489,7 +478,7 @@ private Q_SLOTS:
         QVERIFY(seen.openAfterSave);
         QCOMPARE(handled.size(), 1);
         QCOMPARE(noteRows(501), QStringLiteral("1|111|answer B"));
-        QTRY_COMPARE_WITH_TIMEOUT(value(*practice->wb1, QStringLiteral("notes_501")), QStringLiteral("查看笔记"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*practice->wb1, QStringLiteral("notes_501")), QStringLiteral("查看笔记"), kWait);
         practice->close();
         QTRY_VERIFY(practice.isNull());
     }

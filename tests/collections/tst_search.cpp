@@ -2,21 +2,18 @@
 #include "collections/Search.h"
 #include "store/Codes.h"
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/BankBuilder.h"
+#include "support/TestSupport.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace collections;
 using store::CollectKind::Favourite;
 using store::CollectKind::SearchResult;
+using testsupport::Question;
+using testsupport::u8;
 
 namespace {
-
-QString u8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Scope bits of the data tables.
 enum : int { Single = 1, Shared = 2, Case = 4, All = Single | Shared | Case };
@@ -36,33 +33,31 @@ SearchScopes scopesOf(int bits)
 //   case:    stem 3001 with children 3002 "abc 首选药物" and 3003 (option
 //            "ABC 药物过敏"), both with options, and 3004 without; 3010 is a
 //            top row with an option of its own.
-class Bank {
+class Bank : public testsupport::ScratchDatabase {
 public:
     Bank()
     {
-        db.open(dir.filePath(QStringLiteral("s.db3")),
-                QStringLiteral("x'00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'"),
-                store::Database::OpenMode::CreateIfMissing);
-        db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        store::createSchema(db);
-        db.exec(u8("insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, "
-                   "SUBJECT_ID) values (1, -1, '药学', 1, 0, 7), (10, 1, '药理学', 1, 0, 7), "
-                   "(100, 10, '单选', 1, 1, 7), (101, 10, '共用选项', 2, 8, 7), (102, 10, '案例', 3, 3, 7), "
-                   "(2, -1, '药剂', 2, 0, 7), (20, 2, '制剂', 1, 0, 7), (200, 20, '旧章', 1, 1, 7)"));
-        db.exec(u8("insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE) values "
-                   "(1001, 100, 1, 'ABC 药物的副作用'), (1002, 100, 2, '首过效应'), (1003, 100, 3, '没有选项 abc')"));
-        db.exec(u8("insert into ICOM_RADIO_QUESTION_TABLE values (10011, 1001, 'A', '毒性', 0), "
-                   "(10012, 1001, 'B', '治疗量下的作用', 1), (10021, 1002, 'A', '口服给药', 1)"));
-        db.exec(u8("insert into ICOM_B_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, UPPER_LEVEL_ID) "
-                   "values (2001, 101, 1, '共用选项 abc', -1), (2002, 101, 2, '下列药物 abc', 2001), "
-                   "(2003, 101, 3, NULL, 2001)"));
-        db.exec(u8("insert into ICOM_ALL_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, UPPER_LEVEL_ID) "
-                   "values (3001, 102, 1, '患者，男，45岁', -1), (3002, 102, 2, 'abc 首选药物', 3001), "
-                   "(3003, 102, 3, '其诊断为', 3001), (3004, 102, 4, '无选项的小题', 3001), "
-                   "(3010, 102, 5, '独立题', -1)"));
-        db.exec(u8("insert into ICOM_ALL_QUESTION_TABLE values (30021, 3002, 'A', '阿司匹林', 1), "
-                   "(30031, 3003, 'A', 'ABC 药物过敏', 1), (30032, 3003, 'B', '病毒感染', 0), "
-                   "(30101, 3010, 'A', '是', 1)"));
+        testsupport::BankBuilder(db)
+            .node(1, -1, "药学", 1, 0, 7)
+            .node(10, 1, "药理学", 1, 0, 7)
+            .node(100, 10, "单选", 1, 1, 7)
+            .node(101, 10, "共用选项", 2, 8, 7)
+            .node(102, 10, "案例", 3, 3, 7)
+            .node(2, -1, "药剂", 2, 0, 7)
+            .node(20, 2, "制剂", 1, 0, 7)
+            .node(200, 20, "旧章", 1, 1, 7)
+            .single(Question(1001, 100, 1, "ABC 药物的副作用"), {{10011, "A", "毒性"}, {10012, "B", "治疗量下的作用"}}, "B")
+            .single(Question(1002, 100, 2, "首过效应"), {{10021, "A", "口服给药"}}, "A")
+            .single(Question(1003, 100, 3, "没有选项 abc"))
+            .sharedOption(Question(2001, 101, 1, "共用选项 abc").group())
+            .sharedOption(Question(2002, 101, 2, "下列药物 abc").under(2001))
+            .sharedOption(Question(2003, 101, 3).under(2001))
+            .caseRow(Question(3001, 102, 1, "患者，男，45岁").group())
+            .caseRow(Question(3002, 102, 2, "abc 首选药物").under(3001), {{30021, "A", "阿司匹林"}}, "A")
+            .caseRow(Question(3003, 102, 3, "其诊断为").under(3001),
+                     {{30031, "A", "ABC 药物过敏"}, {30032, "B", "病毒感染"}}, "A")
+            .caseRow(Question(3004, 102, 4, "无选项的小题").under(3001))
+            .caseRow(Question(3010, 102, 5, "独立题").group(), {{30101, "A", "是"}}, "A");
         // What the search must leave alone, and the result of an older search.
         CollectQuestion(db, Favourite, 1001, 1, 100);
         CollectQuestion(db, SearchResult, 9999, 1, 200);
@@ -91,9 +86,6 @@ public:
             out << st.integer(0);
         return out;
     }
-
-    QTemporaryDir dir;
-    store::Database db;
 };
 
 const QStringList kOld = {QStringLiteral("9999:1")};

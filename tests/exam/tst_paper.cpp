@@ -3,7 +3,7 @@
 #include "exam/RandomSource.h"
 #include "store/Codes.h"
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/BankBuilder.h"
 #include "support/TestSupport.h"
 #include "tools/qbank/BankSource.h"
 #include "tools/qbank/BankWriter.h"
@@ -18,6 +18,10 @@
 
 using store::Database;
 using store::Statement;
+using testsupport::Option;
+using testsupport::Question;
+using testsupport::scalar;
+using testsupport::Table;
 
 namespace {
 
@@ -40,49 +44,47 @@ qint64 groupId(int kind, int g) { return kind * 10000 + g * 100; }
 void fillBank(Database &db, const BankShape &shape)
 {
     store::Transaction tx(db);
-    Statement radio = db.prepare("insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, "
-                                 "EXPLAIN_VALUE, CONFIG_ID, SUBJECT_ID) values (?, 11, ?, ?, ?, 101, 7)");
-    Statement bRadio = db.prepare("insert into ICOM_B_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, "
-                                  "EXPLAIN_VALUE, CONFIG_ID, SUBJECT_ID, UPPER_LEVEL_ID, Answer_Count, ANSWER) "
-                                  "values (?, 18, ?, ?, 'e', 105, 7, ?, 5, ?)");
-    Statement all = db.prepare("insert into ICOM_ALL_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, "
-                               "EXPLAIN_VALUE, CONFIG_ID, SUBJECT_ID, UPPER_LEVEL_ID, LEVEL_TYPE) "
-                               "values (?, 13, ?, ?, 'e', 103, 7, ?, ?)");
-    auto option = [&](const char *table, qint64 levelId, const QString &codes, const QString &right) {
-        Statement st = db.prepare(QStringLiteral("insert into %1 (QUESTION_ID, LEVEL_ID, QUESTION_CODE, "
-                                                 "QUESTION_VALUE, IF_RIGHT) values (?, ?, ?, ?, ?)")
-                                      .arg(QLatin1String(table)));
+    testsupport::BankBuilder bank(db);
+    // Options `codes` of `levelId`, each with a text of its own.
+    auto lettered = [](qint64 levelId, const QString &codes) {
+        QList<Option> out;
         for (const QChar c : codes)
-            st.bindAll(levelId * 10 + (c.unicode() - 'A'), levelId, QString(c),
-                       QStringLiteral("opt %1 %2").arg(levelId).arg(c), right.contains(c) ? 1 : 0)
-                .run();
+            out.append({levelId * 10 + (c.unicode() - 'A'), QString(c), QStringLiteral("opt %1 %2").arg(levelId).arg(c)});
+        return out;
     };
 
-    for (int i = 1; i <= shape.singles; ++i) {
-        radio.bindAll(singleId(i), i, QStringLiteral("single %1").arg(i), QStringLiteral("ex %1").arg(i)).run();
-        option("ICOM_RADIO_QUESTION_TABLE", singleId(i), "ABC", "B");
-    }
+    for (int i = 1; i <= shape.singles; ++i)
+        bank.single(Question(singleId(i), 11, i, QStringLiteral("single %1").arg(i))
+                        .explain(QStringLiteral("ex %1").arg(i))
+                        .config(101)
+                        .subject(7),
+                    lettered(singleId(i), "ABC"), "B");
+    auto shared = [](qint64 id, qint64 code, const QString &stem) {
+        return Question(id, 18, code, stem).explain("e").config(105).subject(7).letters(5);
+    };
     for (int g = 0; g < shape.sharedOption.size(); ++g) {
         const qint64 id = groupId(8, g);
-        bRadio.bindAll(id, 1, QStringLiteral("options %1").arg(id), -1, QVariant()).run();
-        option("ICOM_CHECK_QUESTION_TABLE", id, "ABCDE", "");
+        bank.sharedOption(shared(id, 1, QStringLiteral("options %1").arg(id)).group());
+        bank.options(Table::Multiple, id, lettered(id, "ABCDE"), QString());
         for (int s = shape.sharedOption[g]; s >= 1; --s)
-            bRadio.bindAll(id + s, s, QStringLiteral("b %1").arg(id + s), id, QString(QChar('A' + s % 5))).run();
+            bank.sharedOption(
+                shared(id + s, s, QStringLiteral("b %1").arg(id + s)).under(id).answer(QString(QChar('A' + s % 5))));
     }
-    auto caseGroups = [&](int kind, int rowKind, const QList<int> &sizes, const QString &right) {
+    auto caseGroups = [&](int kind, const QVariant &rowKind, const QList<int> &sizes, const QString &right) {
+        auto row = [&](qint64 id, qint64 code, const QString &stem) {
+            return Question(id, 13, code, stem).explain("e").config(103).subject(7).rowKind(rowKind);
+        };
         for (int g = 0; g < sizes.size(); ++g) {
             const qint64 id = groupId(kind, g);
-            all.bindAll(id, 1, QStringLiteral("stem %1").arg(id), -1, QVariant(rowKind)).run();
-            for (int s = sizes[g]; s >= 1; --s) {
-                all.bindAll(id + s, s, QStringLiteral("sub %1").arg(id + s), id, QVariant(rowKind)).run();
-                option("ICOM_ALL_QUESTION_TABLE", id + s, "ABCD", right);
-            }
+            bank.caseRow(row(id, 1, QStringLiteral("stem %1").arg(id)).group());
+            for (int s = sizes[g]; s >= 1; --s)
+                bank.caseRow(row(id + s, s, QStringLiteral("sub %1").arg(id + s)).under(id), lettered(id + s, "ABCD"),
+                             right);
         }
     };
     caseGroups(3, store::CaseRowKind::SharedStem, shape.sharedStem, "A");
     caseGroups(7, store::CaseRowKind::CaseAnalysis, shape.cases, "AC");
-    caseGroups(5, 0, {2}, "B");
-    db.exec("update ICOM_ALL_LEVEL_TABLE set LEVEL_TYPE = NULL where LEVEL_ID between 50000 and 50099");
+    caseGroups(5, QVariant(), {2}, "B");
     tx.commit();
 }
 
@@ -142,12 +144,6 @@ QStringList optionsOf(Database &db, const QString &table, qint64 levelId)
     while (st.next())
         out << QStringLiteral("%1|%2|%3|%4").arg(st.text(0), st.text(1), st.text(2), st.text(3));
     return out;
-}
-
-qint64 scalar(Database &db, const QString &sql)
-{
-    Statement st = db.prepare(sql);
-    return st.next() ? st.integer(0) : -1;
 }
 
 // Checks every rule of a paper that does not depend on which items were drawn.
@@ -248,9 +244,7 @@ private:
     std::unique_ptr<Database> openBank(const BankShape &shape)
     {
         auto db = std::make_unique<Database>();
-        db->open(m_dir->filePath(QStringLiteral("bank%1.db3").arg(++m_files)), kKey,
-                 Database::OpenMode::CreateIfMissing);
-        store::createSchema(*db);
+        testsupport::createDatabase(*db, m_dir->filePath(QStringLiteral("bank%1.db3").arg(++m_files)), kKey);
         fillBank(*db, shape);
         return db;
     }
@@ -422,8 +416,7 @@ private slots:
         const qbank::LoadResult loaded = qbank::loadSources(testsupport::sourceDir() + "/data/bank");
         QVERIFY(loaded.ok());
         Database db;
-        db.open(m_dir->filePath("demo.db3"), kKey, Database::OpenMode::CreateIfMissing);
-        store::createSchema(db);
+        testsupport::createDatabase(db, m_dir->filePath("demo.db3"), kKey);
         qbank::insertBank(loaded.bank, db);
 
         for (quint64 seed : {1ULL, 2ULL, 99ULL}) {

@@ -4,7 +4,7 @@
 #include "pages/PracticeLayout.h"
 #include "pages/PracticeWindow.h"
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/BankBuilder.h"
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
@@ -17,8 +17,12 @@
 #include <QtTest>
 
 using namespace pages;
+using testsupport::attributeOf;
+using testsupport::BankBuilder;
 using testsupport::centreOf;
 using testsupport::evaluate;
+using testsupport::Question;
+using testsupport::scalar;
 
 namespace {
 
@@ -28,28 +32,21 @@ constexpr int kWait = 20000;
 // right answers B, C and A.
 void fillChapter(store::Database &db)
 {
-    store::createSchema(db);
-    db.exec(QStringLiteral("insert into ICOM_QUESTION_TREE_TABLE values (100, -1, '题库', 1, 0, 1), "
-                           "(110, 100, '药理学', 1, 0, 1), (111, 110, '第一章 总论', 1, 1, 1)"));
-    db.exec(QStringLiteral("insert into ICOM_SUBJECT_TYPE_CONFIG values (1, 1)"));
-    db.exec(QStringLiteral("insert into ICOM_SUBJECT_TYPE_TABLE values (1, 'A1型题')"));
-    store::Statement q = db.prepare(QStringLiteral(
-        "insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, CONFIG_ID, SUBJECT_ID) "
-        "values (?1, 111, ?2, ?3, '解析', 1, 1)"));
-    store::Statement o = db.prepare(QStringLiteral(
-        "insert into ICOM_RADIO_QUESTION_TABLE values (?1, ?2, ?3, ?4, ?5)"));
-    const char right[] = {'B', 'C', 'A'};
+    BankBuilder bank(db);
+    bank.node(100, -1, "题库", 1, 0)
+        .node(110, 100, "药理学", 1, 0)
+        .node(111, 110, "第一章 总论", 1, 1)
+        .subjectType(1, 1, "A1型题");
+    const char *const right[] = {"B", "C", "A"};
     for (int i = 0; i < 3; ++i) {
         const qint64 id = 501 + i;
-        q.reset();
-        q.bindAll(id, qint64(i + 1), QStringLiteral("题干%1").arg(i + 1)).run();
+        QList<testsupport::Option> options;
         for (int k = 0; k < 4; ++k) {
             const QString letter = QString(QChar(u'A' + k));
-            o.reset();
-            o.bindAll(id * 10 + k, id, letter, QStringLiteral("选项") + letter,
-                      qint64(letter == QLatin1Char(right[i]) ? 1 : 0))
-                .run();
+            options.append({id * 10 + k, letter, QStringLiteral("选项") + letter});
         }
+        bank.single(Question(id, 111, i + 1, QStringLiteral("题干%1").arg(i + 1)).explain("解析").config(1).subject(1),
+                    options, right[i]);
     }
 }
 
@@ -78,18 +75,6 @@ private:
     QtMessageHandler m_previous = nullptr;
     QStringList m_lines;
 };
-
-QString value(PageView &view, const QString &id)
-{
-    return evaluate(view, QStringLiteral("document.getElementById('") + id + QStringLiteral("').getAttribute('value')"))
-        .toString();
-}
-
-int countRows(store::Database &db, const QString &sql)
-{
-    store::Statement st = db.prepare(sql);
-    return st.next() ? static_cast<int>(st.integer(0)) : -1;
-}
 
 } // namespace
 
@@ -127,7 +112,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_folder = std::make_unique<testsupport::TempProgramFolder>();
-        m_db.open(m_folder->databasePath(), QStringLiteral("k"), store::Database::OpenMode::CreateIfMissing);
+        testsupport::createDatabase(m_db, m_folder->databasePath(), QStringLiteral("k"));
         fillChapter(m_db);
     }
     void cleanupTestCase()
@@ -249,25 +234,25 @@ private Q_SLOTS:
     void favouriteTwiceLeavesTheCollectionAsItWas()
     {
         auto w = open();
-        const int before = countRows(m_db, QStringLiteral("select count(*) from tbl_collect"));
+        const qint64 before = scalar(m_db, QStringLiteral("select count(*) from tbl_collect"));
         QSignalSpy handled(w.data(), &TFrm_Problem::commandHandled);
 
         w->wb1BeforeNavigate2(QStringLiteral("http://ctfk501/"));
         QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, kWait);
         QCOMPARE(ui::PlainMessageSeam::shown().last(), QStringLiteral("收藏成功"));
-        QTRY_COMPARE_WITH_TIMEOUT(value(*w->wb1, QStringLiteral("scbt_501")), QStringLiteral("取消收藏"), kWait);
-        QCOMPARE(countRows(m_db, QStringLiteral("select count(*) from tbl_collect where FUNCTION_TYPE=1 and LEVEL_ID=501 "
-                                                "and LEVEL_TYPE=1 and TREE_ID=111")),
+        QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*w->wb1, QStringLiteral("scbt_501")), QStringLiteral("取消收藏"), kWait);
+        QCOMPARE(scalar(m_db, QStringLiteral("select count(*) from tbl_collect where FUNCTION_TYPE=1 and LEVEL_ID=501 "
+                                            "and LEVEL_TYPE=1 and TREE_ID=111")),
                  1);
         // The chapter and its two ancestors are in the favourites tree.
-        QCOMPARE(countRows(m_db, QStringLiteral("select count(*) from COLLECT_TREE where FUNCTION_TYPE=1")), 3);
+        QCOMPARE(scalar(m_db, QStringLiteral("select count(*) from COLLECT_TREE where FUNCTION_TYPE=1")), 3);
 
         w->wb1BeforeNavigate2(QStringLiteral("http://ctfk501/"));
         QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, kWait);
         QCOMPARE(ui::PlainMessageSeam::shown().last(), QStringLiteral("取消收藏成功！"));
-        QTRY_COMPARE_WITH_TIMEOUT(value(*w->wb1, QStringLiteral("scbt_501")), QStringLiteral("收藏本题"), kWait);
-        QCOMPARE(countRows(m_db, QStringLiteral("select count(*) from tbl_collect")), before);
-        QCOMPARE(countRows(m_db, QStringLiteral("select count(*) from COLLECT_TREE where FUNCTION_TYPE=1")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*w->wb1, QStringLiteral("scbt_501")), QStringLiteral("收藏本题"), kWait);
+        QCOMPARE(scalar(m_db, QStringLiteral("select count(*) from tbl_collect")), before);
+        QCOMPARE(scalar(m_db, QStringLiteral("select count(*) from COLLECT_TREE where FUNCTION_TYPE=1")), 0);
         w->close();
     }
 
@@ -348,7 +333,7 @@ private Q_SLOTS:
         QuestionActions actions = collections::CollectionActions();
         actions.openNotes = [&](store::Database &db, qint64 levelId, const ChapterContext &chapter, QWidget *) {
             notesAsked.append({levelId, chapter.treeId});
-            db.exec(QStringLiteral("insert into tbl_collect values (503, 1, 111, 2, '要点')"));
+            BankBuilder(db).collect(503, 1, 111, 2, "要点");
         };
         actions.openFeedback = [&](store::Database &, qint64 levelId, qint64 levelType, QWidget *) {
             feedbackAsked.append({levelId, levelType});
@@ -358,7 +343,7 @@ private Q_SLOTS:
         QCOMPARE(notesAsked, (QList<std::pair<qint64, qint64>>{{503, 111}}));
         QCOMPARE(w->Error_Problem_Id, QStringLiteral("503"));
         // The window relabels the button from the collection table once the notes window is gone.
-        QTRY_COMPARE_WITH_TIMEOUT(value(*w->wb1, QStringLiteral("notes_503")), QStringLiteral("查看笔记"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*w->wb1, QStringLiteral("notes_503")), QStringLiteral("查看笔记"), kWait);
 
         QVERIFY(testsupport::clickInPage(*w->wb1, QStringLiteral("errorProblem_502"),
                                          [&] { return !feedbackAsked.isEmpty(); }));
@@ -442,7 +427,7 @@ private Q_SLOTS:
             db.exec(QStringLiteral("alter table tbl_collect rename to tbl_collect_away"));
         };
         auto w = open(3, actions);
-        const QString label = value(*w->wb1, QStringLiteral("notes_503"));
+        const QString label = attributeOf(*w->wb1, QStringLiteral("notes_503"));
         ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         QSignalSpy handled(w.data(), &TFrm_Problem::commandHandled);
         w->wb1BeforeNavigate2(QStringLiteral("http://note503/"));
@@ -452,7 +437,7 @@ private Q_SLOTS:
         QCOMPARE(ui::MessageBoxSeam::lastShown().title, QStringLiteral("错误"));
         QVERIFY2(ui::MessageBoxSeam::lastShown().text.contains(QStringLiteral("tbl_collect")),
                  qPrintable(ui::MessageBoxSeam::lastShown().text));
-        QCOMPARE(value(*w->wb1, QStringLiteral("notes_503")), label);
+        QCOMPARE(attributeOf(*w->wb1, QStringLiteral("notes_503")), label);
         ui::MessageBoxSeam::reset();
         w->close();
     }

@@ -2,116 +2,32 @@
 #include "pages/PageTemplate.h"
 #include "pages/Renderers.h"
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/BankBuilder.h"
+#include "support/TestSupport.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <optional>
 
 using namespace pages;
+using testsupport::BankBuilder;
+using testsupport::Question;
+using testsupport::Table;
+using testsupport::u8;
 
 namespace {
 
-QString u8(const char *text)
+// A throw-away bank built row by row for one test.
+struct Bank : testsupport::ScratchDatabase, BankBuilder {
+    Bank() : BankBuilder(db) {}
+};
+
+// A question row whose explanation is empty unless the test names one.
+Question row(qint64 id, qint64 tree, qint64 code, const char *stem)
 {
-    return QString::fromUtf8(text);
+    return Question(id, tree, code, stem).explain("");
 }
-
-struct Level {
-    Level(qint64 levelId, qint64 treeId, qint64 levelCode, const char *stem)
-        : id(levelId), tree(treeId), code(levelCode), value(stem)
-    {
-    }
-    Level &explanation(const char *e) { explain = e; return *this; }
-    Level &type(qint64 c) { config = c; return *this; }
-    Level &under(qint64 u) { upper = u; return *this; }
-    Level &rowKind(const QVariant &k) { kind = k; return *this; }
-    Level &letters(qint64 n) { answerCount = n; return *this; }
-    Level &right(const char *a) { answer = a; return *this; }
-
-    qint64 id;
-    qint64 tree;
-    qint64 code;
-    const char *value;
-    const char *explain = "";
-    std::optional<qint64> config;
-    std::optional<qint64> upper;
-    QVariant kind; // LEVEL_TYPE of case and exercise rows; invalid: NULL
-    std::optional<qint64> answerCount;
-    const char *answer = nullptr;
-};
-
-// A question bank built row by row for one test.
-class Bank {
-public:
-    Bank()
-    {
-        // A throw-away fixture: a raw key (nothing to derive), no waiting for the disk.
-        db.open(dir.filePath(QStringLiteral("b.db3")),
-                QStringLiteral("x'00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'"),
-                store::Database::OpenMode::CreateIfMissing);
-        db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        store::createSchema(db);
-    }
-
-    void type(qint64 config, const char *title)
-    {
-        store::Statement a = db.prepare(QStringLiteral("insert into ICOM_SUBJECT_TYPE_CONFIG values (?1, ?2)"));
-        a.bindAll(config, config + 500).run();
-        store::Statement b = db.prepare(QStringLiteral("insert into ICOM_SUBJECT_TYPE_TABLE values (?1, ?2)"));
-        b.bindAll(config + 500, u8(title)).run();
-    }
-
-    void node(qint64 tree, int kind)
-    {
-        store::Statement st = db.prepare(QStringLiteral(
-            "insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, SUBJECT_ID) "
-            "values (?1, -1, 'chapter', 1, ?2, 1)"));
-        st.bindAll(tree, qint64(kind)).run();
-    }
-
-    void level(const char *table, const Level &l)
-    {
-        QStringList columns{"LEVEL_ID", "TREE_ID", "LEVEL_CODE", "LEVEL_VALUE", "EXPLAIN_VALUE", "CONFIG_ID"};
-        QVariantList values{l.id, l.tree, l.code, u8(l.value), u8(l.explain),
-                            l.config ? QVariant(*l.config) : QVariant()};
-        if (l.upper) {
-            columns << QStringLiteral("UPPER_LEVEL_ID");
-            values << *l.upper;
-        }
-        if (l.kind.isValid()) {
-            columns << QStringLiteral("LEVEL_TYPE");
-            values << l.kind;
-        }
-        if (l.answerCount) {
-            columns << QStringLiteral("Answer_Count");
-            values << *l.answerCount;
-        }
-        if (l.answer) {
-            columns << QStringLiteral("ANSWER");
-            values << u8(l.answer);
-        }
-        QStringList marks;
-        for (int i = 1; i <= columns.size(); ++i)
-            marks << QStringLiteral("?%1").arg(i);
-        store::Statement st = db.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                                             .arg(QLatin1String(table), columns.join(u','), marks.join(u',')));
-        for (int i = 0; i < values.size(); ++i)
-            st.bind(i + 1, values.at(i));
-        st.run();
-    }
-
-    void option(const char *table, qint64 qid, qint64 levelId, const char *letter, const char *text, int right)
-    {
-        store::Statement st = db.prepare(QStringLiteral("insert into %1 values (?1, ?2, ?3, ?4, ?5)").arg(QLatin1String(table)));
-        st.bindAll(qid, levelId, u8(letter), u8(text), qint64(right)).run();
-    }
-
-    QTemporaryDir dir;
-    store::Database db;
-};
 
 // The pieces of a page, written out here from the page format so the
 // renderers are checked against text they do not share code with.
@@ -181,25 +97,12 @@ QString sharedOptionStem(int id, int code, const char *stem)
            u8("\"></div></span>");
 }
 
-constexpr const char *kRadioLevels = "ICOM_RADIO_LEVEL_TABLE";
-constexpr const char *kRadioOptions = "ICOM_RADIO_QUESTION_TABLE";
-constexpr const char *kCheckLevels = "ICOM_CHECK_LEVEL_TABLE";
-constexpr const char *kCheckOptions = "ICOM_CHECK_QUESTION_TABLE";
-constexpr const char *kCaseLevels = "ICOM_ALL_LEVEL_TABLE";
-constexpr const char *kCaseOptions = "ICOM_ALL_QUESTION_TABLE";
-constexpr const char *kExerciseLevels = "ICOM_EXERCISE_LEVEL_TABLE";
-constexpr const char *kExerciseOptions = "ICOM_EXERCISE_QUESTION_TABLE";
-constexpr const char *kSharedLevels = "ICOM_B_RADIO_LEVEL_TABLE";
-constexpr const char *kReadingLevels = "ICOM_GB_RADIO_LEVEL_TABLE";
-
 // One single-answer question 11 in chapter 100 with options A (wrong) and
 // B (right), and the given explanation.
 void singleQuestion(Bank &b, const char *explain)
 {
-    b.type(1, "单选题");
-    b.level(kRadioLevels, Level(11, 100, 1, "S1").explanation(explain).type(1));
-    b.option(kRadioOptions, 111, 11, "A", "a1", 0);
-    b.option(kRadioOptions, 112, 11, "B", "b1", 1);
+    b.subjectType(1, 501, "单选题");
+    b.single(row(11, 100, 1, "S1").explain(explain).config(1), {{111, "A", "a1"}, {112, "B", "b1"}}, "B");
 }
 
 } // namespace
@@ -238,11 +141,11 @@ private Q_SLOTS:
     void multipleAnswerPage()
     {
         Bank b;
-        b.type(2, "多选题");
-        b.level(kCheckLevels, Level(21, 200, 4, "M").explanation("略").type(2));
-        b.option(kCheckOptions, 214, 21, "D", "d", 1);
-        b.option(kCheckOptions, 211, 21, "A", "a", 0);
-        b.option(kCheckOptions, 212, 21, "B", "b", 1);
+        b.subjectType(2, 502, "多选题");
+        b.multiple(row(21, 200, 4, "M").explain("略").config(2));
+        b.option(Table::Multiple, 214, 21, "D", "d", 1);
+        b.option(Table::Multiple, 211, 21, "A", "a", 0);
+        b.option(Table::Multiple, 212, 21, "B", "b", 1);
         const ChapterPage page = Single_Multi_Problem(b.db, 2, 200);
         // Options in letter order whatever their stored order; right letters joined.
         QCOMPARE(page.body, title("多选题") + box(21, 4, "M") + radio(21, 4, 211, "A", "a", true) +
@@ -254,12 +157,12 @@ private Q_SLOTS:
     void caseAnalysisPage()
     {
         Bank b;
-        b.type(3, "共用题干题");
-        b.level(kCaseLevels, Level(31, 300, 1, "CASE").type(3).under(-1).rowKind(0));
-        b.level(kCaseLevels, Level(32, 300, 1, "Q1").explanation("X1").type(3).under(31).rowKind(0));
-        b.level(kCaseLevels, Level(33, 300, 2, "Q2").explanation("X2").type(3).under(31).rowKind(0));
-        b.option(kCaseOptions, 321, 32, "A", "a", 1);
-        b.option(kCaseOptions, 322, 32, "B", "b", 0);
+        b.subjectType(3, 503, "共用题干题");
+        b.caseRow(row(31, 300, 1, "CASE").config(3).group().rowKind(0));
+        b.caseRow(row(32, 300, 1, "Q1").explain("X1").config(3).under(31).rowKind(0));
+        b.caseRow(row(33, 300, 2, "Q2").explain("X2").config(3).under(31).rowKind(0));
+        b.option(Table::Case, 321, 32, "A", "a", 1);
+        b.option(Table::Case, 322, 32, "B", "b", 0);
         const ChapterPage page = CaseAnalyse(b.db, 3, 300);
         QCOMPARE(page.body,
                  title("共用题干题") + u8("<div style=\"font-size:18px\"><p>CASE</p></div>") + box(32, 1, "Q1") +
@@ -275,8 +178,8 @@ private Q_SLOTS:
     void freeTextPage()
     {
         Bank b;
-        b.type(6, "简答题");
-        b.level("ICOM_MAIN_LEVEL_TABLE", Level(61, 600, 1, "F1").explanation("null").type(6).under(0));
+        b.subjectType(6, 506, "简答题");
+        b.freeText(row(61, 600, 1, "F1").explain("null").config(6).under(0));
         const ChapterPage page = Subjective(b.db, 6, 600);
         // The explanation is always shown here, even one the rule would hide.
         QCOMPARE(page.body, u8("<p><b>简答题</b></p>") + freeTextStem(61, 1, "F1") +
@@ -290,10 +193,10 @@ private Q_SLOTS:
     void sharedOptionPage()
     {
         Bank b;
-        b.type(8, "配伍选择题");
-        b.level(kSharedLevels, Level(81, 800, 1, "OPTS").type(8).under(-1).letters(3));
-        b.level(kSharedLevels, Level(82, 800, 1, "P1").explanation("略").type(8).under(81).right("B"));
-        b.level(kSharedLevels, Level(83, 800, 2, "P2").explanation("PE").type(8).under(81).right("C"));
+        b.subjectType(8, 508, "配伍选择题");
+        b.sharedOption(row(81, 800, 1, "OPTS").config(8).group().letters(3));
+        b.sharedOption(row(82, 800, 1, "P1").explain("略").config(8).under(81).answer("B"));
+        b.sharedOption(row(83, 800, 2, "P2").explain("PE").config(8).under(81).answer("C"));
         const ChapterPage page = B_Radio(b.db, 8, 800);
         QCOMPARE(page.body,
                  title("配伍选择题") +
@@ -314,10 +217,10 @@ private Q_SLOTS:
     void readingPage()
     {
         Bank b;
-        b.type(9, "阅读理解");
-        b.level(kReadingLevels, Level(91, 900, 1, "PASS").type(9).under(-1));
-        b.level(kReadingLevels, Level(92, 900, 1, "H1").type(9).under(91));
-        b.level(kReadingLevels, Level(93, 900, 1, "Q").explanation("略").type(9).under(92).letters(3).right(" C "));
+        b.subjectType(9, 509, "阅读理解");
+        b.reading(row(91, 900, 1, "PASS").config(9).group());
+        b.reading(row(92, 900, 1, "H1").config(9).under(91));
+        b.reading(row(93, 900, 1, "Q").explain("略").config(9).under(92).letters(3).answer(" C "));
         const ChapterPage page = English_new(b.db, 9, 900);
         QCOMPARE(page.body,
                  title("阅读理解") + u8("<div style=\"font-size:18px\"><p>PASS</p></div>") +
@@ -337,20 +240,20 @@ private Q_SLOTS:
     void exercisePage()
     {
         Bank b;
-        b.type(1, "单选题");
-        b.type(3, "案例题");
-        b.type(6, "简答题");
-        b.type(8, "配伍题");
-        b.level(kExerciseLevels, Level(46, 400, 6, "G8").type(8).under(-1).rowKind(8).letters(2));
-        b.level(kExerciseLevels, Level(47, 400, 7, "S8").explanation("略").type(8).under(46).rowKind(8).right("B"));
-        b.level(kExerciseLevels, Level(44, 400, 4, "G6").type(6).under(-1).rowKind(6));
-        b.level(kExerciseLevels, Level(45, 400, 5, "S6").explanation("E6").type(6).under(44).rowKind(6));
-        b.level(kExerciseLevels, Level(42, 400, 2, "G3").type(3).under(-1).rowKind(3));
-        b.level(kExerciseLevels, Level(43, 400, 3, "S3").explanation("E3").type(3).under(42).rowKind(3));
-        b.level(kExerciseLevels, Level(41, 400, 1, "E1").explanation("X").type(1).under(0).rowKind(1));
-        b.option(kExerciseOptions, 411, 41, "A", "a", 1);
-        b.option(kExerciseOptions, 432, 43, "B", "b", 1);
-        b.option(kExerciseOptions, 431, 43, "A", "a", 0);
+        b.subjectType(1, 501, "单选题");
+        b.subjectType(3, 503, "案例题");
+        b.subjectType(6, 506, "简答题");
+        b.subjectType(8, 508, "配伍题");
+        b.exercise(row(46, 400, 6, "G8").config(8).group().rowKind(8).letters(2));
+        b.exercise(row(47, 400, 7, "S8").explain("略").config(8).under(46).rowKind(8).answer("B"));
+        b.exercise(row(44, 400, 4, "G6").config(6).group().rowKind(6));
+        b.exercise(row(45, 400, 5, "S6").explain("E6").config(6).under(44).rowKind(6));
+        b.exercise(row(42, 400, 2, "G3").config(3).group().rowKind(3));
+        b.exercise(row(43, 400, 3, "S3").explain("E3").config(3).under(42).rowKind(3));
+        b.exercise(row(41, 400, 1, "E1").explain("X").config(1).under(0).rowKind(1));
+        b.option(Table::Exercise, 411, 41, "A", "a", 1);
+        b.option(Table::Exercise, 432, 43, "B", "b", 1);
+        b.option(Table::Exercise, 431, 43, "A", "a", 0);
         const ChapterPage page = ExerciseChapter(b.db, 400);
         QCOMPARE(page.body,
                  title("单选题") + box(41, 1, "E1", true) + radio(41, 1, 411, "A", "a") + buttons(41) +
@@ -395,12 +298,12 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
 
         Bank b;
-        b.type(1, "T1");
-        b.type(2, "T2");
+        b.subjectType(1, 501, "T1");
+        b.subjectType(2, 502, "T2");
         for (int i = 0; i < configs.size(); ++i) {
             const QByteArray stem = "q" + QByteArray::number(i + 1);
-            b.level(kRadioLevels, Level(10 + i, 100, i + 1, stem.constData()).type(configs.at(i)));
-            b.option(kRadioOptions, 100 + i, 10 + i, "A", "a", 1);
+            b.single(row(10 + i, 100, i + 1, stem.constData()).config(configs.at(i)));
+            b.option(Table::Single, 100 + i, 10 + i, "A", "a", 1);
         }
         const QString body = Single_Multi_Problem(b.db, 1, 100).body;
         QStringList seen;
@@ -432,11 +335,11 @@ private Q_SLOTS:
         QFETCH(QString, right);
 
         Bank b;
-        b.type(2, "多选题");
-        b.level(kCheckLevels, Level(21, 200, 1, "M").explanation("E").type(2));
+        b.subjectType(2, 502, "多选题");
+        b.multiple(row(21, 200, 1, "M").explain("E").config(2));
         const char *letter[] = {"D", "C", "B", "A"};
         for (int i = 0; i < 4; ++i) // stored out of order on purpose
-            b.option(kCheckOptions, 300 + i, 21, letter[i], "x", rightFlags.at(3 - i));
+            b.option(Table::Multiple, 300 + i, 21, letter[i], "x", rightFlags.at(3 - i));
         const QString body = Single_Multi_Problem(b.db, 2, 200).body;
         QVERIFY2(body.contains(u8("id=answer_result_21 class=Answer value=\"") + right + u8("\">正确答案：") + right +
                                u8("<p>答案解析：E</p></DIV></TD></TR></div>")),
@@ -495,8 +398,8 @@ private Q_SLOTS:
 
         QCOMPARE(LetterList(count), expected);
         Bank b;
-        b.level(kSharedLevels, Level(81, 800, 1, "O").under(-1).letters(count));
-        b.level(kSharedLevels, Level(82, 800, 1, "P").under(81).right("A"));
+        b.sharedOption(row(81, 800, 1, "O").group().letters(count));
+        b.sharedOption(row(82, 800, 1, "P").under(81).answer("A"));
         QVERIFY(B_Radio(b.db, 8, 800).body.contains(dropDown(82, 1, expected)));
     }
 
@@ -519,11 +422,11 @@ private Q_SLOTS:
 
         Bank b;
         const QByteArray answer = stored.toUtf8();
-        b.level(kSharedLevels, Level(81, 800, 1, "O").under(-1).letters(4));
-        b.level(kSharedLevels, Level(82, 800, 1, "P").under(81).right(answer.constData()));
-        b.level(kReadingLevels, Level(91, 900, 1, "T").under(-1));
-        b.level(kReadingLevels, Level(92, 900, 1, "H").under(91));
-        b.level(kReadingLevels, Level(93, 900, 1, "Q").under(92).letters(4).right(answer.constData()));
+        b.sharedOption(row(81, 800, 1, "O").group().letters(4));
+        b.sharedOption(row(82, 800, 1, "P").under(81).answer(answer.constData()));
+        b.reading(row(91, 900, 1, "T").group());
+        b.reading(row(92, 900, 1, "H").under(91));
+        b.reading(row(93, 900, 1, "Q").under(92).letters(4).answer(answer.constData()));
         QVERIFY(B_Radio(b.db, 8, 800).body.contains(u8("value=\"") + shared + u8("\">正确答案：") + shared));
         QVERIFY(English_new(b.db, 9, 900).body.contains(u8("value=\"") + reading + u8("\">正确答案：") + reading + u8("<p>")));
     }
@@ -551,12 +454,12 @@ private Q_SLOTS:
 
         Bank b;
         // The group's own kind decides, not the sub-question's.
-        b.level(kCaseLevels, Level(31, 300, 1, "C").under(-1));
+        b.caseRow(row(31, 300, 1, "C").group());
         store::Statement set = b.db.prepare(QStringLiteral("update ICOM_ALL_LEVEL_TABLE set LEVEL_TYPE=?1 where LEVEL_ID=31"));
         set.bind(1, groupKind).run();
-        b.level(kCaseLevels, Level(32, 300, 1, "Q").explanation("E").under(31).rowKind(0));
-        b.option(kCaseOptions, 321, 32, "A", "a", 0);
-        b.option(kCaseOptions, 322, 32, "B", "b", 1);
+        b.caseRow(row(32, 300, 1, "Q").explain("E").under(31).rowKind(0));
+        b.option(Table::Case, 321, 32, "A", "a", 0);
+        b.option(Table::Case, 322, 32, "B", "b", 1);
 
         const ChapterPage page = CaseAnalyse(b.db, 3, 300);
         const bool checkbox = input == int(AnswerInput::Checkbox);
@@ -592,7 +495,7 @@ private Q_SLOTS:
 
         Bank b;
         singleQuestion(b, "E");
-        b.node(100, 1);
+        b.node(100, -1, "chapter", 1, 1);
         if (favouriteType)
             collections::CollectQuestion(b.db, 1, 11, favouriteType, 100);
         if (noteType)
@@ -606,19 +509,19 @@ private Q_SLOTS:
     {
         Bank b;
         // Kinds 8, 2, 1 stored in that order and numbered against it.
-        b.level(kExerciseLevels, Level(80, 400, 1, "G8").under(-1).rowKind(8).letters(2));
-        b.level(kExerciseLevels, Level(81, 400, 2, "S8").under(80).rowKind(8).right("A"));
-        b.level(kExerciseLevels, Level(20, 400, 3, "M").under(-1).rowKind(2));
-        b.level(kExerciseLevels, Level(10, 400, 5, "S-b").rowKind(1));
-        b.level(kExerciseLevels, Level(11, 400, 4, "S-a").rowKind(1));
+        b.exercise(row(80, 400, 1, "G8").group().rowKind(8).letters(2));
+        b.exercise(row(81, 400, 2, "S8").under(80).rowKind(8).answer("A"));
+        b.exercise(row(20, 400, 3, "M").group().rowKind(2));
+        b.exercise(row(10, 400, 5, "S-b").rowKind(1));
+        b.exercise(row(11, 400, 4, "S-a").rowKind(1));
         // A case group and a sub-question of it numbered before the group.
-        b.level(kExerciseLevels, Level(71, 400, 6, "SUB").under(70).rowKind(7));
-        b.level(kExerciseLevels, Level(70, 400, 7, "GROUP").under(-1).rowKind(7));
+        b.exercise(row(71, 400, 6, "SUB").under(70).rowKind(7));
+        b.exercise(row(70, 400, 7, "GROUP").group().rowKind(7));
         // Kinds without a form, and a sub-question whose group is missing.
-        b.level(kExerciseLevels, Level(50, 400, 8, "K5").under(-1).rowKind(5));
-        b.level(kExerciseLevels, Level(90, 400, 9, "K9").under(-1).rowKind(9));
-        b.level(kExerciseLevels, Level(31, 400, 10, "ORPHAN").under(99).rowKind(3));
-        b.option(kExerciseOptions, 711, 71, "A", "a", 1);
+        b.exercise(row(50, 400, 8, "K5").group().rowKind(5));
+        b.exercise(row(90, 400, 9, "K9").group().rowKind(9));
+        b.exercise(row(31, 400, 10, "ORPHAN").under(99).rowKind(3));
+        b.option(Table::Exercise, 711, 71, "A", "a", 1);
 
         const ChapterPage page = ExerciseChapter(b.db, 400);
         QList<qint64> ids;
@@ -654,10 +557,10 @@ private Q_SLOTS:
         QFETCH(bool, favourite);
 
         Bank b;
-        b.node(400, 4);
-        b.level(kExerciseLevels, Level(41, 400, 1, "E").rowKind(1));
-        b.level(kExerciseLevels, Level(46, 400, 2, "G").under(-1).rowKind(6));
-        b.level(kExerciseLevels, Level(47, 400, 3, "S").under(46).rowKind(6));
+        b.node(400, -1, "chapter", 1, 4);
+        b.exercise(row(41, 400, 1, "E").rowKind(1));
+        b.exercise(row(46, 400, 2, "G").group().rowKind(6));
+        b.exercise(row(47, 400, 3, "S").under(46).rowKind(6));
         collections::CollectQuestion(b.db, 1, 41, levelType, 400);
         collections::CollectQuestion(b.db, 1, 47, levelType, 400);
         collections::SaveStudyNote(b.db, 47, levelType, 400, u8("n"));
@@ -726,16 +629,16 @@ private Q_SLOTS:
         QFETCH(QString, marker);
 
         Bank b;
-        b.level(kRadioLevels, Level(1, 100, 1, "R"));
-        b.option(kRadioOptions, 1, 1, "A", "a", 1);
-        b.level(kCheckLevels, Level(1, 100, 1, "C"));
-        b.option(kCheckOptions, 1, 1, "A", "a", 1);
-        b.level(kCaseLevels, Level(1, 100, 1, "CASE").under(-1).rowKind(0));
-        b.level(kExerciseLevels, Level(1, 100, 1, "EX").under(-1).rowKind(3));
-        b.level("ICOM_MAIN_LEVEL_TABLE", Level(1, 100, 1, "F").under(0));
-        b.level(kSharedLevels, Level(1, 100, 1, "O").under(-1).letters(2));
-        b.level(kReadingLevels, Level(1, 100, 1, "P").under(-1));
-        b.level(kReadingLevels, Level(2, 100, 1, "H").under(1));
+        b.single(row(1, 100, 1, "R"));
+        b.option(Table::Single, 1, 1, "A", "a", 1);
+        b.multiple(row(1, 100, 1, "C"));
+        b.option(Table::Multiple, 1, 1, "A", "a", 1);
+        b.caseRow(row(1, 100, 1, "CASE").group().rowKind(0));
+        b.exercise(row(1, 100, 1, "EX").group().rowKind(3));
+        b.freeText(row(1, 100, 1, "F").under(0));
+        b.sharedOption(row(1, 100, 1, "O").group().letters(2));
+        b.reading(row(1, 100, 1, "P").group());
+        b.reading(row(2, 100, 1, "H").under(1));
 
         const ChapterPage page = renderChapter(b.db, 100, kind);
         QCOMPARE(page.rendered, rendered);
@@ -769,7 +672,7 @@ private Q_SLOTS:
     void chapterKindReadsTheTree()
     {
         Bank b;
-        b.node(100, 8);
+        b.node(100, -1, "chapter", 1, 8);
         QCOMPARE(chapterKind(b.db, 100), std::optional<int>(8));
         QCOMPARE(chapterKind(b.db, 101), std::optional<int>());
     }
@@ -785,9 +688,9 @@ private Q_SLOTS:
     void contentIsInsertedAsStored()
     {
         Bank b;
-        b.type(1, "<i>单选</i>");
-        b.level(kRadioLevels, Level(11, 100, 1, "<img src=\"images/a.png\">&amp;'\"").explanation("<b>解</b>").type(1));
-        b.option(kRadioOptions, 111, 11, "A", "<sub>2</sub>", 1);
+        b.subjectType(1, 501, "<i>单选</i>");
+        b.single(row(11, 100, 1, "<img src=\"images/a.png\">&amp;'\"").explain("<b>解</b>").config(1));
+        b.option(Table::Single, 111, 11, "A", "<sub>2</sub>", 1);
         const QString body = Single_Multi_Problem(b.db, 1, 100).body;
         QVERIFY(body.contains(title("<i>单选</i>")));
         QVERIFY(body.contains(u8("1、&nbsp&nbsp<img src=\"images/a.png\">&amp;'\"</p>")));

@@ -2,6 +2,7 @@
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "store/Schema.h"
+#include "support/BankBuilder.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -20,9 +21,8 @@ private:
     void makeDb(const QString &path, const QString &key)
     {
         Database db;
-        db.open(path, key, Database::OpenMode::CreateIfMissing);
-        createSchema(db);
-        db.exec(QStringLiteral("INSERT INTO kemu (ID, mz) VALUES ('医药中级', 'yiyao')"));
+        testsupport::createDatabase(db, path, key);
+        testsupport::BankBuilder(db).kemu("医药中级", "yiyao");
     }
 
 private Q_SLOTS:
@@ -170,12 +170,15 @@ private Q_SLOTS:
     {
         testsupport::TempProgramFolder folder;
         Database db;
-        db.open(folder.databasePath(), QStringLiteral("kk"), Database::OpenMode::CreateIfMissing);
-        createSchema(db);
-        db.exec(QStringLiteral("INSERT INTO ICOM_OUTLINE_TABLE VALUES (1, NULL, '药理学'), (2, 1, '绪言')"));
-        db.exec(QStringLiteral("INSERT INTO ICOM_OUTLINE_VALUE_TABLE VALUES (2, '<p>大纲</p>')"));
-        db.exec(QStringLiteral("INSERT INTO ICOM_QUESTION_TREE_TABLE VALUES (10, -1, '题库', 2, 0, 1), "
-                               "(11, 10, '药理', 1, 0, 1), (12, 11, '章', 1, 1, 1), (13, -1, '首', 1, 0, 1)"));
+        testsupport::createDatabase(db, folder.databasePath(), QStringLiteral("kk"));
+        testsupport::BankBuilder(db)
+            .outline(1, QVariant(), "药理学")
+            .outline(2, 1, "绪言")
+            .outlineText(2, "<p>大纲</p>")
+            .node(10, -1, "题库", 2, 0)
+            .node(11, 10, "药理", 1, 0)
+            .node(12, 11, "章", 1, 1)
+            .node(13, -1, "首", 1, 0);
         db.close();
 
         TDm_Sqlite dm(folder.path(), QStringLiteral("kk"));

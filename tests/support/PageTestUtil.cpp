@@ -2,6 +2,9 @@
 
 #include "pages/PageView.h"
 
+#include <QApplication>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -18,6 +21,14 @@ QVariant evaluate(pages::PageView &view, const QString &script, int timeoutMs)
     if (!QTest::qWaitFor([&] { return out->first; }, timeoutMs))
         qWarning() << "no answer for script" << script;
     return out->second;
+}
+
+QString attributeOf(pages::PageView &view, const QString &id, const QString &attribute)
+{
+    return evaluate(view, QStringLiteral("document.getElementById(") + pages::jsStringLiteral(id) +
+                              QStringLiteral(").getAttribute(") + pages::jsStringLiteral(attribute) +
+                              QStringLiteral(")"))
+        .toString();
 }
 
 QPoint centreOf(pages::PageView &view, const QString &id)
@@ -50,6 +61,28 @@ bool clickInPage(pages::PageView &view, const QString &id, const std::function<b
             return true;
     }
     return false;
+}
+
+void onNextModal(const std::function<void(QWidget *)> &act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            act(w);
+        }
+    });
+    poll->start();
+}
+
+QTreeWidgetItem *findTreeItem(QTreeWidget *tree, int role, qint64 value)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, role).toLongLong() == value)
+            return *it;
+    return nullptr;
 }
 
 } // namespace testsupport

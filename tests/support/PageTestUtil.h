@@ -1,10 +1,17 @@
 #pragma once
 
+// Helpers for tests that show pages and windows: page script, element
+// attributes, real clicks, modal windows and tree items.
+
 #include <QPoint>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
 
 namespace pages {
 class PageView;
@@ -15,6 +22,10 @@ namespace testsupport {
 // Runs `script` in the view's page and waits (up to `timeoutMs`) for its value.
 QVariant evaluate(pages::PageView &view, const QString &script, int timeoutMs = 20000);
 
+// Attribute `attribute` of element `id`, read by page script; empty when the
+// page has no such element.
+QString attributeOf(pages::PageView &view, const QString &id, const QString &attribute = QStringLiteral("value"));
+
 // The centre of element `id` in the view's coordinates, scrolled into sight;
 // (-1, -1) when the page has no such element.
 QPoint centreOf(pages::PageView &view, const QString &id);
@@ -24,5 +35,12 @@ QPoint centreOf(pages::PageView &view, const QString &id);
 // it tries again after each click that went unanswered for two seconds.
 // False when the element is missing or nothing reacted.
 bool clickInPage(pages::PageView &view, const QString &id, const std::function<bool()> &reacted, int tries = 10);
+
+// Runs `act` on the next modal window as soon as it is up (the caller then
+// starts what opens it).
+void onNextModal(const std::function<void(QWidget *)> &act);
+
+// The first item of `tree` whose `role` data is `value`; nullptr when none is.
+QTreeWidgetItem *findTreeItem(QTreeWidget *tree, int role, qint64 value);
 
 } // namespace testsupport

@@ -1,10 +1,12 @@
 #include "support/TestSupport.h"
 
 #include "base/ProgramFolder.h"
+#include "store/Schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 #include <QtTest>
 
 namespace testsupport {
@@ -45,6 +47,47 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+qint64 scalar(store::Database &db, const QString &sql)
+{
+    store::Statement st = db.prepare(sql);
+    return st.next() ? st.integer(0) : -1;
+}
+
+void createDatabase(store::Database &db, const QString &path, const QString &key)
+{
+    db.open(path, key, store::Database::OpenMode::CreateIfMissing);
+    store::createSchema(db);
+}
+
+QString scratchKey()
+{
+    return QStringLiteral("x'00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'");
+}
+
+void createScratchDatabase(store::Database &db, const QString &path)
+{
+    db.open(path, scratchKey(), store::Database::OpenMode::CreateIfMissing);
+    db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    store::createSchema(db);
+}
+
+ScratchDatabase::ScratchDatabase()
+{
+    createScratchDatabase(db, dir.filePath(QStringLiteral("bank.db3")));
+}
+
+CommandRun runCommand(const std::function<int(const QStringList &, QTextStream &, QTextStream &)> &entry,
+                      const QStringList &args)
+{
+    CommandRun r;
+    QTextStream out(&r.out, QIODevice::WriteOnly);
+    QTextStream err(&r.err, QIODevice::WriteOnly);
+    r.code = entry(args, out, err);
+    out.flush();
+    err.flush();
+    return r;
 }
 
 QString sourceDir()

@@ -1,9 +1,24 @@
 #pragma once
 
+// Helpers every kind of test shares: a program folder of its own, files,
+// throw-away databases and quick reads of one value.
+
+#include "store/Database.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
+class QTextStream;
+
 namespace testsupport {
+
+// Text of the UTF-8 source, for building expected strings from pieces.
+inline QString u8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
 
 // A temporary program folder (data/, log/, images/) that becomes the program
 // folder for the lifetime of this object.
@@ -23,6 +38,36 @@ private:
 void writeFile(const QString &path, const QByteArray &bytes);
 // The file's bytes; empty when it cannot be read.
 QByteArray readFile(const QString &path);
+
+// The first column of the first row of `sql` (a count, say); -1 when it returns no row.
+qint64 scalar(store::Database &db, const QString &sql);
+
+// Opens (creating) the database at `path` with `key` and gives it every table.
+void createDatabase(store::Database &db, const QString &path, const QString &key);
+
+// A raw key: nothing to derive, so a throw-away database opens at once.
+QString scratchKey();
+// createDatabase with the scratch key and no waiting for the disk.
+void createScratchDatabase(store::Database &db, const QString &path);
+
+// A throw-away database with every table and no rows, in a folder of its own.
+struct ScratchDatabase {
+    ScratchDatabase();
+    QTemporaryDir dir;
+    store::Database db;
+};
+
+// What a command run in-process returned and printed.
+struct CommandRun {
+    int code = -1;
+    QByteArray out; // standard output as written
+    QString err;
+    QString outText() const { return QString::fromUtf8(out); }
+};
+
+// Runs a command's entry point (arguments, standard output, standard error) in-process.
+CommandRun runCommand(const std::function<int(const QStringList &, QTextStream &, QTextStream &)> &entry,
+                      const QStringList &args);
 
 QString sourceDir();
 QString appDir();

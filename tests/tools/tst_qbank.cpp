@@ -76,13 +76,10 @@ const char *const kMore = R"({
  "options": [{"question": 11001, "code": "C", "text": "z", "right": true}]
 })";
 
+using testsupport::CommandRun;
+using testsupport::runCommand;
+using testsupport::scalar;
 using testsupport::writeFile;
-
-qint64 scalar(Database &db, const QString &sql)
-{
-    Statement st = db.prepare(sql);
-    return st.next() ? st.integer(0) : -1;
-}
 
 QStringList texts(Database &db, const QString &sql)
 {
@@ -154,23 +151,6 @@ void checkNumbering(Database &db)
     QVERIFY(checked > 0);
 }
 
-struct RunResult {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-RunResult call(int (*fn)(const QStringList &, QTextStream &, QTextStream &), const QStringList &args)
-{
-    RunResult r;
-    QTextStream out(&r.out);
-    QTextStream err(&r.err);
-    r.code = fn(args, out, err);
-    out.flush();
-    err.flush();
-    return r;
-}
-
 QStringList leftovers(const QString &dir)
 {
     return QDir(dir).entryList({QStringLiteral("*.building-*"), QStringLiteral("*-journal")}, QDir::Files);
@@ -200,7 +180,7 @@ private:
     {
         const QString dir = sources(name);
         const QString out = m_tmp.filePath(name + QStringLiteral(".db3"));
-        const RunResult r = call(&runBuild, {dir, out});
+        const CommandRun r = runCommand(&runBuild, {dir, out});
         if (r.code != 0)
             qWarning().noquote() << r.err;
         return r.code == 0 ? out : QString();
@@ -323,7 +303,7 @@ private Q_SLOTS:
         const QString dir = sources(QStringLiteral("bad"), file, content);
         const QString out = m_tmp.filePath(QStringLiteral("bad.db3"));
         QFile::remove(out);
-        const RunResult r = call(&runBuild, {dir, out});
+        const CommandRun r = runCommand(&runBuild, {dir, out});
         QCOMPARE(r.code, kExitFailed);
         // One line names the file, the item and what is wrong.
         const QString prefix = item.isEmpty() ? QStringLiteral("%1/%2: ").arg(dir, file)
@@ -347,7 +327,7 @@ private Q_SLOTS:
         f.close();
 
         const QString dir = sources(QStringLiteral("keep-bad"), QStringLiteral("zz.json"), "{ nope");
-        QCOMPARE(call(&runBuild, {dir, out}).code, kExitFailed);
+        QCOMPARE(runCommand(&runBuild, {dir, out}).code, kExitFailed);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         QVERIFY(leftovers(m_tmp.path()).isEmpty());
@@ -359,9 +339,9 @@ private Q_SLOTS:
         QVERIFY(!out.isEmpty());
         const QString dir = sources(QStringLiteral("replace2"), QStringLiteral("zz.json"),
                                     R"({"questions": [{"chapter": 110, "id": 9001, "config": 1, "stem": "new", "options": ["a", "b"], "answer": "B"}]})");
-        const RunResult r = call(&runBuild, {dir, out});
+        const CommandRun r = runCommand(&runBuild, {dir, out});
         QCOMPARE(r.code, kExitOk);
-        QVERIFY(r.out.contains(out));
+        QVERIFY(r.outText().contains(out));
         Database db;
         db.open(out, kKey);
         QCOMPARE(texts(db, QStringLiteral("select LEVEL_VALUE from ICOM_RADIO_LEVEL_TABLE where LEVEL_ID=9001")),
@@ -595,11 +575,11 @@ private Q_SLOTS:
     void synthHasTheDemoShapeAndTheBenchmarkChapters()
     {
         const QString out = m_tmp.filePath(QStringLiteral("synth.db3"));
-        const RunResult r = call(&runSynth, {QStringLiteral("--questions"), QStringLiteral("700"), QStringLiteral("--seed"),
-                                             QStringLiteral("3"), out});
+        const CommandRun r = runCommand(&runSynth, {QStringLiteral("--questions"), QStringLiteral("700"),
+                                                    QStringLiteral("--seed"), QStringLiteral("3"), out});
         QCOMPARE(r.code, kExitOk);
-        QVERIFY(r.out.contains(QStringLiteral("benchmark single-answer chapter: 1001")));
-        QVERIFY(r.out.contains(QStringLiteral("benchmark exercise chapter: 4001")));
+        QVERIFY(r.outText().contains(QStringLiteral("benchmark single-answer chapter: 1001")));
+        QVERIFY(r.outText().contains(QStringLiteral("benchmark exercise chapter: 4001")));
         Database db;
         db.open(out, kKey);
 
@@ -653,17 +633,17 @@ private Q_SLOTS:
     {
         const QString out = buildFixture(QStringLiteral("stats"));
         QVERIFY(!out.isEmpty());
-        const RunResult r = call(&runStats, {out});
+        const CommandRun r = runCommand(&runStats, {out});
         QCOMPARE(r.code, kExitOk);
         Database db;
         db.open(out, kKey);
         const QRegularExpression size(QStringLiteral("^question-bank size: (\\d+)$"), QRegularExpression::MultilineOption);
-        const auto m = size.match(r.out);
-        QVERIFY2(m.hasMatch(), qPrintable(r.out));
+        const auto m = size.match(r.outText());
+        QVERIFY2(m.hasMatch(), qPrintable(r.outText()));
         QCOMPARE(m.captured(1).toLongLong(), store::questionBankSize(db));
-        QVERIFY(r.out.contains(QStringLiteral("table ICOM_RADIO_LEVEL_TABLE: 4 rows")));
-        QVERIFY(r.out.contains(QStringLiteral("kind 1: 2 chapters, 4 questions, largest chapter 101 (3)")));
-        QVERIFY(r.out.contains(QStringLiteral("kind 9: 1 chapters, 2 questions, largest chapter 109 (2)")));
+        QVERIFY(r.outText().contains(QStringLiteral("table ICOM_RADIO_LEVEL_TABLE: 4 rows")));
+        QVERIFY(r.outText().contains(QStringLiteral("kind 1: 2 chapters, 4 questions, largest chapter 101 (3)")));
+        QVERIFY(r.outText().contains(QStringLiteral("kind 9: 1 chapters, 2 questions, largest chapter 109 (2)")));
     }
 
     void commandLine_data()
@@ -701,7 +681,7 @@ private Q_SLOTS:
         const QString sourceDir = m_tmp.filePath(QStringLiteral("cli"));
         if (!QFile::exists(keyed)) {
             QCOMPARE(buildFixture(QStringLiteral("cli")), fixture);
-            QCOMPARE(call(&runBuild, {sourceDir, keyed, QStringLiteral("--key"), QStringLiteral("other key")}).code, 0);
+            QCOMPARE(runCommand(&runBuild, {sourceDir, keyed, QStringLiteral("--key"), QStringLiteral("other key")}).code, 0);
         }
         for (QString &a : args) {
             a.replace(QStringLiteral("@fixture"), fixture);

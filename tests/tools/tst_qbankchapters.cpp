@@ -1,7 +1,7 @@
 #include "base/Settings.h"
 #include "store/ChapterList.h"
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/BankBuilder.h"
 #include "support/TestSupport.h"
 #include "tools/qbank/BankSource.h"
 #include "tools/qbank/BankWriter.h"
@@ -16,25 +16,15 @@
 
 namespace {
 
+using testsupport::Question;
+
 // Raw keys: nothing to derive, so the fixtures open at once.
 const QString kKey = QStringLiteral("x'00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'");
 const QString kOtherKey = QStringLiteral("x'ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100'");
 
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run chapters(const QStringList &args)
+testsupport::CommandRun chapters(const QStringList &args)
 {
-    Run r;
-    QTextStream out(&r.out, QIODevice::WriteOnly);
-    QTextStream err(&r.err, QIODevice::WriteOnly);
-    r.code = qbank::run(QStringList{QStringLiteral("chapters")} + args, out, err);
-    out.flush();
-    err.flush();
-    return r;
+    return testsupport::runCommand(qbank::run, QStringList{QStringLiteral("chapters")} + args);
 }
 
 QString lines(const QStringList &rows)
@@ -47,24 +37,23 @@ QString lines(const QStringList &rows)
 // chapters.
 void fillFixture(store::Database &db)
 {
-    store::createSchema(db);
-    db.exec(QStringLiteral(
-        "insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, SUBJECT_ID) values "
-        "(1, -1, '药学', 1, 0, 1), (10, 1, '药理学', 1, 0, 1), (20, 1, '空科目', 2, 0, 1), "
-        "(103, 10, '多选', 3, 2, 1), (101, 10, '单选', 1, 1, 1), (105, 10, '资料', 5, 5, 1), "
-        "(102, 10, '配伍', 2, 8, 1)"));
-    store::Statement awkward = db.prepare(QStringLiteral(
-        "insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, SUBJECT_ID) "
-        "values (104, 10, ?1, 4, 1, 1)"));
-    awkward.bind(1, QStringLiteral("含\t制表\n换行\\斜杠"));
-    awkward.run();
-    // Single answer: codes 1, 2 and 7 — the count is the largest code, not the rows.
-    db.exec(QStringLiteral("insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, CONFIG_ID) "
-                           "values (1, 101, 1, 'a', 1), (2, 101, 7, 'b', 1), (3, 101, 2, 'c', 1)"));
-    // Shared options: the group row takes its first question's code.
-    db.exec(QStringLiteral(
-        "insert into ICOM_B_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, CONFIG_ID, UPPER_LEVEL_ID) "
-        "values (20, 102, 1, 'g', 1, -1), (21, 102, 1, 'x', 1, 20), (22, 102, 2, 'y', 1, 20)"));
+    testsupport::BankBuilder(db)
+        .node(1, -1, "药学", 1, 0)
+        .node(10, 1, "药理学", 1, 0)
+        .node(20, 1, "空科目", 2, 0)
+        .node(103, 10, "多选", 3, 2)
+        .node(101, 10, "单选", 1, 1)
+        .node(105, 10, "资料", 5, 5)
+        .node(102, 10, "配伍", 2, 8)
+        .node(104, 10, "含\t制表\n换行\\斜杠", 4, 1)
+        // Single answer: codes 1, 2 and 7 — the count is the largest code, not the rows.
+        .single(Question(1, 101, 1, "a").config(1))
+        .single(Question(2, 101, 7, "b").config(1))
+        .single(Question(3, 101, 2, "c").config(1))
+        // Shared options: the group row takes its first question's code.
+        .sharedOption(Question(20, 102, 1, "g").config(1).group())
+        .sharedOption(Question(21, 102, 1, "x").config(1).under(20))
+        .sharedOption(Question(22, 102, 2, "y").config(1).under(20));
     // 103 (multiple answers) has no rows; 105 is of kind 5, which has no question table.
 }
 
@@ -84,7 +73,7 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         m_fixture = m_dir.filePath(QStringLiteral("fixture.db3"));
         store::Database db;
-        db.open(m_fixture, kKey, store::Database::OpenMode::CreateIfMissing);
+        testsupport::createDatabase(db, m_fixture, kKey);
         fillFixture(db);
 
         m_demo = m_dir.filePath(QStringLiteral("demo.db3"));
@@ -138,9 +127,9 @@ private Q_SLOTS:
         QFETCH(QString, treeId);
         QFETCH(QString, expected);
         const QString path = file == QLatin1String("demo") ? m_demo : m_fixture;
-        const Run r = chapters({path, treeId, QStringLiteral("--key"), kKey});
+        const testsupport::CommandRun r = chapters({path, treeId, QStringLiteral("--key"), kKey});
         QVERIFY2(r.code == qbank::kExitOk, qPrintable(r.err));
-        QCOMPARE(r.out, expected);
+        QCOMPARE(r.outText(), expected);
         QCOMPARE(r.err, QString());
     }
 
@@ -199,10 +188,10 @@ private Q_SLOTS:
         }
         if (!args.contains(QStringLiteral("--key")))
             args << QStringLiteral("--key") << kKey;
-        const Run r = chapters(args);
+        const testsupport::CommandRun r = chapters(args);
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
-        QCOMPARE(r.out, QString());
+        QCOMPARE(r.outText(), QString());
     }
 
     // The benchmark chapters of a synthetic bank, through the real executable

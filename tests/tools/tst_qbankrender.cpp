@@ -3,7 +3,7 @@
 #include "pages/PageTemplate.h"
 #include "pages/Renderers.h"
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/BankBuilder.h"
 #include "support/TestSupport.h"
 #include "tools/qbank/Commands.h"
 #include "tools/qbank/Render.h"
@@ -15,27 +15,16 @@
 
 namespace {
 
+using testsupport::CommandRun;
+using testsupport::Question;
+
 // Raw keys: nothing to derive, so the fixture opens instantly.
 const QString kKey = QStringLiteral("x'0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef'");
 const QString kOtherKey = QStringLiteral("x'fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210'");
 
-struct Run {
-    int code = -1;
-    QByteArray out;
-    QString err;
-};
-
-Run render(const QStringList &args)
+CommandRun render(const QStringList &args)
 {
-    Run r;
-    QString err;
-    QTextStream out(&r.out, QIODevice::WriteOnly);
-    QTextStream errStream(&err, QIODevice::WriteOnly);
-    r.code = qbank::run(QStringList{QStringLiteral("render")} + args, out, errStream);
-    out.flush();
-    errStream.flush();
-    r.err = err;
-    return r;
+    return testsupport::runCommand(qbank::run, QStringList{QStringLiteral("render")} + args);
 }
 
 } // namespace
@@ -64,30 +53,28 @@ private Q_SLOTS:
         m_db = m_folder + QStringLiteral("data/Qm_Data.db3");
 
         store::Database db;
-        db.open(m_db, kKey, store::Database::OpenMode::CreateIfMissing);
-        store::createSchema(db);
-        db.exec(QStringLiteral(
-            "insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, SUBJECT_ID) "
-            "values (1, -1, '药学', 1, 0, 1), (100, 1, '单选', 1, 1, 1), (400, 1, '练习', 2, 4, 1), (500, 1, '空', 3, 5, 1)"));
-        db.exec(QStringLiteral("insert into ICOM_SUBJECT_TYPE_CONFIG values (1, 1)"));
-        db.exec(QStringLiteral("insert into ICOM_SUBJECT_TYPE_TABLE values (1, 'A1型题')"));
-        db.exec(QStringLiteral(
-            "insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, CONFIG_ID) "
-            "values (11, 100, 1, '<img src=\"images/p.png\">药物的治疗指数', '解析\r\n第二行', 1)"));
-        db.exec(QStringLiteral(
-            "insert into ICOM_RADIO_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, CONFIG_ID) "
-            "values (12, 100, 2, '首过效应', '略', 1)"));
-        db.exec(QStringLiteral("insert into ICOM_RADIO_QUESTION_TABLE values (1, 11, 'A', 'ED50/LD50', 0), "
-                               "(2, 11, 'B', 'LD50/ED50', 1), (3, 12, 'A', '口服', 1)"));
+        testsupport::createDatabase(db, m_db, kKey);
+        testsupport::BankBuilder(db)
+            .node(1, -1, "药学", 1, 0)
+            .node(100, 1, "单选", 1, 1)
+            .node(400, 1, "练习", 2, 4)
+            .node(500, 1, "空", 3, 5)
+            .subjectType(1, 1, "A1型题")
+            .single(Question(11, 100, 1, "<img src=\"images/p.png\">药物的治疗指数")
+                        .explain("解析\r\n第二行")
+                        .config(1),
+                    {{1, "A", "ED50/LD50"}, {2, "B", "LD50/ED50"}}, "B")
+            .single(Question(12, 100, 2, "首过效应").explain("略").config(1), {{3, "A", "口服"}}, "A");
         // Question 11 a favourite, 12 a note and a wrong answer; a search
         // node whose level type is not a number, and one of kind 5.
         collections::CollectQuestion(db, 1, 11, 1, 100);
         collections::SaveStudyNote(db, 12, 1, 100, QStringLiteral("记住"));
         collections::CollectQuestion(db, 3, 12, 1, 100);
-        db.exec(QStringLiteral("insert into COLLECT_TREE values (600, -1, 1, '坏', 'x', 4), (500, -1, 1, '空', '5', 4)"));
-        db.exec(QStringLiteral(
-            "insert into ICOM_EXERCISE_LEVEL_TABLE (LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, CONFIG_ID, UPPER_LEVEL_ID, "
-            "LEVEL_TYPE, Answer_Count) values (41, 400, 1, '配伍', 1, -1, 8, 3), (42, 400, 1, '题', 1, 41, 8, NULL)"));
+        testsupport::BankBuilder(db)
+            .collectNode(600, -1, 1, "坏", "x", 4)
+            .collectNode(500, -1, 1, "空", "5", 4)
+            .exercise(Question(41, 400, 1, "配伍").config(1).group().rowKind(8).letters(3))
+            .exercise(Question(42, 400, 1, "题").config(1).under(41).rowKind(8));
     }
 
     void printsExactlyTheBody_data()
@@ -104,7 +91,7 @@ private Q_SLOTS:
         QFETCH(qint64, treeId);
         QFETCH(int, kind);
 
-        const Run r = render({m_db, QString::number(treeId), QStringLiteral("--key"), kKey});
+        const CommandRun r = render({m_db, QString::number(treeId), QStringLiteral("--key"), kKey});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.err, QString());
         const QString expected = body(treeId, kind);
@@ -114,7 +101,7 @@ private Q_SLOTS:
 
     void pageCarriesTheHeadOfTheDatabasesProgramFolder()
     {
-        const Run r = render({QStringLiteral("--page"), m_db, QStringLiteral("100"), QStringLiteral("--key=") + kKey});
+        const CommandRun r = render({QStringLiteral("--page"), m_db, QStringLiteral("100"), QStringLiteral("--key=") + kKey});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, pages::composePage(pages::PageHead(m_folder), body(100, 1)).toUtf8());
         QVERIFY(r.out.contains(pages::BaseElement(m_folder).toUtf8()));
@@ -144,7 +131,7 @@ private Q_SLOTS:
         QFETCH(int, code);
         QFETCH(QString, message);
 
-        const Run r = render(args);
+        const CommandRun r = render(args);
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(r.out, QByteArray());
@@ -183,11 +170,11 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(QString, notShown);
 
-        const Run r = render({QStringLiteral("--collection"), QString::number(kind), m_db, QStringLiteral("100"),
-                              QStringLiteral("--key"), kKey});
+        const CommandRun r = render(
+            {QStringLiteral("--collection"), QString::number(kind), m_db, QStringLiteral("100"), QStringLiteral("--key"), kKey});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.err, QString());
-        const QString out = QString::fromUtf8(r.out);
+        const QString out = r.outText();
         // Only the kind's own questions, with their buttons.
         QVERIFY2(out.contains(shown) && !out.contains(notShown), qPrintable(out));
         QVERIFY(out.contains(QStringLiteral("scbt_")));
@@ -195,8 +182,8 @@ private Q_SLOTS:
         db.open(m_db, kKey);
         QCOMPARE(out, *collections::CollectionPageBody(db, kind, 1, 100));
 
-        const Run page = render({QStringLiteral("--page"), QStringLiteral("--collection=") + QString::number(kind), m_db,
-                                 QStringLiteral("100"), QStringLiteral("--key"), kKey});
+        const CommandRun page = render({QStringLiteral("--page"), QStringLiteral("--collection=") + QString::number(kind),
+                                        m_db, QStringLiteral("100"), QStringLiteral("--key"), kKey});
         QCOMPARE(page.code, 0);
         QCOMPARE(page.out, pages::composePage(pages::PageHead(m_folder), out).toUtf8());
     }
@@ -226,7 +213,7 @@ private Q_SLOTS:
 
         // The tree id stays last; the database goes before it.
         args.insert(args.size() - 1, m_db);
-        const Run r = render(args + QStringList{QStringLiteral("--key"), kKey});
+        const CommandRun r = render(args + QStringList{QStringLiteral("--key"), kKey});
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(r.out, QByteArray());
