@@ -391,10 +391,10 @@ private Q_SLOTS:
         });
         clickEntry(f.main, 2);
         QVERIFY(f.showChapter(111));
-        QCOMPARE(value(*f.main.wb2, u8("scbt_1001")), u8("收藏本题"));
+        QCOMPARE(attributeOf(*f.main.wb2, u8("scbt_1001")), u8("收藏本题"));
         // The view takes input once an answer click gets through.
         QVERIFY(testsupport::clickInPage(*f.main.wb2, u8("answer_select_10012"),
-                                         [&] { return !value(*f.main.wb2, u8("result_1001")).isEmpty(); }));
+                                         [&] { return !attributeOf(*f.main.wb2, u8("result_1001")).isEmpty(); }));
 
         // Two quick clicks on 收藏本题: the second comes while the first is
         // still reading the button's label.
@@ -408,14 +408,14 @@ private Q_SLOTS:
         QTest::qWait(500); // nothing more arrives
         QCOMPARE(handled.size(), 2);
         const QString favourites = u8("select count(*) from tbl_collect where FUNCTION_TYPE=1 and LEVEL_ID=1001");
-        QCOMPARE(count(f.db(), favourites), 1);
+        QCOMPARE(testsupport::scalar(f.db(), favourites), 1);
         QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{u8("收藏成功")});
-        QTRY_COMPARE_WITH_TIMEOUT(value(*f.main.wb2, u8("scbt_1001")), u8("取消收藏"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*f.main.wb2, u8("scbt_1001")), u8("取消收藏"), kWait);
 
         // Once it is done, the next click acts again.
         f.area().wb2BeforeNavigate2(u8("http://ctfk1001/"));
         QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 3, kWait);
-        QCOMPARE(count(f.db(), favourites), 0);
+        QCOMPARE(testsupport::scalar(f.db(), favourites), 0);
         QCOMPARE(ui::PlainMessageSeam::shown().last(), u8("取消收藏成功！"));
     }
 

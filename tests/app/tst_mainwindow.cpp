@@ -308,7 +308,7 @@ private Q_SLOTS:
         testsupport::TempProgramFolder folder;
         {
             store::Database db;
-            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+            testsupport::createDatabase(db, folder.databasePath(), kKey);
             fillFixture(db);
             db.exec(QStringLiteral("drop table kemu"));
         }
@@ -341,7 +341,7 @@ private Q_SLOTS:
         }
         {
             store::Database db;
-            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+            testsupport::createDatabase(db, folder.databasePath(), kKey);
             fillFixture(db);
             // The syllabus four levels deep: 1 → 2 → 3 → 4.
             db.exec(QStringLiteral("insert into ICOM_OUTLINE_TABLE values (4, 3, '受体')"));
@@ -433,7 +433,7 @@ private Q_SLOTS:
         testsupport::TempProgramFolder folder;
         {
             store::Database db;
-            db.open(folder.databasePath(), kKey, store::Database::OpenMode::CreateIfMissing);
+            testsupport::createDatabase(db, folder.databasePath(), kKey);
             fillFixture(db);
         }
         store::TDm_Sqlite dm(folder.path(), kKey);

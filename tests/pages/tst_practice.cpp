@@ -4,6 +4,7 @@
 #include "pages/PracticeLayout.h"
 #include "pages/PracticeWindow.h"
 #include "store/Database.h"
+#include "store/Schema.h"
 #include "support/BankBuilder.h"
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
@@ -266,7 +267,7 @@ private Q_SLOTS:
         QTest::qWait(500);
         handled.clear();
         const QString favourites = QStringLiteral("select count(*) from tbl_collect where FUNCTION_TYPE=1 and LEVEL_ID=502");
-        QCOMPARE(countRows(m_db, favourites), 0);
+        QCOMPARE(scalar(m_db, favourites), 0);
 
         // Two quick clicks on 收藏本题: the second comes while the first is
         // still reading the button's label.
@@ -278,14 +279,14 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, kWait);
         QTest::qWait(500); // nothing more arrives
         QCOMPARE(handled.size(), 2);
-        QCOMPARE(countRows(m_db, favourites), 1);
+        QCOMPARE(scalar(m_db, favourites), 1);
         QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("收藏成功")});
-        QTRY_COMPARE_WITH_TIMEOUT(value(*w->wb1, QStringLiteral("scbt_502")), QStringLiteral("取消收藏"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*w->wb1, QStringLiteral("scbt_502")), QStringLiteral("取消收藏"), kWait);
 
         // Once it is done, the next click acts again.
         w->wb1BeforeNavigate2(QStringLiteral("http://ctfk502/"));
         QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 3, kWait);
-        QCOMPARE(countRows(m_db, favourites), 0);
+        QCOMPARE(scalar(m_db, favourites), 0);
         QCOMPARE(ui::PlainMessageSeam::shown().last(), QStringLiteral("取消收藏成功！"));
         w->close();
     }
