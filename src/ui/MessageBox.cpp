@@ -335,13 +335,14 @@ bool TFrmMessageBox::eventFilter(QObject *watched, QEvent *event)
     // Another window of the program that gets a new native window while the
     // box is up (a main window whose browser draws for the first time) comes
     // up above it; the box has no owner the window system could keep it over,
-    // so it goes back on top by itself.
+    // so it goes back on top by itself. Not over a newer modal dialog,
+    // though: that one blocks the box, and must stay where it can be used.
     if (watched != this && (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show)) {
         const auto *w = qobject_cast<QWidget *>(watched);
         if (w && w->isWindow() && isVisible() && !m_closing) {
             QPointer<TFrmMessageBox> self(this);
             QTimer::singleShot(0, this, [self] {
-                if (self && self->isVisible()) {
+                if (self && self->isVisible() && QApplication::activeModalWidget() == self) {
                     self->raise();
                     self->activateWindow();
                 }

@@ -587,6 +587,35 @@ private Q_SLOTS:
         QCOMPARE(box->exec(), int(ui::ModalResult::OK));
         QVERIFY(boxActive);
     }
+
+    void staysBelowANewerModalDialog()
+    {
+        // A dialog opened over the waiting box blocks it; raising the box
+        // above that dialog would leave the user facing a box that takes no
+        // input, as if the program had frozen.
+        auto *box = new TFrmMessageBox;
+        box->setKind(BoxKind::Information);
+        box->setViewCaption(QStringLiteral("在下面"));
+        QDialog newer;
+        newer.resize(300, 200);
+        bool newerActive = false;
+        bool newerModal = false;
+        QTimer::singleShot(300, &newer, [&] {
+            newer.setModal(true);
+            newer.show();
+            newer.raise();
+            newer.activateWindow();
+        });
+        QTimer::singleShot(1500, box, [&] {
+            newerActive = QApplication::activeWindow() == &newer;
+            newerModal = QApplication::activeModalWidget() == &newer;
+            newer.hide();
+            box->answer(ui::ModalResult::OK);
+        });
+        QCOMPARE(box->exec(), int(ui::ModalResult::OK));
+        QVERIFY(newerModal);
+        QVERIFY(newerActive);
+    }
 };
 
 QTEST_MAIN(TestMessageBox)
