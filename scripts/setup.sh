@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginecore6-bin qt6-tools-dev
   libgl1-mesa-dev libgl1-mesa-dri
   libsqlcipher-dev sqlcipher
+  freetds-dev
   fonts-noto-cjk
   xvfb xauth imagemagick xdotool x11-utils
   dpkg-dev file lintian appstream

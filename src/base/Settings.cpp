@@ -72,4 +72,9 @@ QString feedbackPassword()
     return text("feedback/password", "mofqralevtz50842");
 }
 
+QString feedbackCatalogue()
+{
+    return text("feedback/catalogue", "yiyaofk");
+}
+
 } // namespace base::Settings

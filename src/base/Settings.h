@@ -19,6 +19,7 @@ QString feedbackHost();
 int feedbackPort();
 QString feedbackUser();
 QString feedbackPassword();
+QString feedbackCatalogue();
 
 // The value of `key` in settings.ini, or `fallback`.
 QVariant value(const QString &key, const QVariant &fallback);

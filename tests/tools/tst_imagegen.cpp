@@ -82,6 +82,7 @@ private Q_SLOTS:
         }
         row(QStringLiteral("images/practice_column.png"), {218, 645});
         row(QStringLiteral("images/notes_back.jpg"), {997, 514});
+        row(QStringLiteral("images/feedback_back.jpg"), {997, 514});
         row(QStringLiteral("images/data_bak.jpg"), {400, 200});
         row(QStringLiteral("images/data_huiF.jpg"), {398, 199});
         row(QStringLiteral("images/browse.png"), {16, 16});
