@@ -19,7 +19,7 @@ void TFrm_Main::connectCollections()
     link.database = [this]() -> store::Database * { return m_dm && m_dm->isOpen() ? &m_dm->db() : nullptr; };
     link.clearCollectionPage = [this] { ClearCollectionPage(); };
     link.showCollectionPanel = [this] { showPage(rzpnlCommon); };
-    link.actions = questionActions();
+    link.actions = questionActions(this);
     // Made once and reused, so its scope boxes keep their ticks between searches.
     auto *search = new collections::TFrm_Problem_Search(link.database, this);
     collectionArea = new collections::CollectionArea(dxDBTreeView3, wb2, std::move(link), this);

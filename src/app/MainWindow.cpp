@@ -318,7 +318,7 @@ void TFrm_Main::CRDBGrid1DblClick()
     if (!m_dm || !m_dm->isOpen())
         return;
     // Each practice window keeps its own chapter; the newest is the current one.
-    auto *practice = new pages::TFrm_Problem(m_dm->db(), chapter, questionActions());
+    auto *practice = new pages::TFrm_Problem(m_dm->db(), chapter, questionActions(this));
     practice->StatusPanel1->setText(StatusPanel1->text());
     practice->show();
 }

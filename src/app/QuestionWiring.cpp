@@ -1,12 +1,30 @@
 #include "app/QuestionWiring.h"
 
+#include "app/MainWindow.h"
 #include "collections/PageCommands.h"
+#include "feedback/FeedbackDialog.h"
+
+#include <QPointer>
 
 namespace app {
 
-pages::QuestionActions questionActions()
+pages::QuestionActions questionActions(TFrm_Main *mainWindow)
 {
-    return collections::CollectionActions();
+    pages::QuestionActions actions = collections::CollectionActions();
+    QPointer<TFrm_Main> window(mainWindow);
+    actions.openFeedback = [window](store::Database &db, qint64 levelId, qint64 levelType, QWidget *parent) {
+        feedback::FeedbackContext context;
+        context.levelId = levelId;
+        context.levelType = static_cast<int>(levelType);
+        // The remote row names the subject and the chapter last opened from
+        // the question bank, as the main window knows them.
+        if (window) {
+            context.subjectTitle = window->SubjectTitle;
+            context.chapterTitle = window->CurrentChapterTitle;
+        }
+        feedback::runFeedbackDialog(db, context, parent);
+    };
+    return actions;
 }
 
 } // namespace app

@@ -4,8 +4,12 @@
 
 namespace app {
 
+class TFrm_Main;
+
 // What the buttons of a question page do, joined from the subsystems that
-// keep favourites and notes and that take error reports.
-pages::QuestionActions questionActions();
+// keep favourites and notes and that take error reports. Error reports name
+// the subject and the chapter last opened as `mainWindow` knows them when the
+// report is made.
+pages::QuestionActions questionActions(TFrm_Main *mainWindow);
 
 } // namespace app

@@ -2,7 +2,9 @@
 #include "collections/CollectionArea.h"
 #include "collections/CollectionStore.h"
 #include "collections/NotesWindow.h"
+#include "feedback/FeedbackDialog.h"
 #include "pages/PageView.h"
+#include "pages/PracticeWindow.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "support/BankBuilder.h"
@@ -14,8 +16,13 @@
 #include "ui/PictureButton.h"
 #include "ui/PlainMessage.h"
 
+#include "TdsPeer.h"
+
+#include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -128,6 +135,30 @@ void clickEntry(TFrm_Main &main, int kind)
         Q_EMIT main.Img_ProblemSearch->clicked();
         break;
     }
+}
+
+// What a feedback dialog opened by a click showed, and what the test did in it.
+struct FeedbackSeen {
+    qint64 levelId = 0;
+    int levelType = 0;
+    QString pageText;
+};
+
+// Watches for the feedback dialog that a click opens modally; once its page
+// is there, records it and lets `act` finish it.
+void watchFeedback(QTimer &watch, FeedbackSeen &seen, const std::function<void(feedback::TFrm_Feedback &)> &act)
+{
+    QObject::connect(&watch, &QTimer::timeout, [&watch, &seen, act] {
+        auto *dialog = qobject_cast<feedback::TFrm_Feedback *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || !dialog->Wb_ErrorProblem->isReady())
+            return;
+        watch.stop();
+        seen.levelId = dialog->context().levelId;
+        seen.levelType = dialog->context().levelType;
+        seen.pageText = dialog->Wb_ErrorProblem->browserPage()->pageText();
+        act(*dialog);
+    });
+    watch.start(50);
 }
 
 } // namespace
@@ -464,6 +495,69 @@ private Q_SLOTS:
                  1);
         // Once the window is gone, the button says there is a note.
         QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*f.main.wb2, u8("notes_1002")), u8("查看笔记"), kWait);
+    }
+
+    void feedbackButtonOfAPracticePageOpensTheDialogAndSends()
+    {
+        tdspeer::TdsPeer peer;
+        Fixture f([](store::Database &db) {
+            fillBank(db);
+            db.exec(u8("insert into kemu values ('药学（中级）', 'yaoxue')"));
+        });
+        testsupport::writeFile(f.folder.path() + QStringLiteral("settings.ini"),
+                               "[feedback]\nhost=127.0.0.1\nport=" + QByteArray::number(peer.port()) + "\n");
+        // The question bank's chapter 第一章 总论 opens in a practice window.
+        f.main.Img_KaoSTKClick();
+        f.main.CRDBGrid1->selectRow(0);
+        f.main.CRDBGrid1DblClick();
+        QPointer<pages::TFrm_Problem> practice = pages::Frm_Problem.data();
+        QVERIFY(practice);
+        QVERIFY(pages::waitForLoad(*practice->wb1, kWait));
+
+        FeedbackSeen seen;
+        QTimer watch;
+        watchFeedback(watch, seen, [](feedback::TFrm_Feedback &d) {
+            d.faultBox("error_word")->setChecked(true);
+            ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+            QTest::mouseClick(d.SpeedButton1, Qt::LeftButton);
+        });
+        QVERIFY(testsupport::clickInPage(*practice->wb1, u8("errorProblem_1002"), [&] { return seen.levelId != 0; }));
+        QCOMPARE(seen.levelId, qint64(1002));
+        QCOMPARE(seen.levelType, 1);
+        QVERIFY(seen.pageText.contains(u8("首过效应主要发生于")));
+        QCOMPARE(practice->Error_Problem_Id, u8("1002"));
+        QTRY_COMPARE_WITH_TIMEOUT(ui::MessageBoxSeam::lastShown().text, u8("错题反馈成功！"), kWait);
+        QCOMPARE(scalar(f.db(), u8("select count(*) from TBL_ERROR_FEEDBACK where LEVEL_ID=1002 and LEVEL_TYPE=1 "
+                                  "and error_word=1")),
+                 1);
+        // The remote row names the subject and the chapter.
+        QCOMPARE(peer.rows().size(), 1);
+        QCOMPARE(peer.rows().at(0).value(u8("xueke")).toString(), u8("药学（中级）"));
+        QCOMPARE(peer.rows().at(0).value(u8("first_row1")).toString(), u8("第一章 总论"));
+        practice->close();
+    }
+
+    void feedbackButtonOfACollectionPageOpensTheDialog()
+    {
+        Fixture f([](store::Database &db) {
+            fillBank(db);
+            fillCollections(db);
+        });
+        clickEntry(f.main, 1);
+        QVERIFY(f.showChapter(111));
+        FeedbackSeen seen;
+        QTimer watch;
+        watchFeedback(watch, seen, [](feedback::TFrm_Feedback &d) {
+            d.Memo1->setPlainText(u8("不发了"));
+            QTest::mouseClick(d.SpeedButton2, Qt::LeftButton);
+        });
+        QVERIFY(testsupport::clickInPage(*f.main.wb2, u8("errorProblem_1001"), [&] { return seen.levelId != 0; }));
+        QCOMPARE(seen.levelId, qint64(1001));
+        QCOMPARE(seen.levelType, 1);
+        QVERIFY(seen.pageText.contains(u8("药物的副作用是指")));
+        QCOMPARE(f.main.Error_Problem_Id, u8("1001"));
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kWait);
+        QCOMPARE(scalar(f.db(), u8("select count(*) from TBL_ERROR_FEEDBACK")), 0);
     }
 
     void otherCommandsLeaveTheQuestionAlone()

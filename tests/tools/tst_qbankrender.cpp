@@ -1,5 +1,6 @@
 #include "collections/CollectionPages.h"
 #include "collections/CollectionStore.h"
+#include "feedback/FeedbackPage.h"
 #include "pages/PageTemplate.h"
 #include "pages/Renderers.h"
 #include "store/Database.h"
@@ -22,9 +23,9 @@ using testsupport::Question;
 const QString kKey = QStringLiteral("x'0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef'");
 const QString kOtherKey = QStringLiteral("x'fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210'");
 
-CommandRun render(const QStringList &args)
+CommandRun render(const QStringList &args, const QString &command = QStringLiteral("render"))
 {
-    return testsupport::runCommand(qbank::run, QStringList{QStringLiteral("render")} + args);
+    return testsupport::runCommand(qbank::run, QStringList{command} + args);
 }
 
 } // namespace
@@ -214,6 +215,52 @@ private Q_SLOTS:
         // The tree id stays last; the database goes before it.
         args.insert(args.size() - 1, m_db);
         const CommandRun r = render(args + QStringList{QStringLiteral("--key"), kKey});
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(r.out, QByteArray());
+    }
+
+    // The feedback dialog's body, from the same code the dialog uses.
+    void feedbackPagePrintsTheDialogsBody()
+    {
+        store::Database db;
+        db.open(m_db, kKey);
+        const QString expected = feedback::feedbackQuestionBody(db, 11, 1);
+        QVERIFY(expected.contains(QStringLiteral("正确答案：B")));
+        const CommandRun r = render({QStringLiteral("page"), m_db, QStringLiteral("11"), QStringLiteral("1"),
+                              QStringLiteral("--key"), kKey},
+                             QStringLiteral("feedback"));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out, expected.toUtf8());
+
+        QProcess p;
+        p.start(QStringLiteral(ZT_QBANK), {QStringLiteral("feedback"), QStringLiteral("page"), m_db, QStringLiteral("11"),
+                                           QStringLiteral("1"), QStringLiteral("--key"), kKey});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), expected.toUtf8());
+    }
+
+    void feedbackPageFailuresExplainThemselves_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        const QString db = m_dir.path() + QStringLiteral("/prog/data/Qm_Data.db3");
+        QTest::newRow("no page word") << QStringList{db, "11", "1", "--key", kKey} << 2 << QStringLiteral("usage");
+        QTest::newRow("id not a number") << QStringList{"page", db, "x1", "1", "--key", kKey} << 2
+                                         << QStringLiteral("\"x1\" is not a number");
+        QTest::newRow("kind not a number") << QStringList{"page", db, "11", "one", "--key", kKey} << 2
+                                           << QStringLiteral("\"one\" is not a number");
+        QTest::newRow("wrong key") << QStringList{"page", db, "11", "1", "--key", kOtherKey} << 1 << QStringLiteral("密钥");
+    }
+    void feedbackPageFailuresExplainThemselves()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        const CommandRun r = render(args, QStringLiteral("feedback"));
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(r.out, QByteArray());

@@ -13,7 +13,7 @@ namespace qbank {
 
 namespace {
 
-const std::array<Command, 5> kCommands{{
+const std::array<Command, 6> kCommands{{
     {"build", "<sources-dir> <out.db3> [--key K]",
      "build the encrypted question bank from the JSON sources (replaces <out.db3> only on success)", &runBuild},
     {"synth", "--questions N [--seed S] [--key K] <out.db3>",
@@ -27,6 +27,9 @@ const std::array<Command, 5> kCommands{{
     {"chapters", "<db> <tree_id> [--key K]",
      "print the chapter list a click on that question-bank node builds: label, title and count, tab-separated",
      &runChapters},
+    {"feedback", "page <db> <level_id> <kind> [--key K]",
+     "print the question page body the error-feedback dialog shows for a question shown under <kind>",
+     &runFeedback},
 }};
 
 void usage(QTextStream &err)

@@ -39,6 +39,7 @@ int runSynth(const QStringList &args, QTextStream &out, QTextStream &err);
 int runStats(const QStringList &args, QTextStream &out, QTextStream &err);
 int runRender(const QStringList &args, QTextStream &out, QTextStream &err);
 int runChapters(const QStringList &args, QTextStream &out, QTextStream &err);
+int runFeedback(const QStringList &args, QTextStream &out, QTextStream &err);
 
 // Options ("--name value" or "--name=value") and positional words.
 struct Arguments {
