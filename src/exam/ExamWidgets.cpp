@@ -1,12 +1,22 @@
 #include "exam/ExamWidgets.h"
 
 #include "ui/Chrome.h"
+#include "ui/Pictures.h"
 #include "ui/Palette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 namespace exam {
+
+void fillScreenWhenMaximised(QWidget *window)
+{
+    if (!(window->windowState() & Qt::WindowMaximized))
+        return;
+    if (const QScreen *s = window->screen(); s && window->geometry() != s->availableGeometry())
+        window->setGeometry(s->availableGeometry());
+}
 
 ExamPictureButton::ExamPictureButton(const QString &pictureBase, const QString &text, QSize size, QWidget *parent)
     : QAbstractButton(parent)

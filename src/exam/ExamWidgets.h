@@ -11,6 +11,10 @@
 
 namespace exam {
 
+// A maximised window covers its screen's work area even where no window
+// manager carries out the maximising.
+void fillScreenWhenMaximised(QWidget *window);
+
 // A button drawn from "<base>_1.png" (rest), "_2" (mouse over) and "_3"
 // (pressed); a disabled one is drawn faded. Without its pictures it paints
 // itself as a plain rounded button with its text.

@@ -12,6 +12,7 @@
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "ui/Chrome.h"
+#include "ui/Pictures.h"
 #include "ui/Dialogs.h"
 #include "ui/Palette.h"
 
@@ -73,6 +74,8 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     close->setToolTip(QStringLiteral("关闭"));
     connect(close, &QAbstractButton::clicked, this, &TFrm_PeopleMachineMain::img2Click);
     img2 = close;
+    QLabel *caption = fixedText(rzpnlTop, QStringLiteral("卫生专业技术资格考试 · 人机对话模拟考试"), 14, Qt::white, true);
+    caption->move(12, 4);
     root->addWidget(rzpnlTop);
 
     auto *body = new QWidget(this);
@@ -90,6 +93,9 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     pnlHeader->setFixedHeight(kHeaderHeight);
     const char *const details[] = {"所在教室：01教室",   "姓名：测试考生 ",   "当前场次：测试场次",
                                    "准考证号：0000001 ", "报考专业：测试专业", "座位号：0001号"};
+    auto *photo = new QLabel(pnlHeader);
+    photo->setPixmap(ui::loadPicture(QStringLiteral("exam_avatar.png")));
+    photo->setGeometry(30, 11, 54, 66);
     for (int i = 0; i < 6; ++i) {
         QLabel *l = fixedText(pnlHeader, QString::fromUtf8(details[i]), 15, kInk);
         l->move(118 + (i % 3) * 220, 18 + (i / 3) * 32);
@@ -102,9 +108,6 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     wb1 = new pages::PageView(pnlMiddle);
     wb1->setObjectName(QStringLiteral("wb1"));
     connect(wb1, &pages::PageView::commandRequested, this, &TFrm_PeopleMachineMain::wb1BeforeNavigate2);
-    pnlMiddle->installEventFilter(this);
-    pnlFooter->installEventFilter(this);
-    rzpnlTop->installEventFilter(this);
     column->addWidget(pnlMiddle, 1);
 
     // Footer: the four buttons, the clock and the counter.
@@ -146,12 +149,15 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
                                       "QProgressBar::chunk { background: #2ea44f; border-radius: 2px; }"));
     line->addWidget(pb1);
     line->addSpacing(6);
+    auto *counter = new QHBoxLayout;
+    counter->setSpacing(0);
     lbl_answered = fixedText(status, QStringLiteral("0"), 15, kInk, true);
     lbl_answered->setObjectName(QStringLiteral("lbl_answered"));
-    line->addWidget(lbl_answered);
+    counter->addWidget(lbl_answered);
     lbl_total = fixedText(status, QStringLiteral("/0"), 15, kInk, true);
     lbl_total->setObjectName(QStringLiteral("lbl_total"));
-    line->addWidget(lbl_total);
+    counter->addWidget(lbl_total);
+    line->addLayout(counter);
     line->addStretch(1);
     status->setGeometry(40, 112, 820, 30);
     column->addWidget(pnlFooter);
@@ -166,7 +172,7 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     board = new ui::PicturePanel(QStringLiteral("exam_board.jpg"), QColor(0xee, 0xf5, 0xfa), nullptr);
     board->setObjectName(QStringLiteral("Image1"));
     board->setFixedWidth(kColumnWidth);
-    board->setMinimumHeight(kDesignHeight - kTitleHeight);
+    board->resize(kColumnWidth, kDesignHeight - kTitleHeight);
     ScrollBox1->setWidget(board);
     ScrollBox1->setWidgetResizable(false);
     const struct {
@@ -185,6 +191,8 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     }
     row->addWidget(ScrollBox1);
     root->addWidget(body, 1);
+    for (QWidget *w : {pnlMiddle, pnlFooter, rzpnlTop, static_cast<QWidget *>(ScrollBox1)})
+        w->installEventFilter(this);
 
     // FormCreate: the clock runs from the window's creation.
     m_timer.setInterval(1000);
@@ -208,6 +216,7 @@ BoardCellWidget *TFrm_PeopleMachineMain::cell(int n) const
 void TFrm_PeopleMachineMain::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    fillScreenWhenMaximised(this);
     if (m_formShown)
         return;
     m_formShown = true;
@@ -270,8 +279,8 @@ void TFrm_PeopleMachineMain::BuildCard()
         w->show();
         m_cells.append(w);
     }
-    board->setMinimumHeight(std::max(kDesignHeight - kTitleHeight, layout.bottom + 24));
-    board->resize(kColumnWidth, board->minimumHeight());
+    m_boardBottom = layout.bottom + 24;
+    placeBrowser();
 }
 
 // ------------------------------------------------------------------ paging
@@ -456,8 +465,10 @@ void TFrm_PeopleMachineMain::btn3Click()
 {
     if (!m_calculator) {
         m_calculator = new TFrm_Calculator(this);
-        const QPoint at = mapToGlobal(QPoint(std::max(0, width() - kColumnWidth - TFrm_Calculator::kWidth - 24),
-                                             kTitleHeight + kHeaderHeight + 16));
+        // Low at the right of the question, clear of the board and the buttons.
+        const QPoint at = mapToGlobal(QPoint(std::max(0, width() - kColumnWidth - TFrm_Calculator::kWidth - 28),
+                                             std::max(kTitleHeight + kHeaderHeight,
+                                                      height() - kFooterHeight - TFrm_Calculator::kHeight - 12)));
         m_calculator->move(at);
     }
     m_calculator->show();
@@ -539,6 +550,8 @@ void TFrm_PeopleMachineMain::placeBrowser()
         buttons[i]->move(x0 + i * (113 + 28), 32);
     if (QWidget *status = pnlFooter->findChild<QWidget *>(QStringLiteral("pnlStatus")))
         status->move(x0, 112);
+    // The board's picture reaches the bottom of its column, or further when the cells need it.
+    board->resize(kColumnWidth, std::max(m_boardBottom, ScrollBox1->viewport()->height()));
 }
 
 void TFrm_PeopleMachineMain::resizeEvent(QResizeEvent *event)
@@ -550,7 +563,8 @@ void TFrm_PeopleMachineMain::resizeEvent(QResizeEvent *event)
 bool TFrm_PeopleMachineMain::eventFilter(QObject *watched, QEvent *event)
 {
     // FormResize: the browser follows its background picture's size.
-    if (event->type() == QEvent::Resize && (watched == pnlMiddle || watched == pnlFooter || watched == rzpnlTop))
+    if (event->type() == QEvent::Resize &&
+        (watched == pnlMiddle || watched == pnlFooter || watched == rzpnlTop || watched == ScrollBox1))
         placeBrowser();
     return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exam/Calculator.h"
 #include "exam/ExamClock.h"
 #include "exam/ExamRules.h"
 #include "exam/RandomSource.h"
@@ -28,7 +29,6 @@ namespace exam {
 
 class BoardCellWidget;
 class ExamPictureButton;
-class TFrm_Calculator;
 
 // What the exam needs from the rest of the program.
 struct ExamServices {
@@ -137,6 +137,7 @@ private:
     QList<QWidget *> m_boardTitles;
     QPointer<TFrm_Calculator> m_calculator;
     int m_shown = 0;
+    int m_boardBottom = 0;
     int m_total = 0;
     bool m_formShown = false;
     bool m_handingIn = false;

@@ -37,6 +37,9 @@ struct Picture {
 // Every picture of the program, in the order they are written.
 QList<Picture> pictures();
 
+// The simulated exam's pictures (ExamPictures.cpp).
+void addExamPictures(QList<Picture> &t);
+
 // Three rows, "<base>_1<ext1>", "_2<ext2>", "_3<ext3>".
 void buttonStates(QList<Picture> &out, const QString &base, QSize size, const QStringList &exts,
                   const std::function<void(QPainter &, const QRectF &, State)> &draw);
