@@ -246,6 +246,24 @@ private Q_SLOTS:
         w->close();
         QTRY_VERIFY(!w);
         QVERIFY(main.isVisible());
+
+        // Every press of the exam button makes a fresh login screen; 退出考场 closes it.
+        QTest::mouseClick(main.ImgPeopleMachine, Qt::LeftButton);
+        QPointer<exam::TFrm_PeopleMachineLogin> again = visibleTopLevel<exam::TFrm_PeopleMachineLogin>();
+        QVERIFY(again);
+        QTest::mouseClick(main.ImgPeopleMachine, Qt::LeftButton);
+        int logins = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<exam::TFrm_PeopleMachineLogin *>(top) && top->isVisible())
+                ++logins;
+        QCOMPARE(logins, 2);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *l = qobject_cast<exam::TFrm_PeopleMachineLogin *>(top); l && l->isVisible())
+                QTest::mouseClick(l->RzBitBtn2, Qt::LeftButton);
+        QTRY_VERIFY(!visibleTopLevel<exam::TFrm_PeopleMachineLogin>());
+        QTRY_VERIFY(!again);
+        QVERIFY(main.isVisible());
+        QVERIFY(!exam::Frm_PeopleMachineMain);
     }
 };
 

@@ -213,6 +213,26 @@ private Q_SLOTS:
         QVERIFY(testsupport::clickInPage(*w->wb1, box, [&] { return stateOf(*db, caseNo) == QLatin1String("2|"); }));
         QCOMPARE(w->lbl_answered->text(), QStringLiteral("2"));
 
+        // A shared-option question: a letter chosen in its list is stored; the
+        // list's first entry counts as a wrong answer; coming back shows 答案 again.
+        const int listNo = firstOfKind(*db, 98);
+        QTest::mouseClick(w->cell(listNo), Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, listNo));
+        const QString letter = text(*db, QStringLiteral("select ANSWER from ICOM_Person_Machine where LSID = %1 and "
+                                                        "LEVEL_TYPE = 98").arg(listNo));
+        const auto choose = [&](const QString &value) {
+            testsupport::evaluate(*w->wb1, QStringLiteral("(function(){var s=document.getElementById('problem_%1');"
+                                                          "s.value='%2';s.dispatchEvent(new Event('change'));"
+                                                          "return s.value;})()")
+                                               .arg(listNo)
+                                               .arg(value));
+        };
+        choose(letter);
+        QTRY_COMPARE(stateOf(*db, listNo), QStringLiteral("1|") + letter);
+        choose(QStringLiteral("daan"));
+        QTRY_COMPARE(stateOf(*db, listNo), QStringLiteral("2|DAAN"));
+        QCOMPARE(w->lbl_answered->text(), QStringLiteral("3"));
+
         // Back on question 1 its choice is ticked again.
         QTest::mouseClick(w->cell(1), Qt::LeftButton);
         QTRY_VERIFY(pageOf(*w, 1));
