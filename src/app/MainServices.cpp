@@ -3,9 +3,12 @@
 
 #include "app/BackupDialogs.h"
 #include "app/MainWindow.h"
+#include "app/QuestionWiring.h"
 #include "app/SetDateDialog.h"
 #include "app/UpdateCheck.h"
 #include "collections/CollectionArea.h"
+#include "exam/EntryWindows.h"
+#include "store/DmSqlite.h"
 #include "ui/PictureButton.h"
 
 #include <QTableWidget>
@@ -44,6 +47,14 @@ void TFrm_Main::connectServices()
     });
 
     connect(Img_SoftUpdate, &PictureButton::clicked, this, [] { manualUpdateCheck(); });
+
+    // A fresh login window for every exam; it is not modal.
+    connect(ImgPeopleMachine, &PictureButton::clicked, this, [this] {
+        if (!m_dm || !m_dm->isOpen())
+            return;
+        auto *login = new exam::TFrm_PeopleMachineLogin(m_dm->db(), examServices());
+        login->showMaximized();
+    });
 
     // Once per start: the timer is single-shot and stopped before the check.
     connect(&Timer2, &QTimer::timeout, this, [this] {

@@ -1,7 +1,9 @@
 #include "app/QuestionWiring.h"
 
 #include "app/MainWindow.h"
+#include "collections/CollectionStore.h"
 #include "collections/PageCommands.h"
+#include "exam/ExamWindow.h"
 #include "feedback/FeedbackDialog.h"
 
 #include <QPointer>
@@ -25,6 +27,15 @@ pages::QuestionActions questionActions(TFrm_Main *mainWindow)
         feedback::runFeedbackDialog(db, context, parent);
     };
     return actions;
+}
+
+exam::ExamServices examServices()
+{
+    exam::ExamServices services;
+    services.collect = [](store::Database &db, int kind, qint64 levelId, qint64 levelType, qint64 treeId) {
+        collections::CollectQuestion(db, kind, levelId, levelType, treeId);
+    };
+    return services;
 }
 
 } // namespace app

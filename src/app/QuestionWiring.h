@@ -2,6 +2,10 @@
 
 #include "pages/QuestionActions.h"
 
+namespace exam {
+struct ExamServices;
+}
+
 namespace app {
 
 class TFrm_Main;
@@ -11,5 +15,8 @@ class TFrm_Main;
 // the subject and the chapter last opened as `mainWindow` knows them when the
 // report is made.
 pages::QuestionActions questionActions(TFrm_Main *mainWindow);
+
+// What the simulated exam files its wrong answers with.
+exam::ExamServices examServices();
 
 } // namespace app

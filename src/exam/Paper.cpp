@@ -21,7 +21,7 @@ using store::Statement;
 
 // Where a part's items, their sub-questions and their options live in the bank.
 struct PartSource {
-    const char *candidates;   // rowids of every item the part may draw, in stored order
+    const char *candidates;   // rowids of every item the part may draw
     const char *item;         // one item by rowid
     const char *subQuestions; // a group's sub-questions by its LEVEL_ID; nullptr: none
     const char *itemOptions;  // option table of the item itself; nullptr: none
@@ -33,23 +33,23 @@ enum Column { LevelId, SubjectId, UpperLevelId, LevelValue, ExplainValue, TreeId
 
 // Only shared-option rows carry a drop-down answer; the other tables have no such column.
 const PartSource kSources[] = {
-    {"select rowid from ICOM_RADIO_LEVEL_TABLE order by rowid",
+    {"select rowid from ICOM_RADIO_LEVEL_TABLE",
      "select LEVEL_ID, SUBJECT_ID, NULL, LEVEL_VALUE, EXPLAIN_VALUE, TREE_ID, CONFIG_ID, NULL "
      "from ICOM_RADIO_LEVEL_TABLE where rowid = ?",
      nullptr, "ICOM_RADIO_QUESTION_TABLE", nullptr},
-    {"select rowid from ICOM_B_RADIO_LEVEL_TABLE where UPPER_LEVEL_ID = -1 order by rowid",
+    {"select rowid from ICOM_B_RADIO_LEVEL_TABLE where UPPER_LEVEL_ID = -1",
      "select LEVEL_ID, SUBJECT_ID, UPPER_LEVEL_ID, LEVEL_VALUE, EXPLAIN_VALUE, TREE_ID, CONFIG_ID, ANSWER "
      "from ICOM_B_RADIO_LEVEL_TABLE where rowid = ?",
      "select LEVEL_ID, SUBJECT_ID, UPPER_LEVEL_ID, LEVEL_VALUE, EXPLAIN_VALUE, TREE_ID, CONFIG_ID, ANSWER "
      "from ICOM_B_RADIO_LEVEL_TABLE where UPPER_LEVEL_ID = ? order by LEVEL_CODE, rowid",
      "ICOM_CHECK_QUESTION_TABLE", nullptr},
-    {"select rowid from ICOM_ALL_LEVEL_TABLE where UPPER_LEVEL_ID = -1 and LEVEL_TYPE = 0 order by rowid",
+    {"select rowid from ICOM_ALL_LEVEL_TABLE where UPPER_LEVEL_ID = -1 and LEVEL_TYPE = 0",
      "select LEVEL_ID, SUBJECT_ID, UPPER_LEVEL_ID, LEVEL_VALUE, EXPLAIN_VALUE, TREE_ID, CONFIG_ID, NULL "
      "from ICOM_ALL_LEVEL_TABLE where rowid = ?",
      "select LEVEL_ID, SUBJECT_ID, UPPER_LEVEL_ID, LEVEL_VALUE, EXPLAIN_VALUE, TREE_ID, CONFIG_ID, NULL "
      "from ICOM_ALL_LEVEL_TABLE where UPPER_LEVEL_ID = ? order by LEVEL_CODE, rowid",
      nullptr, "ICOM_ALL_QUESTION_TABLE"},
-    {"select rowid from ICOM_ALL_LEVEL_TABLE where UPPER_LEVEL_ID = -1 and LEVEL_TYPE = 1 order by rowid",
+    {"select rowid from ICOM_ALL_LEVEL_TABLE where UPPER_LEVEL_ID = -1 and LEVEL_TYPE = 1",
      "select LEVEL_ID, SUBJECT_ID, UPPER_LEVEL_ID, LEVEL_VALUE, EXPLAIN_VALUE, TREE_ID, CONFIG_ID, NULL "
      "from ICOM_ALL_LEVEL_TABLE where rowid = ?",
      "select LEVEL_ID, SUBJECT_ID, UPPER_LEVEL_ID, LEVEL_VALUE, EXPLAIN_VALUE, TREE_ID, CONFIG_ID, NULL "
@@ -97,6 +97,10 @@ public:
         Statement list = m_db.prepare(QString::fromLatin1(source.candidates));
         while (list.next())
             candidates.append(list.integer(0));
+        // The rowids come in whatever order the cheapest index gives (reading
+        // them from an index spares decrypting every page of a large table);
+        // sorted, the draw depends on the seed and the bank alone.
+        std::sort(candidates.begin(), candidates.end());
 
         // A partial Fisher-Yates shuffle: a uniform sample without repetition, in random order.
         const qsizetype take = std::min<qsizetype>(part.count, candidates.size());

@@ -72,7 +72,7 @@ constexpr const char *kIndexes[] = {
     "idx_radio_tree ON ICOM_RADIO_LEVEL_TABLE (TREE_ID, CONFIG_ID, LEVEL_CODE)",
     "idx_check_tree ON ICOM_CHECK_LEVEL_TABLE (TREE_ID, CONFIG_ID, LEVEL_CODE)",
     "idx_all_tree ON ICOM_ALL_LEVEL_TABLE (TREE_ID, CONFIG_ID, LEVEL_CODE)",
-    "idx_all_upper ON ICOM_ALL_LEVEL_TABLE (UPPER_LEVEL_ID)",
+    "idx_all_upper ON ICOM_ALL_LEVEL_TABLE (UPPER_LEVEL_ID, LEVEL_TYPE)",
     "idx_exercise_tree ON ICOM_EXERCISE_LEVEL_TABLE (TREE_ID, CONFIG_ID, LEVEL_CODE)",
     "idx_exercise_upper ON ICOM_EXERCISE_LEVEL_TABLE (UPPER_LEVEL_ID)",
     "idx_main_tree ON ICOM_MAIN_LEVEL_TABLE (TREE_ID, CONFIG_ID, LEVEL_CODE)",

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -190,7 +191,20 @@ TFrmMessageBox *TFrmMessageBox::current()
 
 void TFrmMessageBox::prepare()
 {
-    m_lblText->setText(m_viewCaption);
+    // Callers break lines with a carriage return (with or without a line
+    // feed); a label would show a lone one as a space.
+    QString shown = m_viewCaption;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    m_lblText->setText(shown);
+    // A long notice (the exam's part rules) takes a smaller font rather than
+    // running into the buttons.
+    QFont font = boxFont(19, false);
+    const int room = m_lblText->height() - 64; // the text is centred; the button strip overlaps the label's foot
+    while (font.pixelSize() > 13 &&
+           QFontMetrics(font).boundingRect(QRect(0, 0, m_lblText->width(), 100000), Qt::TextWordWrap, shown).height() >
+               room)
+        font.setPixelSize(font.pixelSize() - 1);
+    m_lblText->setFont(font);
 
     const KindLook &look = kindLook(m_kind);
     m_yesReturn = look.yesReturn;
@@ -231,7 +245,7 @@ void TFrmMessageBox::prepare()
 int TFrmMessageBox::exec()
 {
     prepare();
-    ShownMessageBox shown{m_kind, m_lblCaption->text(), m_lblText->text(), {}, !m_imgClose->isHidden(),
+    ShownMessageBox shown{m_kind, m_lblCaption->text(), m_viewCaption, {}, !m_imgClose->isHidden(),
                           ModalResult::None};
     QList<PictureButton *> buttons;
     for (PictureButton *b : {m_imgYes, m_imgNo, m_imgCancel})

@@ -413,6 +413,28 @@ private Q_SLOTS:
         QCOMPARE(later, 1.0);
     }
 
+    // A carriage return breaks the line on screen; the seam keeps the text as given.
+    void carriageReturnsBreakLines()
+    {
+        auto box = std::make_unique<TFrmMessageBox>();
+        box->setViewCaption(QStringLiteral("第一部分\r第二部分\r\n第三部分"));
+        box->prepare();
+        QCOMPARE(box->textLabel()->text(), QStringLiteral("第一部分\n第二部分\n第三部分"));
+        QCOMPARE(box->textLabel()->font().pixelSize(), 19);
+        // A long notice shrinks until it fits above the buttons.
+        const QString longText = QStringLiteral("提示：进入此部分后不能修改上一部分已答题目。\r") + QString(160, QChar(0x8003));
+        box->setViewCaption(longText);
+        box->prepare();
+        QLabel *label = box->textLabel();
+        QVERIFY(label->font().pixelSize() < 19);
+        QVERIFY(QFontMetrics(label->font())
+                    .boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, label->text())
+                    .height() <= label->height() - 64);
+        MessageBoxSeam::answerNext(1);
+        InfoDlg(QStringLiteral("甲\r乙"));
+        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("甲\r乙"));
+    }
+
     void preAnsweredBoxesAreRecorded()
     {
         MessageBoxSeam::answerNext(1);

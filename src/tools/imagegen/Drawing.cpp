@@ -1333,6 +1333,7 @@ QList<Picture> pictures()
     t.append({QStringLiteral("search_title.png"), {450, 34}, msgboxTitle});
     t.append({QStringLiteral("search_back.jpg"), {450, 331 - 34}, searchBackground});
 
+    addExamPictures(t);
     addFeedbackPictures(t);
     return t;
 }

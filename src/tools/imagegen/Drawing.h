@@ -37,6 +37,8 @@ struct Picture {
 // Every picture of the program, in the order they are written.
 QList<Picture> pictures();
 
+// The simulated exam's pictures (ExamPictures.cpp).
+void addExamPictures(QList<Picture> &t);
 // The error-feedback dialog's background (FeedbackPictures.cpp).
 void addFeedbackPictures(QList<Picture> &t);
 

@@ -4,6 +4,7 @@
 #include "store/Database.h"
 #include "tools/qbank/BankSource.h"
 #include "tools/qbank/BankWriter.h"
+#include "tools/qbank/Exam.h"
 #include "tools/qbank/Stats.h"
 #include "tools/qbank/Synth.h"
 
@@ -13,7 +14,7 @@ namespace qbank {
 
 namespace {
 
-const std::array<Command, 6> kCommands{{
+const std::array<Command, 7> kCommands{{
     {"build", "<sources-dir> <out.db3> [--key K]",
      "build the encrypted question bank from the JSON sources (replaces <out.db3> only on success)", &runBuild},
     {"synth", "--questions N [--seed S] [--key K] <out.db3>",
@@ -27,6 +28,10 @@ const std::array<Command, 6> kCommands{{
     {"chapters", "<db> <tree_id> [--key K]",
      "print the chapter list a click on that question-bank node builds: label, title and count, tab-separated",
      &runChapters},
+    {"exam", "assemble [--seed N] <db> | page [--handed-in] <db> <n> | handin <db>  [--key K]",
+     "draw a new exam paper (rows per kind), print question n's exam page body, or score the paper (score table, "
+     "tab-separated)",
+     &runExam},
     {"feedback", "page <db> <level_id> <kind> [--key K]",
      "print the question page body the error-feedback dialog shows for a question shown under <kind>",
      &runFeedback},

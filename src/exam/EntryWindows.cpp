@@ -1,0 +1,251 @@
+#include "exam/EntryWindows.h"
+
+#include "exam/ExamLog.h"
+#include "exam/ExamRules.h"
+#include "exam/ExamWidgets.h"
+#include "ui/Chrome.h"
+#include "ui/Dialogs.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace exam {
+
+namespace {
+
+QFont entryFont(int pixelSize, bool bold = false, bool serif = false)
+{
+    QFont f;
+    if (serif)
+        f.setFamilies({QStringLiteral("STFangsong"), QStringLiteral("华文仿宋"), QStringLiteral("Noto Serif CJK SC"),
+                       QStringLiteral("Noto Sans CJK SC")});
+    else
+        f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Tahoma")});
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+// A picture of fixed size; a plain framed box where it is missing.
+QWidget *picture(QWidget *parent, const QString &file, QSize size, const QColor &fallback)
+{
+    auto *p = new ui::PicturePanel(file, fallback, parent);
+    p->setObjectName(file.section(QLatin1Char('.'), 0, 0));
+    p->setFixedSize(size);
+    return p;
+}
+
+int halfScreenWidth(const QWidget *w)
+{
+    const QScreen *s = w->screen();
+    return (s ? s->geometry().width() : w->width()) / 2;
+}
+
+const char *const kButtonStyle =
+    "QPushButton { background: #21aff3; color: white; border: 1px solid #0f99db; border-radius: 4px; }"
+    "QPushButton:hover { background: #4ebff5; } QPushButton:pressed { background: #128ccf; }";
+
+} // namespace
+
+QStringList candidateDetails()
+{
+    return {QStringLiteral("      姓名：测试考生"),       QStringLiteral("      性别：男"),
+            QStringLiteral("准考证号：00000001"),         QStringLiteral("报考专业：测试专业"),
+            QStringLiteral("报考级别：测试级别"),         QStringLiteral("证件类型：身份证"),
+            QStringLiteral("证件编号：123456789012345678"), QStringLiteral("所在考场：XX大学考场"),
+            QStringLiteral("当前场次：测试场次"),         QStringLiteral("所在教室：01教室"),
+            QStringLiteral("所在单位：测试单位")};
+}
+
+// ------------------------------------------------------------------ login
+
+TFrm_PeopleMachineLogin::TFrm_PeopleMachineLogin(store::Database &db, ExamServices services, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_db(db), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("TFrm_PeopleMachineLogin"));
+    setWindowTitle(QStringLiteral("考生登录"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto *background = new ui::PicturePanel(QStringLiteral("exam_login_back.jpg"), QColor(0x1d, 0x5f, 0x7a), this);
+    background->setObjectName(QStringLiteral("imgBackground"));
+    background->lower();
+    background->setGeometry(rect());
+
+    imgPanel = picture(this, QStringLiteral("exam_login_panel.png"), {771, 338}, Qt::white);
+    lblTitle = new QLabel(QStringLiteral("卫生专业技术资格考试"), this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setFont(entryFont(32, true));
+    lblTitle->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    lblTitle->adjustSize();
+    lblNumber = new QLabel(QStringLiteral("准考证号："), this);
+    lblNumber->setFont(entryFont(16));
+    lblNumber->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    lblNumber->adjustSize();
+    edtNumber = new QLineEdit(QStringLiteral("00000000001"), this);
+    edtNumber->setObjectName(QStringLiteral("edtNumber"));
+    edtNumber->setFont(entryFont(16));
+    edtNumber->setFrame(false);
+    edtNumber->setFixedSize(200, 26);
+    edtNumber->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: #1f3b4c; }"));
+    RzBitBtn1 = new QPushButton(QStringLiteral("登录考场"), this);
+    RzBitBtn2 = new QPushButton(QStringLiteral("退出考场"), this);
+    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
+    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
+    for (QPushButton *b : {RzBitBtn1, RzBitBtn2}) {
+        b->setFont(entryFont(16));
+        b->setFixedSize(94, 32);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QString::fromLatin1(kButtonStyle));
+    }
+    connect(RzBitBtn1, &QPushButton::clicked, this, &TFrm_PeopleMachineLogin::RzBitBtn1Click);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &TFrm_PeopleMachineLogin::RzBitBtn2Click);
+    imgSeatCard = picture(this, QStringLiteral("exam_seat_card.png"), {379, 333}, Qt::white);
+    imgStatusCard = picture(this, QStringLiteral("exam_status_card.png"), {379, 333}, Qt::white);
+}
+
+void TFrm_PeopleMachineLogin::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fillScreenWhenMaximised(this);
+    FormShow();
+}
+
+void TFrm_PeopleMachineLogin::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Maximising may finish after the show: the background follows the window.
+    if (QWidget *bg = findChild<QWidget *>(QStringLiteral("imgBackground")))
+        bg->setGeometry(rect());
+}
+
+void TFrm_PeopleMachineLogin::FormShow()
+{
+    if (QWidget *bg = findChild<QWidget *>(QStringLiteral("imgBackground")))
+        bg->setGeometry(rect());
+    const int m = halfScreenWidth(this);
+    imgPanel->move(m - 380, 46);
+    lblTitle->move(m - 190, 46 + 64);
+    lblNumber->move(m - 77, 46 + 182);
+    edtNumber->move(m, 46 + 178);
+    RzBitBtn1->move(m, 46 + 238);
+    RzBitBtn2->move(m + 106, 46 + 238);
+    imgSeatCard->move(m - 379, 46 + 338 + 18);
+    imgStatusCard->move(m + 10, 46 + 338 + 18);
+}
+
+void TFrm_PeopleMachineLogin::RzBitBtn1Click()
+{
+    // Whatever number was typed, the same details follow.
+    auto *details = new TFrm_PeopleMachineType(this);
+    const int result = details->exec();
+    delete details;
+    if (result != QDialog::Accepted)
+        return;
+    // 开始考试: both entry windows go, then the exam opens on its own.
+    store::Database *db = &m_db;
+    const ExamServices services = m_services;
+    close();
+    QTimer::singleShot(0, qApp, [db, services] { startExam(*db, services); });
+}
+
+void TFrm_PeopleMachineLogin::RzBitBtn2Click()
+{
+    close();
+}
+
+// ------------------------------------------------------------------ candidate details
+
+TFrm_PeopleMachineType::TFrm_PeopleMachineType(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("TFrm_PeopleMachineType"));
+    setWindowTitle(QStringLiteral("考生信息"));
+    setModal(true);
+
+    auto *background = new ui::PicturePanel(QStringLiteral("exam_type_back.jpg"), QColor(0x1d, 0x5f, 0x7a), this);
+    background->setObjectName(QStringLiteral("imgBackground"));
+    background->lower();
+
+    imgDetails = picture(this, QStringLiteral("exam_details_panel.png"), {493, 506}, Qt::white);
+    lblTitle = new QLabel(QStringLiteral("卫生专业技术资格考试"), this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setFont(entryFont(16, true));
+    lblTitle->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    lblTitle->adjustSize();
+    imgSeatCard = picture(this, QStringLiteral("exam_seat_small.png"), {220, 210}, Qt::white);
+    imgHelp = picture(this, QStringLiteral("exam_help.png"), {221, 280}, Qt::white);
+    for (const QString &line : candidateDetails()) {
+        auto *l = new QLabel(line, this);
+        l->setFont(entryFont(19, false, true));
+        l->setStyleSheet(QStringLiteral("color: #1f2d3a; background: transparent;"));
+        l->adjustSize();
+        detailLines.append(l);
+    }
+    SpeedButton1 = new ExamPictureButton(QStringLiteral("exam_relogin"), QStringLiteral("重新登录"), {115, 51}, this);
+    SpeedButton2 = new ExamPictureButton(QStringLiteral("exam_start"), QStringLiteral("开始考试"), {115, 51}, this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    connect(SpeedButton1, &QAbstractButton::clicked, this, &TFrm_PeopleMachineType::SpeedButton1Click);
+    connect(SpeedButton2, &QAbstractButton::clicked, this, &TFrm_PeopleMachineType::SpeedButton2Click);
+}
+
+void TFrm_PeopleMachineType::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFrm_PeopleMachineType::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (QWidget *bg = findChild<QWidget *>(QStringLiteral("imgBackground")))
+        bg->setGeometry(rect());
+}
+
+void TFrm_PeopleMachineType::FormShow()
+{
+    if (const QScreen *s = screen())
+        setGeometry(s->availableGeometry());
+    if (QWidget *bg = findChild<QWidget *>(QStringLiteral("imgBackground")))
+        bg->setGeometry(rect());
+    const int m = halfScreenWidth(this);
+    const int top = 40;
+    imgDetails->move(m - 106, top);
+    lblTitle->move(m - 328, top + 4);
+    imgSeatCard->move(m - 328, top + 34);
+    imgHelp->move(m - 328, top + 34 + 210 + 12);
+    for (int i = 0; i < detailLines.size(); ++i)
+        detailLines[i]->move(m - 86, top + 58 + i * 36);
+    SpeedButton1->move(m + 60, top + 506 + 18);
+    SpeedButton2->move(m + 180, top + 506 + 18);
+}
+
+void TFrm_PeopleMachineType::SpeedButton1Click()
+{
+    reject();
+}
+
+void TFrm_PeopleMachineType::SpeedButton2Click()
+{
+    accept();
+}
+
+// ------------------------------------------------------------------ start
+
+TFrm_PeopleMachineMain *startExam(store::Database &db, const ExamServices &services)
+{
+    auto *window = new TFrm_PeopleMachineMain(db, services);
+    window->showMaximized();
+    QPointer<TFrm_PeopleMachineMain> alive(window);
+    InfoDlg(entryPartsText());
+    if (alive)
+        InfoDlg(entrySingleText());
+    return alive;
+}
+
+} // namespace exam

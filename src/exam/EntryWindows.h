@@ -1,0 +1,83 @@
+#pragma once
+
+#include "exam/ExamWindow.h"
+
+#include <QDialog>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace store {
+class Database;
+}
+
+namespace exam {
+
+class ExamPictureButton;
+
+// The exam's login screen: a candidate number that nothing checks, and the
+// way in to the candidate's details.
+class TFrm_PeopleMachineLogin : public QWidget {
+    Q_OBJECT
+public:
+    TFrm_PeopleMachineLogin(store::Database &db, ExamServices services, QWidget *parent = nullptr);
+
+    QWidget *imgPanel = nullptr;
+    QLabel *lblTitle = nullptr;
+    QLabel *lblNumber = nullptr;
+    QLineEdit *edtNumber = nullptr;
+    QPushButton *RzBitBtn1 = nullptr; // 登录考场
+    QPushButton *RzBitBtn2 = nullptr; // 退出考场
+    QWidget *imgSeatCard = nullptr;
+    QWidget *imgStatusCard = nullptr;
+
+    void RzBitBtn1Click();
+    void RzBitBtn2Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void FormShow();
+
+    store::Database &m_db;
+    ExamServices m_services;
+};
+
+// The candidate's fixed details, the help picture of the exam window's
+// controls, and the start of the exam.
+class TFrm_PeopleMachineType : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_PeopleMachineType(QWidget *parent);
+
+    QLabel *lblTitle = nullptr;
+    QWidget *imgSeatCard = nullptr;
+    QWidget *imgHelp = nullptr;
+    QWidget *imgDetails = nullptr;
+    QList<QLabel *> detailLines;
+    ExamPictureButton *SpeedButton1 = nullptr; // 重新登录
+    ExamPictureButton *SpeedButton2 = nullptr; // 开始考试
+
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void FormShow();
+};
+
+// The candidate's detail lines, in order.
+QStringList candidateDetails();
+
+// Opens the exam window (it draws the paper and shows question 1), then the
+// two opening notices over it. Returns the window.
+TFrm_PeopleMachineMain *startExam(store::Database &db, const ExamServices &services);
+
+} // namespace exam

@@ -1,0 +1,69 @@
+#pragma once
+
+// Hand-in: the paper scored part by part into TBL_KNOWLEDGE_SCORE, wrongly
+// answered questions into the wrong-answer book, and the score table as the
+// results window shows it.
+//
+// Money-like care with the numbers: the value of one question is rounded to
+// cents (halves away from zero) and every product is formed in whole cents,
+// so 17 questions at 1.18 are exactly 20.06; the accuracy is the exact
+// quotient rounded to two decimals with halves to even, in whole percent.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace store {
+class Database;
+}
+
+namespace exam {
+
+// Files a question in the collections of `kind` (the wrong-answer book is
+// kind 3) under `levelType` and `treeId`. The application passes the
+// collections' own writer; it must nest inside the caller's transaction.
+using CollectWriter =
+    std::function<void(store::Database &db, int kind, qint64 levelId, qint64 levelType, qint64 treeId)>;
+
+struct ScoreRow {
+    qint64 subjectTypeId = 0;
+    QString title;
+    int problemTotal = 0;
+    int rightTotal = 0;
+    qint64 valueCents = 0;      // value of one question
+    qint64 scoreTotalCents = 0; // problemTotal × value
+    qint64 scoreCents = 0;      // rightTotal × value
+    int accuracy = 0;           // whole percent
+};
+
+// The value of one question of a part of `count` questions, in cents; ids
+// that no rule names keep `previousCents`.
+qint64 questionValueCents(qint64 subjectTypeId, int count, qint64 previousCents);
+
+// right ÷ count rounded to two decimals, halves to even, as whole percent.
+int accuracyPercent(int right, int count);
+
+// Scores the current paper: empties the score table and writes one row per
+// part of problem_type_config, in stored order, up to the first part without
+// questions; files each wrongly answered question once in the wrong-answer
+// book with the part's subject type. All in one transaction: on any failure
+// nothing is changed (the previous scores stay) and the DbError propagates.
+QList<ScoreRow> scorePaper(store::Database &db, const CollectWriter &collect);
+
+// The score table as the results grid shows it: headings of the visible
+// columns, and each row's cells as text (accuracy with "%").
+QStringList scoreHeadings();
+QList<QStringList> scoreGridRows(store::Database &db);
+// A stored number as the grid shows it: no trailing zeros.
+QString formatScoreNumber(double value);
+
+// Every question row's number and IF_TRUE, for colouring the board by right and wrong.
+struct QuestionState {
+    int number = 0;
+    int ifTrue = 0;
+};
+QList<QuestionState> questionStates(store::Database &db);
+
+} // namespace exam

@@ -1,0 +1,15 @@
+#pragma once
+
+// `qbank exam`: the simulated exam's paper without the windows, so a bank
+// maintainer can draw a paper, read its pages and score it from a terminal.
+// Every rule is the exam library's own; this file only parses and prints.
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+namespace qbank {
+
+int runExam(const QStringList &args, QTextStream &out, QTextStream &err);
+
+} // namespace qbank

@@ -1,0 +1,271 @@
+// The simulated exam as a candidate sits it: from the main window's exam
+// button through the entry screens into the exam window, answering in the
+// page, the part rule on Next, the board, the hand-in and the results.
+//
+// With ZT_EXAM_SHOTS=<folder> set (and a real display) the screens are also
+// photographed there with imagemagick's import, for looking at them.
+
+#include "app/MainWindow.h"
+#include "exam/EntryWindows.h"
+#include "exam/ExamRules.h"
+#include "exam/ExamWidgets.h"
+#include "exam/ExamWindow.h"
+#include "exam/ResultsWindow.h"
+#include "pages/PageView.h"
+#include "store/Database.h"
+#include "store/DmSqlite.h"
+#include "store/Schema.h"
+#include "support/PageTestMain.h"
+#include "support/PageTestUtil.h"
+#include "support/TestSupport.h"
+#include "tools/qbank/BankSource.h"
+#include "tools/qbank/BankWriter.h"
+#include "ui/MessageBox.h"
+#include "ui/PictureButton.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+using exam::TFrm_PeopleMachineMain;
+using store::Database;
+using store::Statement;
+using ui::MessageBoxSeam;
+
+namespace {
+
+const QString kKey = QStringLiteral("x'0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef'");
+
+QString text(Database &db, const QString &sql)
+{
+    Statement st = db.prepare(sql);
+    return st.next() ? st.text(0) : QStringLiteral("<none>");
+}
+
+template <typename T>
+T *visibleTopLevel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+// Runs `act` once a visible top-level window of type T is up (it may be
+// modal, so this must be set up before the click that opens it).
+template <typename T>
+void whenShown(std::function<void(T *)> act)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll, act] {
+        T *w = visibleTopLevel<T>();
+        if (!w || QApplication::activeModalWidget() != w) {
+            QTimer::singleShot(50, *poll);
+            return;
+        }
+        act(w);
+    };
+    QTimer::singleShot(50, *poll);
+}
+
+void shot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("ZT_EXAM_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(700);
+    QDir().mkpath(folder);
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 folder + QLatin1Char('/') + name + QStringLiteral(".png")});
+}
+
+} // namespace
+
+class TestExamFlow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        MessageBoxSeam::reset();
+        MessageBoxSeam::setFadeDuration(0);
+    }
+
+    void aCandidateSitsTheExam()
+    {
+        testsupport::TempProgramFolder folder;
+        // The program's own pictures, so the screens look as they do for candidates.
+        QDir images(testsupport::appDir() + QStringLiteral("/images"));
+        for (const QString &f : images.entryList(QDir::Files))
+            QFile::copy(images.filePath(f), folder.path() + QStringLiteral("images/") + f);
+        {
+            const qbank::LoadResult loaded = qbank::loadSources(testsupport::sourceDir() + "/data/bank");
+            QVERIFY(loaded.ok());
+            Database db;
+            db.open(folder.databasePath(), kKey, Database::OpenMode::CreateIfMissing);
+            store::createSchema(db);
+            qbank::insertBank(loaded.bank, db);
+        }
+        store::TDm_Sqlite dm(folder.path(), kKey);
+        dm.open();
+        Database &db = dm.db();
+
+        app::TFrm_Main main;
+        main.setDataModule(&dm);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+        // The exam button opens a login screen, maximised, not modal.
+        QTest::mouseClick(main.ImgPeopleMachine, Qt::LeftButton);
+        QPointer<exam::TFrm_PeopleMachineLogin> login = visibleTopLevel<exam::TFrm_PeopleMachineLogin>();
+        QVERIFY(login);
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        QVERIFY(!login->isModal());
+        QCOMPARE(login->edtNumber->text(), QStringLiteral("00000000001"));
+        const int m = login->screen()->geometry().width() / 2;
+        QCOMPARE(login->lblTitle->x(), m - 190);
+        QCOMPARE(login->RzBitBtn2->x(), m + 106);
+        shot("exam-1-login");
+
+        // 重新登录 goes back to the login screen; whatever the number, the details are the same.
+        QTest::keyClicks(login->edtNumber, "99");
+        whenShown<exam::TFrm_PeopleMachineType>([](exam::TFrm_PeopleMachineType *t) {
+            QTest::mouseClick(t->SpeedButton1, Qt::LeftButton);
+        });
+        QTest::mouseClick(login->RzBitBtn1, Qt::LeftButton);
+        QVERIFY(login && login->isVisible());
+        QVERIFY(!visibleTopLevel<TFrm_PeopleMachineMain>());
+
+        // 开始考试: the exam window shows question 1, then the two notices over it.
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        QStringList details;
+        whenShown<exam::TFrm_PeopleMachineType>([&details](exam::TFrm_PeopleMachineType *t) {
+            for (QLabel *l : t->detailLines)
+                details << l->text();
+            shot("exam-2-details");
+            QTest::mouseClick(t->SpeedButton2, Qt::LeftButton);
+        });
+        QTest::mouseClick(login->RzBitBtn1, Qt::LeftButton);
+        QCOMPARE(details, exam::candidateDetails());
+        QTRY_VERIFY(!login);
+        QTRY_VERIFY(exam::Frm_PeopleMachineMain);
+        QPointer<TFrm_PeopleMachineMain> w = exam::Frm_PeopleMachineMain;
+        QTRY_COMPARE(MessageBoxSeam::shown().size(), 2);
+        QCOMPARE(MessageBoxSeam::shown().at(0).text, exam::entryPartsText());
+        QCOMPARE(MessageBoxSeam::shown().at(1).text, exam::entrySingleText());
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->shownNumber(), 1);
+        QCOMPARE(w->cell(1)->colour(), exam::kCellCurrent);
+        QTRY_VERIFY(w->wb1->isReady());
+        shot("exam-3-single");
+        if (!qEnvironmentVariableIsEmpty("ZT_EXAM_SHOTS")) {
+            // A notice as the candidate sees it, its carriage returns breaking the lines.
+            auto *box = new ui::TFrmMessageBox;
+            box->setViewCaption(exam::noticeText(exam::Notice::Part4));
+            box->prepare();
+            box->show();
+            shot("exam-3b-notice");
+            delete box;
+        }
+
+        // An answer clicked in the page is stored at once and greens its cell.
+        const QString wrong = QStringLiteral("answer_select_") +
+                              text(db, "select QUESTION_ID from ICOM_Person_Machine_Answer where IF_RIGHT = 0 and "
+                                       "LEVEL_ID = (select LEVEL_ID from ICOM_Person_Machine where LSID = 1 and "
+                                       "LEVEL_TYPE = 1) order by QUESTION_CODE limit 1");
+        const QString sql = "select IF_TRUE from ICOM_Person_Machine where LSID = 1 and LEVEL_TYPE = 1";
+        QVERIFY(testsupport::clickInPage(*w->wb1, wrong, [&] { return text(db, sql) == QLatin1String("2"); }));
+        QCOMPARE(w->cell(1)->colour(), exam::kCellAnswered);
+        QCOMPARE(w->lbl_answered->text(), QStringLiteral("1"));
+
+        // Next from the end of part 1 is refused while part 1 has open questions.
+        const int end1 = text(db, "select count(*) from ICOM_Person_Machine where LEVEL_TYPE = 1").toInt();
+        QTest::mouseClick(w->cell(end1), Qt::LeftButton);
+        QTRY_COMPARE(w->shownNumber(), end1);
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        QTest::mouseClick(w->btn_Next, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("请答完您所答的题型，才允许答下一个题型"));
+        QCOMPARE(w->CurrentNo, end1);
+
+        // The other kinds, for the record.
+        for (const auto &[kind, name] : {std::pair{98, "exam-4-shared-options"}, std::pair{93, "exam-5-shared-stem"}}) {
+            const int n = text(db, QStringLiteral("select min(LSID) from ICOM_Person_Machine where LEVEL_TYPE = %1")
+                                       .arg(kind))
+                              .toInt();
+            QTest::mouseClick(w->cell(n), Qt::LeftButton);
+            QTRY_VERIFY(w->shownNumber() == n && w->wb1->isReady());
+            shot(QString::fromLatin1(name));
+        }
+
+        // The board opens part 4 at once.
+        const int caseNo =
+            text(db, "select min(LSID) from ICOM_Person_Machine where LEVEL_TYPE = 97").toInt();
+        QTest::mouseClick(w->cell(caseNo), Qt::LeftButton);
+        QTRY_VERIFY(w->shownNumber() == caseNo && w->wb1->isReady());
+        QCOMPARE(w->CurrentNo, caseNo);
+        const QString right = QStringLiteral("answer_select_") +
+                              text(db, QStringLiteral("select QUESTION_ID from ICOM_Person_Machine_Answer where "
+                                                      "IF_RIGHT = 1 and LEVEL_ID = (select LEVEL_ID from "
+                                                      "ICOM_Person_Machine where LSID = %1 and LEVEL_TYPE = 97) "
+                                                      "order by QUESTION_CODE limit 1")
+                                           .arg(caseNo));
+        const QString caseSql =
+            QStringLiteral("select IF_TRUE from ICOM_Person_Machine where LSID = %1 and LEVEL_TYPE = 97").arg(caseNo);
+        QVERIFY(testsupport::clickInPage(*w->wb1, right, [&] { return text(db, caseSql) != QLatin1String("0"); }));
+        const QString caseVerdict = text(db, caseSql);
+        QTest::mouseClick(w->btn3, Qt::LeftButton);
+        shot("exam-6-case-and-calculator");
+        w->calculator()->close();
+
+        // Hand-in: the results, then the board by right and wrong.
+        QStringList firstRow;
+        int rows = 0;
+        whenShown<exam::TFrm_Knowledge>([&](exam::TFrm_Knowledge *k) {
+            rows = k->grid->rowCount();
+            for (int c = 1; c < k->grid->columnCount(); ++c)
+                firstRow << (k->grid->item(0, c) ? k->grid->item(0, c)->text() : QString());
+            shot("exam-7-results");
+            QTest::mouseClick(k->SpeedButton1, Qt::LeftButton);
+        });
+        QTest::mouseClick(w->btn5, Qt::LeftButton);
+        QCOMPARE(rows, 4);
+        QCOMPARE(firstRow.mid(1), (QStringList{QString::number(end1), "0", QString::number(end1), "0", "0%"}));
+        QVERIFY(w->HandedIn);
+        QCOMPARE(w->cell(1)->colour(), exam::kCellCurrent);
+        QCOMPARE(w->cell(caseNo)->colour(), caseVerdict == QLatin1String("1") ? exam::kCellAnswered : exam::kCellCurrent);
+        QVERIFY(w->cell(2)->hasFaceColour());
+        QCOMPARE(w->lbl_legendAnswered->text(), QStringLiteral("正确"));
+        QCOMPARE(text(db, "select count(*) from tbl_collect where FUNCTION_TYPE = 3"),
+                 caseVerdict == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("2"));
+        shot("exam-8-board-coloured");
+
+        w->close();
+        QTRY_VERIFY(!w);
+        QVERIFY(main.isVisible());
+
+        // Every press of the exam button makes a fresh login screen; 退出考场 closes it.
+        QTest::mouseClick(main.ImgPeopleMachine, Qt::LeftButton);
+        QPointer<exam::TFrm_PeopleMachineLogin> again = visibleTopLevel<exam::TFrm_PeopleMachineLogin>();
+        QVERIFY(again);
+        QTest::mouseClick(main.ImgPeopleMachine, Qt::LeftButton);
+        int logins = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<exam::TFrm_PeopleMachineLogin *>(top) && top->isVisible())
+                ++logins;
+        QCOMPARE(logins, 2);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *l = qobject_cast<exam::TFrm_PeopleMachineLogin *>(top); l && l->isVisible())
+                QTest::mouseClick(l->RzBitBtn2, Qt::LeftButton);
+        QTRY_VERIFY(!visibleTopLevel<exam::TFrm_PeopleMachineLogin>());
+        QTRY_VERIFY(!again);
+        QVERIFY(main.isVisible());
+        QVERIFY(!exam::Frm_PeopleMachineMain);
+    }
+};
+
+ZT_PAGES_TEST_MAIN(TestExamFlow)
+#include "tst_examflow.moc"
