@@ -8,6 +8,9 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   extra=()
   if command -v ccache >/dev/null 2>&1; then extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZT_SANITIZE=ON "${extra[@]}"
+else
+  # Suites added since the last run must be in the list below.
+  cmake -S . -B "$BUILD_DIR" > /dev/null
 fi
 # The targets of the suites labelled "core", named <folder>_<suite>.
 mapfile -t suites < <(ctest --test-dir "$BUILD_DIR" -L core -N | sed -n 's/^ *Test *#[0-9]*: *\([a-z]*\)\.\(tst_[a-z_]*\)$/\1_\2/p')
