@@ -13,6 +13,7 @@
 #include "store/ChapterList.h"
 #include "store/DmSqlite.h"
 #include "ui/Chrome.h"
+#include "ui/Desktop.h"
 #include "ui/Dialogs.h"
 #include "ui/PictureButton.h"
 #include "ui/Pictures.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QScreen>
 #include <QTimer>
@@ -356,9 +356,7 @@ void TFrm_Main::imgCloseClick()
 
 void TFrm_Main::openWebLink(const QString &url)
 {
-    Q_EMIT webLinkRequested(url);
-    if (m_openWebLinks && !QDesktopServices::openUrl(QUrl(url)))
-        qCWarning(lcApp) << "no desktop browser opened" << url;
+    ui::openOnDesktop(QUrl(url));
 }
 
 } // namespace app

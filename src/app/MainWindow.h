@@ -118,7 +118,6 @@ public:
     void ClearCollectionPage();
     void openWebLink(const QString &url);
     // Tests keep web links from reaching the desktop's browser.
-    void setOpenWebLinks(bool open) { m_openWebLinks = open; }
 
     // Fills the two trees from the data module (after start and after a restore).
     void reloadTrees();
@@ -130,7 +129,6 @@ public:
 
 Q_SIGNALS:
     void closed();
-    void webLinkRequested(const QString &url);
     // A chapter row was double-clicked: the practice window opens on it.
     void chapterOpened(qint64 treeId, int levelType, const QString &title);
 
@@ -156,7 +154,6 @@ private:
     store::TDm_Sqlite *m_dm = nullptr;
     ui::TitleButtons m_titleButtons;
     bool m_shownOnce = false;
-    bool m_openWebLinks = true;
 };
 
 extern TFrm_Main *Frm_Main;

@@ -5,8 +5,8 @@
 #include "pages/PageTemplate.h"
 #include "pages/PagesLog.h"
 #include "pages/RequestGuard.h"
+#include "ui/Desktop.h"
 
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWebEngineHistory>
@@ -290,9 +290,7 @@ bool Page::acceptNavigationRequest(const QUrl &url, NavigationType type, bool is
     case NavigationKind::External:
         if (type == NavigationTypeLinkClicked) {
             qCInfo(lcPages) << "opening outside" << url;
-            Q_EMIT externalLinkRequested(url);
-            if (m_openExternal)
-                QDesktopServices::openUrl(url);
+            ui::openOnDesktop(url);
         } else {
             qCInfo(lcPages) << "refused navigation away from the page" << url << type;
         }

@@ -88,14 +88,10 @@ public:
     // functions). The callback gets the script's completion value.
     void runScript(const QString &script, ScriptCallback callback = {});
 
-    // Web links clicked inside a page open in the desktop's browser (the
-    // default); tests switch that off and watch externalLinkRequested.
-    void setOpenExternalLinks(bool open) { m_openExternal = open; }
 
 Q_SIGNALS:
     void commandRequested(const QString &url);
     void pageReady(bool ok);
-    void externalLinkRequested(const QUrl &url);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -114,7 +110,6 @@ private:
     QUrl m_base;
     bool m_ready = true;
     bool m_ok = true;
-    bool m_openExternal = true;
     std::vector<std::function<void()>> m_pending;
     // Result callbacks of scripts still running hold a weak reference to it;
     // it dies first in the destructor, so no callback runs on a dead page.

@@ -11,6 +11,7 @@
 #include "support/BankBuilder.h"
 #include "support/PageTestMain.h"
 #include "support/TestSupport.h"
+#include "ui/Desktop.h"
 #include "ui/MessageBoxSeam.h"
 #include "ui/PictureButton.h"
 #include "ui/TreeFill.h"
@@ -282,16 +283,15 @@ private Q_SLOTS:
         QCOMPARE(main.currentPage(), main.rzpnlKaoSProblem);
         main.Img_HomePageClick();
 
-        // The web links open their configured addresses.
-        main.setOpenWebLinks(false);
-        QSignalSpy links(&main, &TFrm_Main::webLinkRequested);
+        // The web links hand their configured addresses to the desktop.
+        ui::DesktopSeam::reset();
+        ui::DesktopSeam::record(true);
         for (LinkLabel *link : {main.Image14, main.Image15, main.on_line_problem, main.Img_phone})
             QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, 3));
-        QCOMPARE(links.size(), 4);
-        QCOMPARE(links[0][0].toString(), base::Settings::mainSiteUrl());
-        QCOMPARE(links[1][0].toString(), base::Settings::onlineBankUrl());
-        QCOMPARE(links[2][0].toString(), base::Settings::onlineBankUrl());
-        QCOMPARE(links[3][0].toString(), base::Settings::mobileSiteUrl());
+        const QList<QUrl> links = ui::DesktopSeam::opened();
+        ui::DesktopSeam::reset();
+        QCOMPARE(links, (QList<QUrl>{QUrl(base::Settings::mainSiteUrl()), QUrl(base::Settings::onlineBankUrl()),
+                                      QUrl(base::Settings::onlineBankUrl()), QUrl(base::Settings::mobileSiteUrl())}));
         QCOMPARE(main.Image14->cursor().shape(), Qt::PointingHandCursor);
 
         // Cancel (or the cross) leaves the program running.

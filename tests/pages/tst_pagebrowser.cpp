@@ -7,6 +7,7 @@
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
+#include "ui/Desktop.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -139,7 +140,6 @@ private:
     std::unique_ptr<PageView> newView()
     {
         auto view = std::make_unique<PageView>();
-        view->browserPage()->setOpenExternalLinks(false);
         view->resize(900, 700);
         view->show();
         return view;
@@ -342,11 +342,13 @@ private Q_SLOTS:
         auto view = newView();
         QVERIFY(write(*view, QStringLiteral("<div id=\"marker\"></div><a id=\"web\" href=\"https://www.example.com/a\">站点</a>")));
         const QUrl address = view->url();
-        QSignalSpy external(view->browserPage(), &Page::externalLinkRequested);
         QSignalSpy commands(view.get(), &PageView::commandRequested);
+        ui::DesktopSeam::reset();
+        ui::DesktopSeam::record(true);
         evaluate(*view, QStringLiteral("document.getElementById('web').click();0"));
-        QTRY_COMPARE_WITH_TIMEOUT(external.count(), 1, kWait);
-        QCOMPARE(external.first().first().toUrl(), QUrl(QStringLiteral("https://www.example.com/a")));
+        QTRY_COMPARE_WITH_TIMEOUT(ui::DesktopSeam::opened().count(), 1, kWait);
+        QCOMPARE(ui::DesktopSeam::opened().first(), QUrl(QStringLiteral("https://www.example.com/a")));
+        ui::DesktopSeam::reset();
         QTest::qWait(200);
         QCOMPARE(view->url(), address);
         QVERIFY(valueOf(*view, QStringLiteral("marker")).found);
