@@ -68,19 +68,11 @@ void appendOptions(QString &out, Database &db, const char *optionTable, qint64 l
     const int textCol = st.columnIndex(QStringLiteral("QUESTION_VALUE"));
     while (st.next()) {
         const QString letter = st.text(letterCol);
-        out.append(form == InputForm::OwnQuestion ? QStringView(u"<input  style=\"cursor:hand;\"  name=\"answer_")
-                                                  : QStringView(u"<input  style=\"cursor:hand;\" name=\"answer_"));
-        pages::appendNumber(out, levelId);
-        out.append(u"\"  id=\"answer_select_");
-        out.append(st.text(idCol));
-        out.append(inputs == Inputs::Checkbox ? QStringView(u"\" type=\"checkbox\" value=\"")
-                                              : QStringView(u"\" type=\"radio\" value=\""));
-        out.append(letter);
-        out.append(u"\" />");
-        out.append(letter);
-        out.append(u"、");
-        out.append(st.text(textCol));
-        out.append(u"</br></br>");
+        pages::appendInertOptionInput(out,
+                                      form == InputForm::OwnQuestion
+                                          ? QStringView(u"<input  style=\"cursor:hand;\"  name=\"answer_")
+                                          : QStringView(u"<input  style=\"cursor:hand;\" name=\"answer_"),
+                                      levelId, st.text(idCol), inputs == Inputs::Checkbox, letter, st.text(textCol));
     }
 }
 

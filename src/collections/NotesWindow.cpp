@@ -30,16 +30,6 @@ constexpr QRect kMemo(8, 301, 979, 165);
 constexpr QRect kOk(409, 473, 98, 33);
 constexpr QRect kCancel(521, 472, 99, 34);
 
-QPushButton *speedButton(const QString &text, const char *name, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    // Enter belongs to the memo (a new line), never to a button.
-    b->setAutoDefault(false);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
 } // namespace
 
 TFrm_Notes::TFrm_Notes(store::Database &db, qint64 levelId, int levelType, qint64 treeId, QWidget *parent)
@@ -72,8 +62,8 @@ TFrm_Notes::TFrm_Notes(store::Database &db, qint64 levelId, int levelType, qint6
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFrameShape(QFrame::NoFrame);
 
-    SpeedButton1 = speedButton(QStringLiteral("确定"), "SpeedButton1", this);
-    SpeedButton2 = speedButton(QStringLiteral("取消"), "SpeedButton2", this);
+    SpeedButton1 = ui::dialogButton(QStringLiteral("确定"), "SpeedButton1", this);
+    SpeedButton2 = ui::dialogButton(QStringLiteral("取消"), "SpeedButton2", this);
     connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_Notes::SpeedButton1Click);
     connect(SpeedButton2, &QPushButton::clicked, this, &TFrm_Notes::SpeedButton2Click);
 

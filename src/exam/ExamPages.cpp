@@ -44,16 +44,8 @@ void appendStem(QString &out, int n, const QString &stem)
 void appendAnswerBlock(QString &out, int n, QStringView background, const QString &right, const QString *explain,
                        bool handedIn)
 {
-    out.append(u"<DIV style=\"");
-    if (!handedIn)
-        out.append(u"DISPLAY: none;");
-    out.append(background);
-    out.append(u"\" id=answer_result_");
-    appendNumber(out, n);
-    out.append(u" class=Answer value=\"");
-    out.append(right);
-    out.append(u"\">正确答案：");
-    out.append(right);
+    const QString style = (handedIn ? QString() : QStringLiteral("DISPLAY: none;")) + background.toString();
+    pages::openAnswerBlock(out, style, n, right);
     if (!handedIn && explain) {
         out.append(u"&nbsp&nbsp");
         out.append(*explain);

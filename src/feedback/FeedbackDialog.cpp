@@ -35,16 +35,6 @@ constexpr QRect kCancel(521, 472, 99, 34);
 constexpr QRect kSendingLabel(640, 474, 200, 30);
 constexpr QRect kSendingBar(840, 482, 130, 14);
 
-QPushButton *speedButton(const QString &text, const char *name, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    // Enter belongs to the memo (a new line), never to a button.
-    b->setAutoDefault(false);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
 } // namespace
 
 FaultBox::FaultBox(const QString &text, QWidget *parent) : QCheckBox(parent)
@@ -103,8 +93,8 @@ TFrm_Feedback::TFrm_Feedback(store::Database &db, const FeedbackContext &context
     Memo1->setGeometry(kMemo);
     Memo1->setAccessibleName(QStringLiteral("错误的附加说明"));
 
-    SpeedButton1 = speedButton(QStringLiteral("确定"), "SpeedButton1", this);
-    SpeedButton2 = speedButton(QStringLiteral("取消"), "SpeedButton2", this);
+    SpeedButton1 = ui::dialogButton(QStringLiteral("确定"), "SpeedButton1", this);
+    SpeedButton2 = ui::dialogButton(QStringLiteral("取消"), "SpeedButton2", this);
     SpeedButton1->setGeometry(kOk);
     SpeedButton2->setGeometry(kCancel);
     connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_Feedback::SpeedButton1Click);

@@ -85,18 +85,8 @@ QString appendOptions(QString &out, Database &db, const char *optionTable, qint6
             right += letter;
         if (!inputs)
             continue;
-        out.append(u"<input  style=\"cursor:hand;\"  name=\"answer_");
-        pages::appendNumber(out, levelId);
-        out.append(u"\"  id=\"answer_select_");
-        out.append(st.text(idCol));
-        out.append(input == AnswerInput::Checkbox ? QStringView(u"\" type=\"checkbox\" value=\"")
-                                                  : QStringView(u"\" type=\"radio\" value=\""));
-        out.append(letter);
-        out.append(u"\" />");
-        out.append(letter);
-        out.append(u"、");
-        out.append(st.text(textCol));
-        out.append(u"</br></br>");
+        pages::appendInertOptionInput(out, u"<input  style=\"cursor:hand;\"  name=\"answer_", levelId, st.text(idCol),
+                                      input == AnswerInput::Checkbox, letter, st.text(textCol));
     }
     return right;
 }

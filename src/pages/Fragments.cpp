@@ -195,6 +195,22 @@ void appendReadingQuestionLine(QString &out, qint64 id, QStringView code, QStrin
     out.append(u"\"></div></span></div>");
 }
 
+void appendInertOptionInput(QString &out, QStringView opening, qint64 levelId, QStringView optionId, bool checkbox,
+                            QStringView letter, QStringView text)
+{
+    out.append(opening);
+    appendNumber(out, levelId);
+    out.append(u"\"  id=\"answer_select_");
+    out.append(optionId);
+    out.append(checkbox ? QStringView(u"\" type=\"checkbox\" value=\"") : QStringView(u"\" type=\"radio\" value=\""));
+    out.append(letter);
+    out.append(u"\" />");
+    out.append(letter);
+    out.append(u"、");
+    out.append(text);
+    out.append(u"</br></br>");
+}
+
 void appendOptionInput(QString &out, AnswerInput input, InputCommand command, qint64 levelId, QStringView code,
                        qint64 optionId, QStringView letter, QStringView text)
 {
@@ -268,8 +284,6 @@ void appendCollectionDropDown(QString &out, qint64 id, QStringView letters, bool
 
 // ---------------------------------------------------------------- answer blocks
 
-namespace {
-
 void openAnswerBlock(QString &out, QStringView style, qint64 id, QStringView right)
 {
     out.append(u"<DIV style=\"");
@@ -281,6 +295,8 @@ void openAnswerBlock(QString &out, QStringView style, qint64 id, QStringView rig
     out.append(u"\">正确答案：");
     out.append(right);
 }
+
+namespace {
 
 void closeWithRule(QString &out, QStringView explain)
 {

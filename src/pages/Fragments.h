@@ -113,6 +113,12 @@ enum class InputCommand {
 void appendOptionInput(QString &out, AnswerInput input, InputCommand command, qint64 levelId, QStringView code,
                        qint64 optionId, QStringView letter, QStringView text);
 
+// An option input that sends no command, for windows that show a question
+// without taking its answer (notes, error feedback). `opening` is the start of
+// the tag up to the name's value, as the window writes it.
+void appendInertOptionInput(QString &out, QStringView opening, qint64 levelId, QStringView optionId, bool checkbox,
+                            QStringView letter, QStringView text);
+
 // Fragment "letter list": "<option value="X">X " for the first `count`
 // letters of A…O (none for 0 or less, at most 15).
 void appendLetterList(QString &out, qint64 count);
@@ -130,6 +136,9 @@ void appendCollectionDropDown(QString &out, qint64 id, QStringView letters, bool
 
 // ---------------------------------------------------------------- answer blocks
 
+// The opening every answer block shares, up to and with its right answer:
+// `<DIV style="…" id=answer_result_<id> class=Answer value="…">正确答案：…`.
+void openAnswerBlock(QString &out, QStringView style, qint64 id, QStringView right);
 // Of an option question: the right letters and, by the explanation rule,
 // the explanation; background #CCE7F5.
 void appendOptionAnswerBlock(QString &out, qint64 id, QStringView right, QStringView explain);

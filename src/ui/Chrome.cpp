@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -72,6 +73,15 @@ protected:
 void makeDragHandle(QWidget *strip)
 {
     strip->installEventFilter(new DragFilter(strip));
+}
+
+QPushButton *dialogButton(const QString &text, const char *name, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
 }
 
 void centreOnScreen(QWidget *window)

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QPushButton;
+
 #include <array>
 #include <functional>
 
@@ -46,6 +48,10 @@ void makeDragHandle(QWidget *strip);
 // The minimise button of every window: the whole program goes to the task
 // bar (each of its windows on screen), not only the window pressed.
 void minimizeApplication();
+
+// A push button of a dialog whose Enter belongs to a text box: it is never
+// the default button, and shows the hand cursor.
+QPushButton *dialogButton(const QString &text, const char *name, QWidget *parent);
 
 // Places `window` in the middle of the screen it is on.
 void centreOnScreen(QWidget *window);

@@ -37,14 +37,6 @@ using ui::MessageBoxSeam;
 
 namespace {
 
-const QString kKey = QStringLiteral("x'0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef'");
-
-QString text(Database &db, const QString &sql)
-{
-    Statement st = db.prepare(sql);
-    return st.next() ? st.text(0) : QStringLiteral("<none>");
-}
-
 template <typename T>
 T *visibleTopLevel()
 {
@@ -105,11 +97,11 @@ private Q_SLOTS:
             const qbank::LoadResult loaded = qbank::loadSources(testsupport::sourceDir() + "/data/bank");
             QVERIFY(loaded.ok());
             Database db;
-            db.open(folder.databasePath(), kKey, Database::OpenMode::CreateIfMissing);
+            db.open(folder.databasePath(), testsupport::scratchKey(), Database::OpenMode::CreateIfMissing);
             store::createSchema(db);
             qbank::insertBank(loaded.bank, db);
         }
-        store::TDm_Sqlite dm(folder.path(), kKey);
+        store::TDm_Sqlite dm(folder.path(), testsupport::scratchKey());
         dm.open();
         Database &db = dm.db();
 
@@ -174,16 +166,16 @@ private Q_SLOTS:
 
         // An answer clicked in the page is stored at once and greens its cell.
         const QString wrong = QStringLiteral("answer_select_") +
-                              text(db, "select QUESTION_ID from ICOM_Person_Machine_Answer where IF_RIGHT = 0 and "
+                              testsupport::scalarText(db, "select QUESTION_ID from ICOM_Person_Machine_Answer where IF_RIGHT = 0 and "
                                        "LEVEL_ID = (select LEVEL_ID from ICOM_Person_Machine where LSID = 1 and "
                                        "LEVEL_TYPE = 1) order by QUESTION_CODE limit 1");
         const QString sql = "select IF_TRUE from ICOM_Person_Machine where LSID = 1 and LEVEL_TYPE = 1";
-        QVERIFY(testsupport::clickInPage(*w->wb1, wrong, [&] { return text(db, sql) == QLatin1String("2"); }));
+        QVERIFY(testsupport::clickInPage(*w->wb1, wrong, [&] { return testsupport::scalarText(db, sql) == QLatin1String("2"); }));
         QCOMPARE(w->cell(1)->colour(), exam::kCellAnswered);
         QCOMPARE(w->lbl_answered->text(), QStringLiteral("1"));
 
         // Next from the end of part 1 is refused while part 1 has open questions.
-        const int end1 = text(db, "select count(*) from ICOM_Person_Machine where LEVEL_TYPE = 1").toInt();
+        const int end1 = testsupport::scalarText(db, "select count(*) from ICOM_Person_Machine where LEVEL_TYPE = 1").toInt();
         QTest::mouseClick(w->cell(end1), Qt::LeftButton);
         QTRY_COMPARE(w->shownNumber(), end1);
         MessageBoxSeam::answerNext(ui::ModalResult::OK);
@@ -193,7 +185,7 @@ private Q_SLOTS:
 
         // The other kinds, for the record.
         for (const auto &[kind, name] : {std::pair{98, "exam-4-shared-options"}, std::pair{93, "exam-5-shared-stem"}}) {
-            const int n = text(db, QStringLiteral("select min(LSID) from ICOM_Person_Machine where LEVEL_TYPE = %1")
+            const int n = testsupport::scalarText(db, QStringLiteral("select min(LSID) from ICOM_Person_Machine where LEVEL_TYPE = %1")
                                        .arg(kind))
                               .toInt();
             QTest::mouseClick(w->cell(n), Qt::LeftButton);
@@ -203,20 +195,20 @@ private Q_SLOTS:
 
         // The board opens part 4 at once.
         const int caseNo =
-            text(db, "select min(LSID) from ICOM_Person_Machine where LEVEL_TYPE = 97").toInt();
+            testsupport::scalarText(db, "select min(LSID) from ICOM_Person_Machine where LEVEL_TYPE = 97").toInt();
         QTest::mouseClick(w->cell(caseNo), Qt::LeftButton);
         QTRY_VERIFY(w->shownNumber() == caseNo && w->wb1->isReady());
         QCOMPARE(w->CurrentNo, caseNo);
         const QString right = QStringLiteral("answer_select_") +
-                              text(db, QStringLiteral("select QUESTION_ID from ICOM_Person_Machine_Answer where "
+                              testsupport::scalarText(db, QStringLiteral("select QUESTION_ID from ICOM_Person_Machine_Answer where "
                                                       "IF_RIGHT = 1 and LEVEL_ID = (select LEVEL_ID from "
                                                       "ICOM_Person_Machine where LSID = %1 and LEVEL_TYPE = 97) "
                                                       "order by QUESTION_CODE limit 1")
                                            .arg(caseNo));
         const QString caseSql =
             QStringLiteral("select IF_TRUE from ICOM_Person_Machine where LSID = %1 and LEVEL_TYPE = 97").arg(caseNo);
-        QVERIFY(testsupport::clickInPage(*w->wb1, right, [&] { return text(db, caseSql) != QLatin1String("0"); }));
-        const QString caseVerdict = text(db, caseSql);
+        QVERIFY(testsupport::clickInPage(*w->wb1, right, [&] { return testsupport::scalarText(db, caseSql) != QLatin1String("0"); }));
+        const QString caseVerdict = testsupport::scalarText(db, caseSql);
         QTest::mouseClick(w->btn3, Qt::LeftButton);
         shot("exam-6-case-and-calculator");
         w->calculator()->close();
@@ -239,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(w->cell(caseNo)->colour(), caseVerdict == QLatin1String("1") ? exam::kCellAnswered : exam::kCellCurrent);
         QVERIFY(w->cell(2)->hasFaceColour());
         QCOMPARE(w->lbl_legendAnswered->text(), QStringLiteral("正确"));
-        QCOMPARE(text(db, "select count(*) from tbl_collect where FUNCTION_TYPE = 3"),
+        QCOMPARE(testsupport::scalarText(db, "select count(*) from tbl_collect where FUNCTION_TYPE = 3"),
                  caseVerdict == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("2"));
         shot("exam-8-board-coloured");
 

@@ -29,18 +29,9 @@ using ui::MessageBoxSeam;
 
 namespace {
 
-// Raw keys: nothing to derive, so each fixture opens at once.
-const QString kKey = QStringLiteral("x'0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef'");
-
-QString text(Database &db, const QString &sql)
-{
-    Statement st = db.prepare(sql);
-    return st.next() ? st.text(0) : QStringLiteral("<none>");
-}
-
 int number(Database &db, const QString &sql)
 {
-    return text(db, sql).toInt();
+    return testsupport::scalarText(db, sql).toInt();
 }
 
 exam::ExamServices services(quint64 seed = 7)
@@ -78,7 +69,7 @@ int firstOfKind(Database &db, int kind)
 QString optionId(Database &db, int lsid, bool right)
 {
     return QStringLiteral("answer_select_") +
-           text(db, QStringLiteral("select QUESTION_ID from ICOM_Person_Machine_Answer where LEVEL_ID = (select "
+           testsupport::scalarText(db, QStringLiteral("select QUESTION_ID from ICOM_Person_Machine_Answer where LEVEL_ID = (select "
                                    "LEVEL_ID from ICOM_Person_Machine where LSID = %1 and LEVEL_TYPE not in (3,7,8)) "
                                    "and IF_RIGHT = %2 order by QUESTION_CODE limit 1")
                     .arg(lsid)
@@ -87,7 +78,7 @@ QString optionId(Database &db, int lsid, bool right)
 
 QString stateOf(Database &db, int lsid)
 {
-    return text(db, QStringLiteral("select IF_TRUE || '|' || ifnull(USER_ANSWER, '') from ICOM_Person_Machine "
+    return testsupport::scalarText(db, QStringLiteral("select IF_TRUE || '|' || ifnull(USER_ANSWER, '') from ICOM_Person_Machine "
                                    "where LSID = %1 and LEVEL_TYPE not in (3,7,8)")
                         .arg(lsid));
 }
@@ -109,7 +100,7 @@ class TestExamWindow : public QObject {
         if (!QFile::copy(m_bank, path))
             return nullptr;
         auto db = std::make_unique<Database>();
-        db->open(path, kKey);
+        db->open(path, testsupport::scratchKey());
         return db;
     }
 
@@ -139,7 +130,7 @@ private Q_SLOTS:
         QVERIFY(loaded.ok());
         m_bank = m_dir.filePath("demo.db3");
         Database db;
-        db.open(m_bank, kKey, Database::OpenMode::CreateIfMissing);
+        db.open(m_bank, testsupport::scratchKey(), Database::OpenMode::CreateIfMissing);
         store::createSchema(db);
         qbank::insertBank(loaded.bank, db);
     }
@@ -180,11 +171,11 @@ private Q_SLOTS:
         // The browser sits 20 pixels in from either side of its picture.
         QCOMPARE(w->wb1->geometry(), QRect(20, 0, w->pnlMiddle->width() - 40, w->pnlMiddle->height()));
         // The paper is the seed's: a second window with the same seed draws it again.
-        const QString paper = text(*db, "select group_concat(LEVEL_ID) from ICOM_Person_Machine");
+        const QString paper = testsupport::scalarText(*db, "select group_concat(LEVEL_ID) from ICOM_Person_Machine");
         w->close();
         QTRY_VERIFY(!w);
         QPointer<TFrm_PeopleMachineMain> again = open(*db);
-        QCOMPARE(text(*db, "select group_concat(LEVEL_ID) from ICOM_Person_Machine"), paper);
+        QCOMPARE(testsupport::scalarText(*db, "select group_concat(LEVEL_ID) from ICOM_Person_Machine"), paper);
         again->close();
     }
 
@@ -197,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(testsupport::clickInPage(*w->wb1, optionId(*db, 1, false), [&] { return stateOf(*db, 1).startsWith('2'); }));
         QCOMPARE(w->cell(1)->colour(), exam::kCellAnswered);
         QVERIFY(testsupport::clickInPage(*w->wb1, optionId(*db, 1, true), [&] { return stateOf(*db, 1).startsWith('1'); }));
-        const QString right = text(*db, "select QUESTION_CODE from ICOM_Person_Machine_Answer where IF_RIGHT = 1 and "
+        const QString right = testsupport::scalarText(*db, "select QUESTION_CODE from ICOM_Person_Machine_Answer where IF_RIGHT = 1 and "
                                         "LEVEL_ID = (select LEVEL_ID from ICOM_Person_Machine where LSID = 1 and LEVEL_TYPE = 1)");
         QCOMPARE(stateOf(*db, 1), QStringLiteral("1|") + right.toUpper());
         QCOMPARE(w->lbl_answered->text(), QStringLiteral("1"));
@@ -218,7 +209,7 @@ private Q_SLOTS:
         const int listNo = firstOfKind(*db, 98);
         QTest::mouseClick(w->cell(listNo), Qt::LeftButton);
         QTRY_VERIFY(pageOf(*w, listNo));
-        const QString letter = text(*db, QStringLiteral("select ANSWER from ICOM_Person_Machine where LSID = %1 and "
+        const QString letter = testsupport::scalarText(*db, QStringLiteral("select ANSWER from ICOM_Person_Machine where LSID = %1 and "
                                                         "LEVEL_TYPE = 98").arg(listNo));
         const auto choose = [&](const QString &value) {
             testsupport::evaluate(*w->wb1, QStringLiteral("(function(){var s=document.getElementById('problem_%1');"
@@ -239,12 +230,12 @@ private Q_SLOTS:
         QVERIFY(w->wb1->browserPage()->pageText().contains(QStringLiteral("value=\"%1\" checked=\"true\"").arg(right)));
 
         // Commands for questions that are not on the page change nothing.
-        const QString before = text(*db, "select group_concat(IF_TRUE || USER_ANSWER) from ICOM_Person_Machine");
+        const QString before = testsupport::scalarText(*db, "select group_concat(IF_TRUE || USER_ANSWER) from ICOM_Person_Machine");
         w->wb1BeforeNavigate2(QStringLiteral("http://scbt_999/"));
         w->wb1BeforeNavigate2(QStringLiteral("http://scbt_2/"));
         w->wb1BeforeNavigate2(QStringLiteral("http://scbt_x/"));
         QTest::qWait(300);
-        QCOMPARE(text(*db, "select group_concat(IF_TRUE || USER_ANSWER) from ICOM_Person_Machine"), before);
+        QCOMPARE(testsupport::scalarText(*db, "select group_concat(IF_TRUE || USER_ANSWER) from ICOM_Person_Machine"), before);
         w->close();
     }
 
@@ -316,7 +307,7 @@ private Q_SLOTS:
         QVERIFY(w->HandedIn);
         QVERIFY(!w->clockRunning());
         QCOMPARE(number(*db, "select count(*) from TBL_KNOWLEDGE_SCORE"), 4);
-        QCOMPARE(text(*db, "select RIGHT_TOTAL || '/' || PROBLEM_TOTAL from TBL_KNOWLEDGE_SCORE where SUBJECT_TYPE_ID = 1"),
+        QCOMPARE(testsupport::scalarText(*db, "select RIGHT_TOTAL || '/' || PROBLEM_TOTAL from TBL_KNOWLEDGE_SCORE where SUBJECT_TYPE_ID = 1"),
                  QStringLiteral("1.0/20.0"));
         QCOMPARE(number(*db, "select count(*) from tbl_collect where FUNCTION_TYPE = 3"), 1);
         // Right green, wrong red, the rest keep their colour; the legend tells which is which.
@@ -331,7 +322,7 @@ private Q_SLOTS:
         MessageBoxSeam::answerNext(ui::ModalResult::OK);
         QTest::mouseClick(w->btn5, Qt::LeftButton);
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("已交卷，不允许重复交卷！"));
-        QCOMPARE(text(*db, "select RIGHT_TOTAL from TBL_KNOWLEDGE_SCORE where SUBJECT_TYPE_ID = 1"), QStringLiteral("1.0"));
+        QCOMPARE(testsupport::scalarText(*db, "select RIGHT_TOTAL from TBL_KNOWLEDGE_SCORE where SUBJECT_TYPE_ID = 1"), QStringLiteral("1.0"));
         db->exec("update ICOM_Person_Machine set IF_TRUE = 0 where LEVEL_TYPE = 1 and LSID > 3");
 
         // After hand-in a page shows its answer, a board click keeps the colours,
@@ -402,7 +393,7 @@ private Q_SLOTS:
     void anEmptyPaperOpens()
     {
         Database db;
-        testsupport::openExamDatabase(db, m_dir.filePath("empty.db3"), kKey);
+        testsupport::openExamDatabase(db, m_dir.filePath("empty.db3"), testsupport::scratchKey());
         QPointer<TFrm_PeopleMachineMain> w = open(db);
         QVERIFY(w);
         QCOMPARE(w->cellCount(), 0);

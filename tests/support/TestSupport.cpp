@@ -61,6 +61,12 @@ void createDatabase(store::Database &db, const QString &path, const QString &key
     store::createSchema(db);
 }
 
+QString scalarText(store::Database &db, const QString &sql)
+{
+    store::Statement st = db.prepare(sql);
+    return st.next() ? st.text(0) : QStringLiteral("<none>");
+}
+
 QString scratchKey()
 {
     return QStringLiteral("x'00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'");

@@ -41,6 +41,8 @@ QByteArray readFile(const QString &path);
 
 // The first column of the first row of `sql` (a count, say); -1 when it returns no row.
 qint64 scalar(store::Database &db, const QString &sql);
+// The first column of the first row as text; "<none>" when there is no row.
+QString scalarText(store::Database &db, const QString &sql);
 
 // Opens (creating) the database at `path` with `key` and gives it every table.
 void createDatabase(store::Database &db, const QString &path, const QString &key);
