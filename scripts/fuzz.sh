@@ -40,7 +40,8 @@ for t in "${targets[@]}"; do
     echo "$t: ${runs:-?} executions in ${seconds}s, no crash"
   else
     echo "$t: FAILED, see $log" >&2
-    tail -n 40 "$log" >&2
+    # The report and its stack, without the shadow-memory dump that would bury them.
+    grep -E '^==[0-9]+==|^ *#[0-9]+ 0x|SUMMARY|runtime error|Test unit written' "$log" | head -n 60 >&2
     status=1
   fi
 done

@@ -286,6 +286,17 @@ private Q_SLOTS:
         QTest::newRow("group without questions")
             << "zz-bad.json" << QByteArray(R"({"questions": [{"chapter": 108, "id": 9001, "answerCount": 5, "stem": "x"}]})")
             << "question 9001" << "group has no questions";
+        // A group that offers no letters must be refused, not crash the answer check of its questions.
+        QTest::newRow("shared options counting zero")
+            << "zz-bad.json"
+            << QByteArray(R"({"questions": [{"chapter": 108, "id": 9001, "answerCount": 0, "stem": "x",
+                              "questions": [{"id": 9002, "stem": "y", "answer": "A"}]}]})")
+            << "question 9001" << "field \"answerCount\" must be at least 1";
+        QTest::newRow("shared options counting below zero")
+            << "zz-bad.json"
+            << QByteArray(R"({"questions": [{"chapter": 108, "id": 9001, "answerCount": -3, "stem": "x",
+                              "questions": [{"id": 9002, "stem": "y", "answer": "A"}]}]})")
+            << "question 9001" << "field \"answerCount\" must be at least 1";
         QTest::newRow("kemu twice") << "zz-bad.json" << QByteArray(R"({"kemu": {"id": "x", "mz": "y"}})") << "kemu"
                                     << "defined twice";
         QTest::newRow("sub-question of a question")

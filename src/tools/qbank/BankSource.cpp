@@ -959,7 +959,8 @@ void Loader::emitItem(int index, const RawTree &chapter, int depth, const GroupC
         bool answerOk = false;
         row.answer = readText(obj, QStringLiteral("answer"), o, item, true, &answerOk);
         const QString letter = row.answer.trimmed();
-        if (answerOk && count) {
+        // A count below one is already refused on the group; there are no letters to check against.
+        if (answerOk && count && *count >= 1) {
             const int offered = static_cast<int>(std::min<qint64>(*count, kDropDownLetters));
             if (letter.size() != 1 || kLetters.indexOf(letter) < 0 || kLetters.indexOf(letter) >= offered) {
                 error(o, item,
