@@ -287,8 +287,12 @@ bool restoreDatabase(TDm_Sqlite &dm, const QString &source, QString *error)
     TempFile incoming;
     if (!incoming.create(database, error) || !copyFile(source, incoming.path(), error))
         return false;
-    if (!isProgramDatabase(incoming.path(), dm.key(), error))
+    if (!isProgramDatabase(incoming.path(), dm.key(), error)) {
+        // The check ran on the copy; the user knows the file by the name they chose.
+        if (error)
+            error->replace(QDir::toNativeSeparators(incoming.path()), QDir::toNativeSeparators(source));
         return false;
+    }
 
     const bool wasOpen = dm.isOpen();
     dm.close();

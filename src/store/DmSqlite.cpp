@@ -21,6 +21,11 @@ TDm_Sqlite::TDm_Sqlite(const QString &programFolder, const QString &key)
 {
 }
 
+TDm_Sqlite::TDm_Sqlite(const DatabaseFile &file, const QString &key)
+    : m_path(file.path), m_key(key)
+{
+}
+
 TDm_Sqlite::~TDm_Sqlite()
 {
     close();

@@ -25,6 +25,11 @@ struct QuestionTreeNode {
     qint64 subjectId = 0;
 };
 
+// A database file named by its own path rather than by its program folder.
+struct DatabaseFile {
+    QString path;
+};
+
 // The data module: owns the one connection of the run and the rows of the
 // three trees that the main window shows.
 class TDm_Sqlite {
@@ -32,6 +37,8 @@ public:
     // `programFolder` is the folder of the executable; the database is
     // data/Qm_Data.db3 inside it.
     TDm_Sqlite(const QString &programFolder, const QString &key);
+    // For the terminal tools, which work on a database wherever it lies.
+    TDm_Sqlite(const DatabaseFile &file, const QString &key);
     ~TDm_Sqlite();
     TDm_Sqlite(const TDm_Sqlite &) = delete;
     TDm_Sqlite &operator=(const TDm_Sqlite &) = delete;

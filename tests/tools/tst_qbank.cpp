@@ -657,6 +657,61 @@ private Q_SLOTS:
         QVERIFY(r.outText().contains(QStringLiteral("kind 9: 1 chapters, 2 questions, largest chapter 109 (2)")));
     }
 
+    // The terminal's backup and restore: a round trip brings back the state of
+    // the backup, and every refused restore leaves the database byte for byte.
+    void backupAndRestoreFromTheTerminal()
+    {
+        const QString db = buildFixture(QStringLiteral("br"));
+        QVERIFY(!db.isEmpty());
+        const QString backup = m_tmp.filePath(QStringLiteral("br-backup.db3"));
+        CommandRun r = runCommand(&runBackup, {db, backup});
+        QVERIFY2(r.code == kExitOk, qPrintable(r.err));
+        QCOMPARE(testsupport::readFile(backup), testsupport::readFile(db));
+        {
+            Database d;
+            d.open(db, base::Settings::databaseKey());
+            d.exec(QStringLiteral("insert into tbl_collect (FUNCTION_TYPE, LEVEL_ID, LEVEL_TYPE, TREE_ID) values (1, 10101, 1, 101)"));
+        }
+        r = runCommand(&runRestore, {db, backup});
+        QVERIFY2(r.code == kExitOk, qPrintable(r.err));
+        {
+            Database d;
+            d.open(db, base::Settings::databaseKey());
+            QCOMPARE(scalar(d, "select count(*) from tbl_collect"), 0);
+        }
+        QCOMPARE(QDir(m_tmp.path()).entryList({QStringLiteral("br.db3*")}, QDir::Files), QStringList{QStringLiteral("br.db3")});
+    }
+
+    void refusedRestoreLeavesTheDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // of the backup file; "@dir" makes it a folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("text") << QByteArray("not a database\n") << "密钥错误或文件已损坏";
+        QTest::newRow("empty") << QByteArray() << "br2-backup.db3";
+        QTest::newRow("folder") << QByteArray("@dir") << "no backup file";
+        QTest::newRow("missing") << QByteArray("@none") << "no backup file";
+    }
+    void refusedRestoreLeavesTheDatabase()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const QString db = buildFixture(QStringLiteral("br2"));
+        QVERIFY(!db.isEmpty());
+        const QString backup = m_tmp.filePath(QStringLiteral("br2-backup.db3"));
+        QDir(backup).removeRecursively();
+        QFile::remove(backup);
+        if (content == "@dir")
+            QVERIFY(QDir().mkpath(backup));
+        else if (content != "@none")
+            writeFile(backup, content);
+        const QByteArray before = testsupport::readFile(db);
+        const CommandRun r = runCommand(&runRestore, {db, backup});
+        QCOMPARE(r.code, kExitFailed);
+        QVERIFY2(r.err.contains(message) && r.err.contains(QStringLiteral("is unchanged")), qPrintable(r.err));
+        QCOMPARE(testsupport::readFile(db), before);
+        QCOMPARE(QDir(m_tmp.path()).entryList({QStringLiteral("br2.db3*")}, QDir::Files), QStringList{QStringLiteral("br2.db3")});
+    }
+
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -677,6 +732,10 @@ private Q_SLOTS:
                                                << QStringLiteral("--questions");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("stats"), fixture, QStringLiteral("--kee"), QStringLiteral("k")} << 2
                                         << QStringLiteral("unknown option --kee");
+        QTest::newRow("backup without a target") << QStringList{QStringLiteral("backup"), fixture} << 2
+                                                 << QStringLiteral("needs a database file and a backup file");
+        QTest::newRow("backup of a wrongly keyed file") << QStringList{QStringLiteral("backup"), QStringLiteral("@keyed"), QStringLiteral("@dir/k.bak")}
+                                                        << 1 << QStringLiteral("keyed.db3");
         QTest::newRow("build into a missing folder") << QStringList{QStringLiteral("build"), QStringLiteral("@sources"), QStringLiteral("@dir/no/such/x.db3")}
                                                      << 1 << QStringLiteral("does not exist");
     }

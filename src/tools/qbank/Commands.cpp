@@ -14,7 +14,7 @@ namespace qbank {
 
 namespace {
 
-const std::array<Command, 7> kCommands{{
+const std::array<Command, 9> kCommands{{
     {"build", "<sources-dir> <out.db3> [--key K]",
      "build the encrypted question bank from the JSON sources (replaces <out.db3> only on success)", &runBuild},
     {"synth", "--questions N [--seed S] [--key K] <out.db3>",
@@ -35,6 +35,13 @@ const std::array<Command, 7> kCommands{{
     {"feedback", "page <db> <level_id> <kind> [--key K]",
      "print the question page body the error-feedback dialog shows for a question shown under <kind>",
      &runFeedback},
+    {"backup", "<db> <file> [--key K]",
+     "copy the database to <file> as the backup window does: written beside it, checked, then renamed into place",
+     &runBackup},
+    {"restore", "<db> <file> [--key K]",
+     "put the backup <file> in place of the database as the restore window does (run it while the program is "
+     "closed); the previous file is kept until the restored one opens",
+     &runRestore},
 }};
 
 void usage(QTextStream &err)
@@ -45,6 +52,8 @@ void usage(QTextStream &err)
     err << "The key defaults to the program's built-in database key.\n";
 }
 
+} // namespace
+
 int usageError(QTextStream &err, const char *command, const QString &problem)
 {
     for (const Command &c : kCommands)
@@ -52,8 +61,6 @@ int usageError(QTextStream &err, const char *command, const QString &problem)
             err << "qbank " << command << ": " << problem << "\nusage: qbank " << c.name << ' ' << c.synopsis << '\n';
     return kExitUsage;
 }
-
-} // namespace
 
 std::span<const Command> commands()
 {

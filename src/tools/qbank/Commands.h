@@ -40,6 +40,11 @@ int runStats(const QStringList &args, QTextStream &out, QTextStream &err);
 int runRender(const QStringList &args, QTextStream &out, QTextStream &err);
 int runChapters(const QStringList &args, QTextStream &out, QTextStream &err);
 int runFeedback(const QStringList &args, QTextStream &out, QTextStream &err);
+int runBackup(const QStringList &args, QTextStream &out, QTextStream &err);
+int runRestore(const QStringList &args, QTextStream &out, QTextStream &err);
+
+// Writes "qbank <command>: <problem>" and the command's usage line; returns kExitUsage.
+int usageError(QTextStream &err, const char *command, const QString &problem);
 
 // Options ("--name value" or "--name=value") and positional words.
 struct Arguments {
