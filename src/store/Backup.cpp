@@ -356,6 +356,15 @@ bool restoreDatabase(TDm_Sqlite &dm, const QString &source, QString *error)
 
 KeptCopyRecovery recoverKeptCopy(const QString &database, QString *error)
 {
+    // Copies a restore was still taking in when it was cut short: never the
+    // database, and several megabytes each.
+    const QFileInfo info(database);
+    QDir folder = info.absoluteDir();
+    for (const QString &name : folder.entryList({info.fileName() + QStringLiteral(".??????.part")}, QDir::Files)) {
+        if (folder.remove(name))
+            qCInfo(lcStore).noquote() << "removed the unfinished copy" << folder.filePath(name);
+    }
+
     const QString kept = keptCopyPath(database);
     if (QFileInfo::exists(database) || !QFileInfo(kept).isFile())
         return KeptCopyRecovery::NotNeeded;

@@ -61,8 +61,9 @@ enum class KeptCopyRecovery {
     Failed,
 };
 
-// Start-up, before the database is opened: when `database` is missing and a
-// kept copy lies beside it, renames the copy back.
+// Start-up, before the database is opened: removes the incoming copies a
+// restore left beside `database` when it was cut short, and when `database`
+// is missing and a kept copy lies beside it, renames the copy back.
 KeptCopyRecovery recoverKeptCopy(const QString &database, QString *error = nullptr);
 
 // Test seam: called with the name of each step of a restore that changes

@@ -465,8 +465,13 @@ private Q_SLOTS:
             writeFile(db, "new");
         if (kept)
             writeFile(store::keptCopyPath(db), "old");
+        // What a restore cut short while taking in its copy leaves, and a file of the user's that looks alike.
+        writeFile(dir.filePath(QStringLiteral("Qm_Data.db3.Ab3xYz.part")), "half");
+        writeFile(dir.filePath(QStringLiteral("notes.db3.Ab3xYz.part")), "mine");
         QCOMPARE(int(store::recoverKeptCopy(db)), expected);
         QCOMPARE(readFile(db), afterwards);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Qm_Data.db3.Ab3xYz.part"))));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("notes.db3.Ab3xYz.part"))), QByteArray("mine"));
         // A copy beside a database that is there is left for the next restore.
         QCOMPARE(QFileInfo::exists(store::keptCopyPath(db)), database && kept);
     }

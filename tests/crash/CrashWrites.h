@@ -1,0 +1,39 @@
+#pragma once
+
+// What the crash writer writes, shared with the driver that checks it: the
+// n-th write of a run is fully determined by n, so the driver knows what
+// every reported write must have left behind.
+
+#include <QString>
+#include <QStringList>
+
+namespace crashtrials {
+
+// Chapters the collection writes are filed under, in the order they rotate.
+inline QString chapterQuery()
+{
+    return QStringLiteral("select TREE_ID from ICOM_QUESTION_TREE_TABLE where LEVEL_TYPE=1 order by TREE_ID");
+}
+
+// Question ids of their own, far above the bank's, so every write is a new row.
+inline qint64 levelIdOf(qint64 seq)
+{
+    return 1000000000LL + seq;
+}
+
+// A note of a few pages, so one save spans several database pages and a
+// torn write would show in the text.
+inline QString noteText(qint64 seq)
+{
+    QString text = QStringLiteral("第%1条笔记：").arg(seq);
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("用药安全%1-%2；").arg(seq).arg(i);
+    return text;
+}
+
+// The lines the writer prints: "ready" once the database is open, then
+// "done <seq>" after each committed write.
+inline constexpr char kReady[] = "ready";
+inline constexpr char kDone[] = "done";
+
+} // namespace crashtrials
