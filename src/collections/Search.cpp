@@ -127,8 +127,9 @@ SearchReport runSearch(Database &db, int kind, const SearchScopes &scopes, const
             return report;
         }
         // The text is a bound parameter and cannot reach the SQL; the quote
-        // is still refused, as users of the search have always seen it.
-        if (t.contains(QLatin1Char('\''))) {
+        // is still refused, as users of the search have always seen it. A NUL
+        // would end the pattern early and find what was not asked for.
+        if (t.contains(QLatin1Char('\'')) || t.contains(QChar(u'\0'))) {
             sp.release();
             report.outcome = SearchOutcome::SpecialCharacter;
             return report;

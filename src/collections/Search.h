@@ -24,7 +24,7 @@ struct SearchScopes {
 enum class SearchOutcome {
     NoScope,          // nothing ticked; nothing changed
     TooShort,         // fewer than three characters; the old results are gone
-    SpecialCharacter, // a single quote; the old results are gone
+    SpecialCharacter, // a single quote or a NUL; the old results are gone
     Done,             // the results are the hits of this search
     Error,            // the database failed; the previous results are kept as they were
 };
@@ -37,6 +37,10 @@ struct SearchReport {
 
 // The shortest search text, in UTF-16 units (a Chinese character is one).
 inline constexpr int kMinSearchLength = 3;
+
+// The longest text the search field takes: far beyond any question's
+// wording, and well inside the database's limit on a LIKE pattern.
+inline constexpr int kMaxSearchLength = 200;
 
 // `text` without leading and trailing blanks (including full-width ones) and
 // control characters.

@@ -92,6 +92,7 @@ TFrm_Problem_Search::TFrm_Problem_Search(std::function<store::Database *()> data
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(kEdit);
     Edit1->setClearButtonEnabled(true);
+    Edit1->setMaxLength(kMaxSearchLength);
     Edit1->setPlaceholderText(QStringLiteral("至少三个字"));
     Label1->setBuddy(Edit1);
 

@@ -1,10 +1,12 @@
 #include "app/MainWindow.h"
 #include "collections/CollectionArea.h"
 #include "collections/CollectionStore.h"
+#include "collections/Search.h"
 #include "collections/SearchDialog.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "support/BankBuilder.h"
+#include "support/HostileText.h"
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
@@ -181,6 +183,72 @@ private Q_SLOTS:
         QVERIFY(closedByPicture);
         QVERIFY(listed(f.main.dxDBTreeView3, 111));
         QCOMPARE(ui::MessageBoxSeam::shown().size(), 2);
+    }
+
+    // Every hostile text is bound as it stands or refused with the field's
+    // message; no table changes shape. A pasted megabyte is cut to the
+    // field's length, a NUL (which would end the pattern early) is refused.
+    void hostileSearchTextIsBoundOrRefused_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString refused = u8("您输入的查询条件不符合,请不要输入特殊字符！");
+        for (const testsupport::HostileText &h : testsupport::hostileTexts()) {
+            const bool quote = h.text.contains(QLatin1Char('\'')) || h.text.contains(QChar(u'\0'));
+            QTest::newRow(h.name) << h.text << (quote ? refused : QString());
+        }
+    }
+    void hostileSearchTextIsBoundOrRefused()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        Fixture f;
+        const QString schema = testsupport::schemaOf(f.dm.db());
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        if (!message.isEmpty())
+            ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        f.openSearch([&](TFrm_Problem_Search &d) {
+            d.RadioProblem->setChecked(true);
+            d.CommonAnswerProblem->setChecked(true);
+            d.ReadProblem->setChecked(true);
+            d.Edit1->setText(text);
+            QTest::mouseClick(d.Button1, Qt::LeftButton);
+            QCOMPARE(d.Edit1->text(), text.left(collections::kMaxSearchLength));
+            QVERIFY(d.isVisible());
+        });
+        QVERIFY(f.opened);
+        // Then the empty search-result list says so.
+        const auto shown = ui::MessageBoxSeam::shown();
+        QCOMPARE(shown.size(), message.isEmpty() ? 1 : 2);
+        QCOMPARE(message.isEmpty() ? QString() : shown.first().text, message);
+        QCOMPARE(searchRows(f.dm.db()), 0);
+        QCOMPARE(testsupport::schemaOf(f.dm.db()), schema);
+    }
+
+    // The LIKE characters keep their meaning and a NUL ends nothing: only
+    // the questions that hold the whole text are found.
+    void searchTextIsMatchedWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("hits");
+        QTest::newRow("plain") << u8("副作用") << qint64(1);
+        QTest::newRow("underscore stands for one character") << u8("副_用") << qint64(1);
+        QTest::newRow("percent stands for any run") << u8("药%副") << qint64(1);
+        // Cut at the NUL, the pattern would find every question that ends in "作用是指".
+        QTest::newRow("text past a NUL is not dropped") << (u8("作用是指") + QChar(u'\0') + u8("不在")) << qint64(0);
+    }
+    void searchTextIsMatchedWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, hits);
+        testsupport::TempProgramFolder folder;
+        store::Database db;
+        testsupport::createDatabase(db, folder.databasePath(), kKey);
+        fillBank(db);
+        collections::SearchScopes scopes;
+        scopes.single = true;
+        collections::runSearch(db, 4, scopes, text);
+        QCOMPARE(searchRows(db), hits);
     }
 
     void bothCaseBoxesSearchOnce_data()

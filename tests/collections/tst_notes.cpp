@@ -6,6 +6,7 @@
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "support/BankBuilder.h"
+#include "support/HostileText.h"
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
@@ -357,6 +358,39 @@ private Q_SLOTS:
         QCOMPARE(ui::MessageBoxSeam::lastShown().text, QStringLiteral("笔记保存成功！"));
         QCOMPARE(noteRows(levelId), QStringLiteral("%1|%2|%3").arg(levelType).arg(treeId).arg(text));
         QCOMPARE(noteNodes(), (QList<qint64>{100, 110, treeId}));
+        w->close();
+        QTRY_VERIFY(w.isNull());
+    }
+
+    // Whatever is typed is kept as typed (UTF-8 keeps no lone surrogates),
+    // shown again as plain text, and changes no table; a note's markup and
+    // script never reach the page.
+    void hostileNoteIsKeptAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const testsupport::HostileText &h : testsupport::hostileTexts())
+            QTest::newRow(h.name) << h.text;
+    }
+    void hostileNoteIsKeptAsWritten()
+    {
+        QFETCH(QString, text);
+        const QString schema = testsupport::schemaOf(m_db);
+        auto w = openNotes(501, 1, 111);
+        const QString title = evaluate(*w->WebBrowser1, QStringLiteral("document.title")).toString();
+        w->Memo1->setPlainText(text);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, QStringLiteral("笔记保存成功！"));
+        w->close();
+        QTRY_VERIFY(w.isNull());
+
+        const QString stored = testsupport::storedForm(text);
+        QVERIFY(noteRows(501) == QStringLiteral("1|111|") + stored);
+        QCOMPARE(testsupport::schemaOf(m_db), schema);
+        w = openNotes(501, 1, 111);
+        QVERIFY(w->Memo1->toPlainText() == stored);
+        QCOMPARE(evaluate(*w->WebBrowser1, QStringLiteral("document.title")).toString(), title);
+        QCOMPARE(evaluate(*w->WebBrowser1, QStringLiteral("document.body.innerHTML.indexOf('pwned')")).toInt(), -1);
         w->close();
         QTRY_VERIFY(w.isNull());
     }
