@@ -1,6 +1,7 @@
 #include "feedback/RemoteFeedback.h"
 
 #include "base/Settings.h"
+#include "base/Utf8.h"
 
 #include <QScopeGuard>
 
@@ -113,7 +114,7 @@ bool execute(DBPROCESS *proc, Call &call, const QString &sql, const QList<Param>
     std::deque<DBBIGINT> bigs;
     static char empty[] = "";
     const auto text = [&](const char *name, const QString &value) {
-        texts.push_back(value.toUtf8());
+        texts.push_back(base::storedUtf8(value));
         QByteArray &b = texts.back();
         BYTE *data = b.isEmpty() ? reinterpret_cast<BYTE *>(empty) : reinterpret_cast<BYTE *>(b.data());
         // Past 4000 characters nvarchar would be cut short: such a text goes as ntext.

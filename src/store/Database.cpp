@@ -1,5 +1,6 @@
 #include "store/Database.h"
 
+#include "base/Utf8.h"
 #include "store/StoreLog.h"
 
 #include <QDir>
@@ -191,38 +192,11 @@ Statement &Statement::bind(int index, double value)
     return *this;
 }
 
-namespace {
-
-// UTF-8 cannot hold a lone surrogate (pasted text can carry one). Qt would
-// write "?", which reads back as the user's own question mark; the
-// replacement character shows that something was not a character.
-QByteArray storedUtf8(const QString &value)
-{
-    const auto lone = [&](qsizetype i) {
-        const QChar c = value.at(i);
-        if (c.isHighSurrogate())
-            return i + 1 >= value.size() || !value.at(i + 1).isLowSurrogate();
-        return c.isLowSurrogate() && (i == 0 || !value.at(i - 1).isHighSurrogate());
-    };
-    qsizetype first = 0;
-    while (first < value.size() && !lone(first))
-        ++first;
-    if (first == value.size())
-        return value.toUtf8();
-    QString copy = value;
-    for (qsizetype i = first; i < copy.size(); ++i)
-        if (lone(i))
-            copy[i] = QChar(QChar::ReplacementCharacter);
-    return copy.toUtf8();
-}
-
-} // namespace
-
 Statement &Statement::bind(int index, const QString &value)
 {
     if (value.isNull())
         return bindNull(index);
-    const QByteArray bytes = storedUtf8(value);
+    const QByteArray bytes = base::storedUtf8(value);
     check(sqlite3_bind_text(m_stmt, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT), "bind");
     return *this;
 }

@@ -145,6 +145,16 @@ struct Tally {
 class TestCrashTrials : public QObject {
     Q_OBJECT
 
+public:
+    // The long form runs for many minutes per writer.
+    static void initMain()
+    {
+        if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+            qputenv("QTEST_FUNCTION_TIMEOUT", "7200000");
+    }
+
+private:
+
     QTemporaryDir m_tmp;
     QString m_key = testsupport::scratchKey();
     QString m_template; // a synthetic bank

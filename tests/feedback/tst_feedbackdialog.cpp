@@ -5,6 +5,7 @@
 #include "pages/PageView.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "support/HostileText.h"
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
@@ -176,6 +177,37 @@ private Q_SLOTS:
         QCOMPARE(peer.rows().size(), 1);
         QCOMPARE(peer.rows().at(0).value(QStringLiteral("feedback_content")).toString(), QStringLiteral("改了"));
         QCOMPARE(peer.rows().at(0).value(QStringLiteral("repeat_problem")).toLongLong(), 0);
+    }
+
+    // Whatever is typed reaches the local row, the remote row and the
+    // reopened dialog as typed (UTF-8 keeps no lone surrogates), and no
+    // table changes shape.
+    void hostileReportTextIsKeptAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const testsupport::HostileText &h : testsupport::hostileTexts())
+            QTest::newRow(h.name) << h.text;
+    }
+    void hostileReportTextIsKeptAsWritten()
+    {
+        QFETCH(QString, text);
+        const QString schema = testsupport::schemaOf(m_db);
+        const QString stored = testsupport::storedForm(text);
+        TdsPeer peer;
+        auto w = open(peer.port());
+        w->faultBox("error_word")->setChecked(true);
+        w->Memo1->setPlainText(text);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kWait);
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, QStringLiteral("错题反馈成功！"));
+        QVERIFY(feedback::loadLocalReport(m_db, 501, 1)->content == stored);
+        QCOMPARE(peer.rows().size(), 1);
+        QVERIFY(peer.rows().at(0).value(QStringLiteral("feedback_content")).toString() == stored);
+        QCOMPARE(testsupport::schemaOf(m_db), schema);
+        auto again = open(peer.port());
+        QVERIFY(again->Memo1->toPlainText() == stored);
+        again->close();
     }
 
     // Whatever goes wrong remotely, the user hears it failed and the report stays.
