@@ -5,6 +5,7 @@
 #include "base/Clock.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
+#include "support/HostileText.h"
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
@@ -12,7 +13,9 @@
 #include "ui/PictureButton.h"
 #include "ui/PlainMessage.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,6 +142,47 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(loadExamDate(f.dm->db()), chosen);
         QCOMPARE(f.rows().size(), 1);
+    }
+
+    // Pasted or typed, no hostile text gets past the date field: what is
+    // stored is the valid date the field shows, and no table changes shape.
+    void hostileTextInTheDateField_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const testsupport::HostileText &h : testsupport::hostileTexts())
+            QTest::newRow(h.name) << h.text;
+    }
+    void hostileTextInTheDateField()
+    {
+        QFETCH(QString, text);
+        Fixture f;
+        const QString schema = testsupport::schemaOf(f.dm->db());
+        base::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
+        QLabel countdown(QStringLiteral("42"));
+        TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QLineEdit *edit = dialog.Dk_SetDate->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        edit->selectAll();
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(dialog.Dk_SetDate, Qt::Key_V, Qt::ControlModifier);
+        // Typed too, as far as a keyboard can: its printable ASCII.
+        QString typed;
+        for (const QChar c : text.left(64))
+            if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+                typed += c;
+        QTest::keyClicks(dialog.Dk_SetDate, typed);
+        const QDate shown = dialog.Dk_SetDate->date();
+        QVERIFY(shown.isValid());
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+
+        QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("考试时间设定成功！！！")});
+        QCOMPARE(loadExamDate(f.dm->db()), shown);
+        QCOMPARE(f.rows().size(), 1);
+        QVERIFY(countdown.text() != QStringLiteral("42"));
+        QCOMPARE(testsupport::schemaOf(f.dm->db()), schema);
+        QApplication::clipboard()->clear();
     }
 
     void cancelSavesNothing()
