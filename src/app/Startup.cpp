@@ -109,6 +109,9 @@ int runProgram(int argc, char *argv[])
     if (openError.isEmpty()) {
         try {
             dm->open();
+            if (dm->db().isReadOnly())
+                openError = QStringLiteral("数据库文件为只读，练习记录、收藏和笔记将无法保存：%1")
+                                .arg(QDir::toNativeSeparators(dm->path()));
         } catch (const store::DbError &e) {
             openError = e.message();
         }

@@ -334,7 +334,8 @@ bool restoreDatabase(TDm_Sqlite &dm, const QString &source, QString *error)
     try {
         dm.open();
     } catch (const DbError &e) {
-        fail(error, e.message());
+        // By now the file is under the database's name; the user chose it by its own.
+        fail(error, QStringLiteral("the backup %1 does not open as a bank: %2").arg(QDir::toNativeSeparators(source), e.message()));
         dm.close();
         if (hadOld) {
             if (renameOver(kept, database, nullptr))

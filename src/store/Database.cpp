@@ -192,6 +192,11 @@ Statement &Statement::bind(int index, double value)
     return *this;
 }
 
+bool Database::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+}
+
 Statement &Statement::bind(int index, const QString &value)
 {
     if (value.isNull())

@@ -47,6 +47,9 @@ public:
     void open(const QString &path, const QString &key, OpenMode mode = OpenMode::ExistingOnly);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // Whether the file could only be opened for reading (its permissions):
+    // every write would then fail.
+    bool isReadOnly() const;
     QString path() const { return m_path; }
 
     void exec(const QString &sql);

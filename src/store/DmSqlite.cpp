@@ -42,12 +42,21 @@ void TDm_Sqlite::open()
     m_steps.clear();
     m_db.open(m_path, m_key);
     m_steps << QStringLiteral("connection");
-    loadOutline();
-    m_steps << QStringLiteral("Qry_Tree_KaoSDG");
-    m_detail = m_db.prepare(QString::fromLatin1(kOutlineDetailSql));
-    m_steps << QStringLiteral("Qry_Detail_Tree_Content");
-    loadQuestionTree();
-    m_steps << QStringLiteral("Qry_Tree_KaoSProblem");
+    try {
+        loadOutline();
+        m_steps << QStringLiteral("Qry_Tree_KaoSDG");
+        m_detail = m_db.prepare(QString::fromLatin1(kOutlineDetailSql));
+        m_steps << QStringLiteral("Qry_Detail_Tree_Content");
+        loadQuestionTree();
+        m_steps << QStringLiteral("Qry_Tree_KaoSProblem");
+    } catch (const DbError &e) {
+        // The file opened with the key but is not a bank of this program
+        // (an empty file, a table missing or of other columns): say which file.
+        close();
+        throw DbError(QStringLiteral("数据库文件不是本程序的题库或已损坏：%1（%2）")
+                          .arg(QDir::toNativeSeparators(m_path), e.message()),
+                      e.code());
+    }
 }
 
 void TDm_Sqlite::close()

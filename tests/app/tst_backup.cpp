@@ -26,6 +26,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <sqlcipher/sqlite3.h>
+
 #include <functional>
 #include <memory>
 
@@ -289,6 +291,9 @@ private Q_SLOTS:
         QTest::newRow("database of another program") << "foreign";
         QTest::newRow("file gone since it was chosen") << "gone";
         QTest::newRow("bank that passes the check but does not open") << "nosyllabus";
+        QTest::newRow("plain SQLite file") << "plain";
+        QTest::newRow("tree table of other columns") << "columns";
+        QTest::newRow("folder of that name") << "folder";
     }
     void wrongFileKeepsTheDatabase()
     {
@@ -313,6 +318,20 @@ private Q_SLOTS:
             other.open(source, kKey);
             other.exec(QStringLiteral("drop table ICOM_OUTLINE_TABLE"));
             QVERIFY(store::isProgramDatabase(source, kKey));
+        } else if (kind == QLatin1String("plain")) {
+            sqlite3 *raw = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(source).constData(), &raw), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(raw, "create table ICOM_QUESTION_TREE_TABLE (TREE_ID INTEGER)", nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(raw);
+        } else if (kind == QLatin1String("columns")) {
+            QCOMPARE(backUpThroughDialog(f, source), QStringLiteral("备份成功！"));
+            store::Database other;
+            other.open(source, kKey);
+            other.exec(QStringLiteral("drop table ICOM_QUESTION_TREE_TABLE"));
+            other.exec(QStringLiteral("create table ICOM_QUESTION_TREE_TABLE (ID INTEGER, NAME TEXT)"));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(source));
         } else if (kind == QLatin1String("truncated")) {
             fillManyPages(f.dm->db());
             QCOMPARE(backUpThroughDialog(f, source), QStringLiteral("备份成功！"));
@@ -333,6 +352,9 @@ private Q_SLOTS:
             dialog.btnBrowseClick();
         }
         MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        // The box keeps its fixed words; the log names the file and what is wrong with it.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("restore failed: .*%1")
+                                                                  .arg(QRegularExpression::escape(QFileInfo(source).fileName()))));
         dialog.btnOKClick();
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("恢复失败，请重试!"));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));

@@ -5,9 +5,15 @@
 #include "support/BankBuilder.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sqlcipher/sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace store;
 
@@ -200,6 +206,138 @@ private Q_SLOTS:
         TDm_Sqlite wrong(folder.path(), QStringLiteral("other"));
         QVERIFY_THROWS_EXCEPTION(DbError, wrong.open());
         QVERIFY(!wrong.isOpen());
+    }
+
+    // What start-up meets in place of its database: each is refused with a
+    // message that names the file and the problem, and the file is left
+    // byte for byte as it was.
+    void hostileFilesAreRefusedAndLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        const QString keyOrDamage = QStringLiteral("无法以当前密钥打开（密钥错误或文件已损坏）");
+        QTest::newRow("random bytes") << "random" << keyOrDamage;
+        QTest::newRow("truncated bank") << "truncated" << keyOrDamage;
+        QTest::newRow("bank with another key") << "otherkey" << keyOrDamage;
+        QTest::newRow("plain SQLite file") << "plain" << keyOrDamage;
+        QTest::newRow("bank missing a table") << "notable" << QStringLiteral("不是本程序的题库");
+        QTest::newRow("table of the wrong columns") << "columns" << QStringLiteral("no such column");
+        QTest::newRow("empty file") << "empty" << QStringLiteral("ICOM_OUTLINE_TABLE");
+        QTest::newRow("folder in its place") << "folder" << QStringLiteral("无法打开数据库文件");
+    }
+    void hostileFilesAreRefusedAndLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        testsupport::TempProgramFolder folder;
+        const QString path = folder.databasePath();
+        const QString key = QStringLiteral("kk");
+        const auto bank = [&](const QString &bankKey) {
+            Database db;
+            testsupport::createDatabase(db, path, bankKey);
+            testsupport::BankBuilder b(db);
+            b.outline(1, QVariant(), "药理学").node(10, -1, "题库", 2, 0).node(11, 10, "药理", 1, 0);
+            // Enough rows that the tree's pages are not all at the start.
+            for (int i = 0; i < 400; ++i)
+                b.node(100 + i, 11, "第一章 总论的很长很长的标题", i, 1);
+        };
+        if (kind == QLatin1String("random")) {
+            QByteArray bytes(64 * 1024, '\0');
+            QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            testsupport::writeFile(path, bytes);
+        } else if (kind == QLatin1String("truncated")) {
+            bank(key);
+            const QByteArray whole = testsupport::readFile(path);
+            testsupport::writeFile(path, whole.left(whole.size() / 2));
+        } else if (kind == QLatin1String("otherkey")) {
+            bank(QStringLiteral("another"));
+        } else if (kind == QLatin1String("plain")) {
+            sqlite3 *raw = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(raw, "create table ICOM_QUESTION_TREE_TABLE (TREE_ID INTEGER)", nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(raw);
+        } else if (kind == QLatin1String("notable") || kind == QLatin1String("columns")) {
+            bank(key);
+            Database db;
+            db.open(path, key);
+            db.exec(QStringLiteral("drop table ICOM_QUESTION_TREE_TABLE"));
+            if (kind == QLatin1String("columns"))
+                db.exec(QStringLiteral("create table ICOM_QUESTION_TREE_TABLE (ID INTEGER, NAME TEXT)"));
+        } else if (kind == QLatin1String("empty")) {
+            testsupport::writeFile(path, QByteArray());
+        } else if (kind == QLatin1String("folder")) {
+            QFile::remove(path);
+            QVERIFY(QDir().mkpath(path));
+        }
+        const QByteArray before = testsupport::readFile(path);
+
+        TDm_Sqlite dm(folder.path(), key);
+        QString message;
+        try {
+            dm.open();
+        } catch (const DbError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
+        QVERIFY2(message.contains(problem), qPrintable(message));
+        QVERIFY(!dm.isOpen());
+        QCOMPARE(testsupport::readFile(path), before);
+        QCOMPARE(QDir(folder.path() + QStringLiteral("data")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Qm_Data.db3")});
+    }
+
+    // A file its user may only read opens for reading, and says so, so that
+    // start-up can tell the user before the first write fails. The
+    // super-user may write anything: the open runs as nobody then.
+    void readOnlyFileIsKnown()
+    {
+        const QString dir = m_dir.filePath(QStringLiteral("ro"));
+        QVERIFY(QDir().mkpath(dir));
+        const QString path = dir + QStringLiteral("/ro.db3");
+        makeDb(path, QStringLiteral("k1"));
+        const auto everyoneReads = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile(m_dir.path()).setPermissions(everyoneReads | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
+                                                    QFile::ExeOther));
+        QVERIFY(QFile(dir).setPermissions(everyoneReads | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
+                                          QFile::ExeOther));
+        QVERIFY(QFile(path).setPermissions(everyoneReads));
+        const auto openAndAsk = [&]() -> char {
+            try {
+                Database db;
+                db.open(path, QStringLiteral("k1"));
+                return db.isReadOnly() ? 'r' : 'w';
+            } catch (const DbError &) {
+                return 'e';
+            }
+        };
+        char seen = 0;
+        if (::geteuid() != 0) {
+            seen = openAndAsk();
+        } else {
+            int fds[2];
+            QCOMPARE(::pipe(fds), 0);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(fds[0]);
+                char r = 'x';
+                if (::setgid(65534) == 0 && ::setuid(65534) == 0)
+                    r = openAndAsk();
+                if (::write(fds[1], &r, 1) != 1)
+                    ::_exit(2);
+                ::_exit(0);
+            }
+            ::close(fds[1]);
+            QVERIFY(child > 0);
+            QCOMPARE(::read(fds[0], &seen, 1), ssize_t(1));
+            ::close(fds[0]);
+            ::waitpid(child, nullptr, 0);
+        }
+        QCOMPARE(seen, 'r');
+        Database writable;
+        QVERIFY(QFile(path).setPermissions(everyoneReads | QFile::WriteOwner));
+        writable.open(path, QStringLiteral("k1"));
+        QVERIFY(!writable.isReadOnly());
     }
 };
 
