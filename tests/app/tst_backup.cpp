@@ -289,6 +289,7 @@ private Q_SLOTS:
         QTest::newRow("database of another program") << "foreign";
         QTest::newRow("file gone since it was chosen") << "gone";
         QTest::newRow("bank that passes the check but does not open") << "nosyllabus";
+        QTest::newRow("bank that opens but is damaged further in") << "latedamage";
     }
     void wrongFileKeepsTheDatabase()
     {
@@ -313,6 +314,28 @@ private Q_SLOTS:
             other.open(source, kKey);
             other.exec(QStringLiteral("drop table ICOM_OUTLINE_TABLE"));
             QVERIFY(store::isProgramDatabase(source, kKey));
+        } else if (kind == QLatin1String("latedamage")) {
+            // Questions fill the last pages; the data module reads none of
+            // them when it opens, so only the check before the swap sees the damage.
+            testsupport::BankBuilder bank(f.dm->db());
+            for (int i = 1; i <= 200; ++i)
+                bank.single(testsupport::Question(9000 + i, 110, i, QString(400, QLatin1Char('x'))));
+            QCOMPARE(backUpThroughDialog(f, source), QStringLiteral("备份成功！"));
+            QByteArray bytes = readFile(source);
+            QVERIFY(bytes.size() > 20 * 4096);
+            const qsizetype spoilt = bytes.size() - 3 * 4096 + 100;
+            for (qsizetype i = spoilt; i < spoilt + 100; ++i)
+                bytes[i] = char(bytes[i] ^ 0x5a);
+            writeFile(source, bytes);
+            QVERIFY(!store::isProgramDatabase(source, kKey));
+            QTemporaryDir probeFolder;
+            writeFile(store::TDm_Sqlite::databasePath(probeFolder.path()), bytes);
+            store::TDm_Sqlite probe(probeFolder.path(), kKey);
+            try {
+                probe.open();
+            } catch (const store::DbError &e) {
+                QFAIL(qPrintable(QStringLiteral("the damage should lie past what opening reads: ") + e.message()));
+            }
         } else if (kind == QLatin1String("truncated")) {
             fillManyPages(f.dm->db());
             QCOMPARE(backUpThroughDialog(f, source), QStringLiteral("备份成功！"));

@@ -10,8 +10,10 @@
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
 #include "ui/MessageBoxSeam.h"
+#include "ui/PictureButton.h"
 #include "ui/PlainMessage.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -138,6 +140,12 @@ private Q_SLOTS:
         QTest::newRow("50: ninth row") << 50 << 49 << QPoint(10, 510);
         QTest::newRow("25: band 21-30") << 25 << 7 << QPoint(10, 140);
         QTest::newRow("55: band 51-60") << 55 << 7 << QPoint(10, 145);
+        QTest::newRow("61: band 61-70, last box") << 61 << 61 << QPoint(10, 420);
+        QTest::newRow("65: band 61-70, third row") << 65 << 13 << QPoint(10, 180);
+        QTest::newRow("70: band 61-70") << 70 << 7 << QPoint(10, 150);
+        QTest::newRow("71: band 71-80") << 71 << 7 << QPoint(10, 141);
+        QTest::newRow("75: band 71-80, third row") << 75 << 14 << QPoint(40, 180);
+        QTest::newRow("80: band 71-80, last box") << 80 << 80 << QPoint(40, 630);
         QTest::newRow("85: band 81-90") << 85 << 7 << QPoint(10, 145);
         QTest::newRow("95: band 91-100") << 95 << 7 << QPoint(10, 155);
         QTest::newRow("105: band 101-110") << 105 << 7 << QPoint(10, 145);
@@ -203,6 +211,33 @@ private Q_SLOTS:
         QCOMPARE(w->page().questions.size(), 3);
         w->close();
         QTRY_VERIFY(w.isNull()); // closing frees the window
+    }
+
+    void maximiseButtonShowsTheStateItLeadsBack()
+    {
+        for (const char *name : {"imgMax_1.png", "imgMax_2.jpg", "imgMax_3.jpg", "Max1.png", "max2.png"}) {
+            QImage img(8, 8, QImage::Format_RGB32);
+            img.fill(Qt::darkCyan);
+            QVERIFY(img.save(m_folder->path() + QStringLiteral("images/") + QLatin1String(name)));
+        }
+        // A chapter of 75: its boxes stand where the 71-80 band puts them.
+        auto w = open(75);
+        QCOMPARE(w->boxCount(), 75);
+        QCOMPARE(w->box(1)->pos(), QPoint(10, 110));
+        QCOMPARE(w->box(75)->pos(), QPoint(70, 530));
+        QEvent leave(QEvent::Leave);
+
+        QTest::mouseClick(w->imgMax, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(w->isMaximized());
+        QCoreApplication::sendEvent(w->imgMax, &leave);
+        QCOMPARE(w->imgMax->currentPicture(), QStringLiteral("max2.png")); // kept while maximised
+
+        QTest::mouseClick(w->imgMax, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!w->isMaximized());
+        QCOMPARE(w->imgMax->currentPicture(), QStringLiteral("Max1.png"));
+        QCoreApplication::sendEvent(w->imgMax, &leave);
+        QCOMPARE(w->imgMax->currentPicture(), QStringLiteral("imgMax_1.png"));
+        w->close();
     }
 
     void answersColourBoxesAndCount()
