@@ -108,6 +108,14 @@ class TestMainWindow : public QObject {
 
 private Q_SLOTS:
     void init() { ui::MessageBoxSeam::reset(); ui::MessageBoxSeam::setFadeDuration(0); }
+    // A test that failed half-way leaves no practice window and no recording to the next.
+    void cleanup()
+    {
+        ui::DesktopSeam::reset();
+        for (pages::TFrm_Problem *p : practiceWindows())
+            p->close();
+        QTRY_VERIFY(practiceWindows().isEmpty());
+    }
 
     void statusText()
     {

@@ -166,6 +166,7 @@ private Q_SLOTS:
 
         QList<ui::ShownMessageBox> seen;
         bool mainUpWhenTold = false;
+        qsizetype toldBehindTheSplash = -1;
         QElapsedTimer waited;
         {
             app::ProgramRun run;
@@ -175,6 +176,7 @@ private Q_SLOTS:
             // box has come (or long enough that it never will), then the user closes it.
             app::TFrm_Main &main = run.mainWindow();
             QObject::connect(app::frmSplash, &app::TfrmSplash::handedOver, &main, [&] {
+                toldBehindTheSplash = ui::MessageBoxSeam::shown().size();
                 auto *watch = new QTimer(&main);
                 waited.start();
                 QObject::connect(watch, &QTimer::timeout, &main, [&, watch] {
@@ -190,6 +192,7 @@ private Q_SLOTS:
             });
             QTRY_VERIFY_WITH_TIMEOUT(!app::frmSplash, 20000);
         }
+        QCOMPARE(toldBehindTheSplash, 0);
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].kind, ui::BoxKind::Error);
         QVERIFY2(seen[0].text.startsWith(told) && seen[0].text.contains(QDir::toNativeSeparators(folder.databasePath())),

@@ -213,7 +213,7 @@ private Q_SLOTS:
         QTRY_VERIFY(w.isNull()); // closing frees the window
     }
 
-    void maximiseButtonShowsTheStateItLeadsBack()
+    void maximisePictureAndLongChapterBoxes()
     {
         for (const char *name : {"imgMax_1.png", "imgMax_2.jpg", "imgMax_3.jpg", "Max1.png", "max2.png"}) {
             QImage img(8, 8, QImage::Format_RGB32);
