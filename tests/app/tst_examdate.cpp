@@ -55,6 +55,13 @@ struct Fixture {
     }
 };
 
+// Shows the dialog as the program does (its show fills it in).
+bool showDialog(TFrm_SetDate &dialog)
+{
+    dialog.show();
+    return QTest::qWaitForWindowExposed(&dialog);
+}
+
 } // namespace
 
 class TestExamDate : public QObject {
@@ -132,11 +139,13 @@ private Q_SLOTS:
         base::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
         QLabel countdown(QStringLiteral("0"));
         TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
-        dialog.FormShow();
+        QVERIFY(showDialog(dialog));
         QCOMPARE(dialog.Dk_SetDate->date(), QDate(2026, 12, 18));
+        QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
 
         saveExamDate(f.dm->db(), QDate(2027, 5, 22));
-        dialog.FormShow();
+        QVERIFY(showDialog(dialog));
         QCOMPARE(dialog.Dk_SetDate->date(), QDate(2027, 5, 22));
     }
 
@@ -158,7 +167,7 @@ private Q_SLOTS:
         base::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
         QLabel countdown(QStringLiteral("42"));
         TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
-        dialog.FormShow();
+        QVERIFY(showDialog(dialog));
         dialog.Dk_SetDate->setDate(chosen);
         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
 
@@ -215,7 +224,7 @@ private Q_SLOTS:
         Fixture f;
         QLabel countdown(QStringLiteral("0"));
         TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
-        dialog.FormShow();
+        QVERIFY(showDialog(dialog));
         dialog.Dk_SetDate->setDate(QDate(2030, 1, 1));
         QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -230,9 +239,10 @@ private Q_SLOTS:
         f.dm->db().exec(QStringLiteral("drop table TBL_SETDATE"));
         QLabel countdown(QStringLiteral("0"));
         TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
-        dialog.FormShow();
+        QVERIFY(showDialog(dialog));
         ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
-        dialog.btnOKClick();
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
         QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
         QCOMPARE(ui::MessageBoxSeam::lastShown().kind, ui::BoxKind::Error);
         QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
