@@ -314,7 +314,6 @@ void TFrm_Main::CRDBGrid1DblClick()
     chapter.levelType = CRDBGrid1->item(r, 0)->data(Qt::UserRole + 1).toInt();
     chapter.problemCount = CRDBGrid1->item(r, 2)->text().toInt();
     chapter.title = CurrentChapterTitle;
-    Q_EMIT chapterOpened(chapter.treeId, chapter.levelType, chapter.title);
     if (!m_dm || !m_dm->isOpen())
         return;
     // Each practice window keeps its own chapter; the newest is the current one.

@@ -117,7 +117,6 @@ public:
     void imgCloseClick();
     void ClearCollectionPage();
     void openWebLink(const QString &url);
-    // Tests keep web links from reaching the desktop's browser.
 
     // Fills the two trees from the data module (after start and after a restore).
     void reloadTrees();
@@ -129,8 +128,6 @@ public:
 
 Q_SIGNALS:
     void closed();
-    // A chapter row was double-clicked: the practice window opens on it.
-    void chapterOpened(qint64 treeId, int levelType, const QString &title);
 
 protected:
     void showEvent(QShowEvent *event) override;

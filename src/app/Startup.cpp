@@ -72,6 +72,59 @@ void putBackKeptDatabase(const QString &database)
     }
 }
 
+ProgramRun::ProgramRun()
+{
+    g_created.clear();
+    frmSplash = new TfrmSplash;
+    g_created << QStringLiteral("TfrmSplash");
+    QObject::connect(frmSplash, &QObject::destroyed, QCoreApplication::instance(), &QCoreApplication::quit);
+
+    m_main = std::make_unique<TFrm_Main>();
+    Frm_Main = m_main.get();
+    g_created << QStringLiteral("TFrm_Main");
+    frmSplash->setMainWindow(m_main.get());
+
+    // A restore cut short by a crash could leave the database under the name
+    // of its kept copy only (earlier versions swapped the files in two
+    // steps). Put back first: an installed copy would otherwise fill the
+    // empty place with the template and the user's data would stay aside.
+    putBackKeptDatabase(store::TDm_Sqlite::databasePath(base::ProgramFolder::dataPath()));
+    m_openError = base::ProgramFolder::prepareDataFolder();
+    logFolderMode();
+    m_dm = std::make_unique<store::TDm_Sqlite>(base::ProgramFolder::dataPath(), base::Settings::databaseKey());
+    store::Dm_Sqlite = m_dm.get();
+    g_created << QStringLiteral("TDm_Sqlite");
+    if (m_openError.isEmpty()) {
+        try {
+            m_dm->open();
+            if (m_dm->db().isReadOnly())
+                m_openError = QStringLiteral("数据库文件为只读，练习记录、收藏和笔记将无法保存：%1")
+                                  .arg(QDir::toNativeSeparators(m_dm->path()));
+        } catch (const store::DbError &e) {
+            m_openError = e.message();
+        }
+    }
+    m_main->setDataModule(m_dm.get());
+
+    if (!m_openError.isEmpty()) {
+        // Told once the main window is up, so the box is not lost behind the splash.
+        const QString openError = m_openError;
+        QObject::connect(frmSplash, &TfrmSplash::handedOver, m_main.get(), [openError] {
+            QTimer::singleShot(300, [openError] { reportStartupError(openError); });
+        });
+    }
+
+    frmSplash->show();
+}
+
+ProgramRun::~ProgramRun()
+{
+    // A splash still up would hand over to a window that is gone.
+    delete frmSplash;
+    if (store::Dm_Sqlite == m_dm.get())
+        store::Dm_Sqlite = nullptr;
+}
+
 int runProgram(int argc, char *argv[])
 {
     if (!CheckSingleInstance())
@@ -86,49 +139,8 @@ int runProgram(int argc, char *argv[])
     // The program ends when the splash, its first window, is closed.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    g_created.clear();
-    frmSplash = new TfrmSplash;
-    g_created << QStringLiteral("TfrmSplash");
-    QObject::connect(frmSplash, &QObject::destroyed, &application, &QCoreApplication::quit);
-
-    auto main = std::make_unique<TFrm_Main>();
-    Frm_Main = main.get();
-    g_created << QStringLiteral("TFrm_Main");
-    frmSplash->setMainWindow(main.get());
-
-    // A restore cut short by a crash could leave the database under the name
-    // of its kept copy only (earlier versions swapped the files in two
-    // steps). Put back first: an installed copy would otherwise fill the
-    // empty place with the template and the user's data would stay aside.
-    putBackKeptDatabase(store::TDm_Sqlite::databasePath(base::ProgramFolder::dataPath()));
-    QString openError = base::ProgramFolder::prepareDataFolder();
-    logFolderMode();
-    auto dm = std::make_unique<store::TDm_Sqlite>(base::ProgramFolder::dataPath(), base::Settings::databaseKey());
-    store::Dm_Sqlite = dm.get();
-    g_created << QStringLiteral("TDm_Sqlite");
-    if (openError.isEmpty()) {
-        try {
-            dm->open();
-            if (dm->db().isReadOnly())
-                openError = QStringLiteral("数据库文件为只读，练习记录、收藏和笔记将无法保存：%1")
-                                .arg(QDir::toNativeSeparators(dm->path()));
-        } catch (const store::DbError &e) {
-            openError = e.message();
-        }
-    }
-    main->setDataModule(dm.get());
-
-    if (!openError.isEmpty()) {
-        // Told once the main window is up, so the box is not lost behind the splash.
-        QObject::connect(frmSplash, &TfrmSplash::handedOver, main.get(), [openError] {
-            QTimer::singleShot(300, [openError] { reportStartupError(openError); });
-        });
-    }
-
-    frmSplash->show();
-    const int rc = QApplication::exec();
-    store::Dm_Sqlite = nullptr;
-    return rc;
+    ProgramRun run;
+    return QApplication::exec();
 }
 
 } // namespace app

@@ -3,11 +3,42 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+namespace store {
+class TDm_Sqlite;
+}
+
 namespace app {
 
-// The whole life of the program: single instance, title, the long-lived
-// windows in their fixed order, the splash, then the main window.
+class TFrm_Main;
+
+// The whole life of the program: single instance, title, then a ProgramRun
+// in the application's event loop.
 int runProgram(int argc, char *argv[]);
+
+// One run of the program once the application object exists: the long-lived
+// windows and the data module in their fixed order, the database opened (or
+// why it did not open kept, to be told once the main window is up), and the
+// splash shown. The splash hands over to the main window; closing it ends
+// the application's event loop.
+class ProgramRun {
+public:
+    ProgramRun();
+    ~ProgramRun();
+    ProgramRun(const ProgramRun &) = delete;
+    ProgramRun &operator=(const ProgramRun &) = delete;
+
+    TFrm_Main &mainWindow() { return *m_main; }
+    store::TDm_Sqlite &dataModule() { return *m_dm; }
+    // Why the database did not open; empty when it did.
+    const QString &openError() const { return m_openError; }
+
+private:
+    std::unique_ptr<TFrm_Main> m_main;
+    std::unique_ptr<store::TDm_Sqlite> m_dm;
+    QString m_openError;
+};
 
 // The windows and modules start-up created, in order (for diagnostics and tests).
 const QStringList &creationOrder();

@@ -220,7 +220,6 @@ void CollectionArea::wb2BeforeNavigate2(const QString &url)
         return;
     if (!cmd.valid) {
         qCWarning(lcCollections) << "malformed page command ignored:" << url;
-        Q_EMIT commandHandled(url);
         return;
     }
     switch (cmd.kind) {
@@ -236,11 +235,9 @@ void CollectionArea::wb2BeforeNavigate2(const QString &url)
         }
         m_favouritePending = true;
         QPointer<CollectionArea> self(this);
-        ToggleFavourite(*db, *m_browser, cmd.id, *m_pageChapter, m_tree->window(), [self, url] {
-            if (!self)
-                return;
-            self->m_favouritePending = false;
-            Q_EMIT self->commandHandled(url);
+        ToggleFavourite(*db, *m_browser, cmd.id, *m_pageChapter, m_tree->window(), [self] {
+            if (self)
+                self->m_favouritePending = false;
         });
         return;
     }
@@ -257,7 +254,6 @@ void CollectionArea::wb2BeforeNavigate2(const QString &url)
     default:
         break;
     }
-    Q_EMIT commandHandled(url);
 }
 
 void CollectionArea::openNotes(qint64 levelId)

@@ -95,10 +95,6 @@ public:
     QTreeWidget *tree() const;
     pages::PageView *browser() const;
 
-Q_SIGNALS:
-    // A command finished its work on the page.
-    void commandHandled(const QString &url);
-
 private:
     // Where the search entry shows the search dialog. Without one set, the
     // entry goes on to show the results of the last search.

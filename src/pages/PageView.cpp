@@ -316,7 +316,6 @@ PageView::PageView(QWidget *parent) : QWebEngineView(parent), m_page(new Page(th
     // Back, reload and the like would only lose the page's answers.
     setContextMenuPolicy(Qt::NoContextMenu);
     connect(m_page, &Page::commandRequested, this, &PageView::commandRequested);
-    connect(m_page, &Page::pageReady, this, &PageView::pageReady);
 }
 
 PageView::~PageView() = default;

@@ -4,8 +4,8 @@
 // QWebEnginePage) per browser control, wrapped in a PageView widget.
 //
 // - WritePage / WriteExamPage compose the page text and load it from memory.
-//   Loading is asynchronous: pageReady(ok) tells when the page is there, and
-//   waitForLoad() runs a local event loop for callers that must block.
+//   Loading is asynchronous: the page's pageReady(ok) tells when it is there,
+//   and waitForLoad() runs a local event loop for callers that must block.
 // - Command addresses the page navigates to (favourite, feedback, notes,
 //   statistics, exam answer) are refused, so the page and its DOM stay, and
 //   reported through commandRequested(url) once control is back in the
@@ -152,14 +152,13 @@ public:
 
 Q_SIGNALS:
     void commandRequested(const QString &url);
-    void pageReady(bool ok);
 
 private:
     Page *m_page;
 };
 
 // Loads PageHead (program folder of base::ProgramFolder) + body wrapper +
-// body into the view. Returns at once; see PageView::pageReady.
+// body into the view. Returns at once; see Page::pageReady.
 void WritePage(PageView &view, const QString &body);
 // The same with the exam head.
 void WriteExamPage(PageView &view, const QString &body);

@@ -310,7 +310,6 @@ void TFrm_Problem::wb1BeforeNavigate2(const QString &url)
         return;
     if (!cmd.valid) {
         qCWarning(lcPages) << "malformed page command ignored:" << url;
-        Q_EMIT commandHandled(url);
         return;
     }
     switch (cmd.kind) {
@@ -331,28 +330,23 @@ void TFrm_Problem::wb1BeforeNavigate2(const QString &url)
     default:
         break;
     }
-    Q_EMIT commandHandled(url);
 }
 
 void TFrm_Problem::toggleFavourite(qint64 levelId, const QString &url)
 {
     if (m_favouritePending) {
         qCInfo(lcPages) << "favourite command ignored, the last one is still at work:" << url;
-        Q_EMIT commandHandled(url);
+        return;
+    }
+    if (!m_actions.toggleFavourite) {
+        qCWarning(lcPages) << "favourite command without a collection to keep it:" << url;
         return;
     }
     QPointer<TFrm_Problem> self(this);
-    auto done = [self, url] {
-        if (!self)
-            return;
-        self->m_favouritePending = false;
-        Q_EMIT self->commandHandled(url);
+    auto done = [self] {
+        if (self)
+            self->m_favouritePending = false;
     };
-    if (!m_actions.toggleFavourite) {
-        qCWarning(lcPages) << "favourite command without a collection to keep it:" << url;
-        done();
-        return;
-    }
     m_favouritePending = true;
     m_actions.toggleFavourite(m_db, *wb1, levelId, context(), this, done);
 }
@@ -409,7 +403,6 @@ void TFrm_Problem::recordVerdict(int code, qint64 levelId, const QString &url)
                                  }
                                  self->updateCounters();
                              }
-                             Q_EMIT self->commandHandled(url);
                          });
 }
 

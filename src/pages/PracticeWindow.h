@@ -101,10 +101,6 @@ public:
     // A command address from the page; also the entry for tests.
     void wb1BeforeNavigate2(const QString &url);
 
-Q_SIGNALS:
-    // A command finished its work on the page (tests wait for it).
-    void commandHandled(const QString &url);
-
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -294,6 +294,7 @@ private Q_SLOTS:
         QTest::newRow("plain SQLite file") << "plain";
         QTest::newRow("tree table of other columns") << "columns";
         QTest::newRow("folder of that name") << "folder";
+        QTest::newRow("bank that opens but is damaged further in") << "latedamage";
     }
     void wrongFileKeepsTheDatabase()
     {
@@ -332,6 +333,28 @@ private Q_SLOTS:
             other.exec(QStringLiteral("create table ICOM_QUESTION_TREE_TABLE (ID INTEGER, NAME TEXT)"));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(source));
+        } else if (kind == QLatin1String("latedamage")) {
+            // Questions fill the last pages; the data module reads none of
+            // them when it opens, so only the check before the swap sees the damage.
+            testsupport::BankBuilder bank(f.dm->db());
+            for (int i = 1; i <= 200; ++i)
+                bank.single(testsupport::Question(9000 + i, 110, i, QString(400, QLatin1Char('x'))));
+            QCOMPARE(backUpThroughDialog(f, source), QStringLiteral("备份成功！"));
+            QByteArray bytes = readFile(source);
+            QVERIFY(bytes.size() > 20 * 4096);
+            const qsizetype spoilt = bytes.size() - 3 * 4096 + 100;
+            for (qsizetype i = spoilt; i < spoilt + 100; ++i)
+                bytes[i] = char(bytes[i] ^ 0x5a);
+            writeFile(source, bytes);
+            QVERIFY(!store::isProgramDatabase(source, kKey));
+            QTemporaryDir probeFolder;
+            writeFile(store::TDm_Sqlite::databasePath(probeFolder.path()), bytes);
+            store::TDm_Sqlite probe(probeFolder.path(), kKey);
+            try {
+                probe.open();
+            } catch (const store::DbError &e) {
+                QFAIL(qPrintable(QStringLiteral("the damage should lie past what opening reads: ") + e.message()));
+            }
         } else if (kind == QLatin1String("truncated")) {
             fillManyPages(f.dm->db());
             QCOMPARE(backUpThroughDialog(f, source), QStringLiteral("备份成功！"));

@@ -370,7 +370,6 @@ private Q_SLOTS:
         f.main.dxDBTreeView3->setCurrentItem(findNode(f.main.dxDBTreeView3, 100));
 
         // A real click on the button, through the page's own script.
-        QSignalSpy handled(&f.area(), &collections::CollectionArea::commandHandled);
         f.main.raise();
         f.main.activateWindow();
         QWidget *input = f.main.wb2->focusProxy();
@@ -379,13 +378,12 @@ private Q_SLOTS:
         QVERIFY(button.x() >= 0);
         // Each click toggles, so the next try waits until the last one is
         // surely lost (the first clicks may land before the view takes input).
-        for (int tries = 0; tries < 10 && handled.isEmpty(); ++tries) {
+        const auto told = [] { return !ui::PlainMessageSeam::shown().isEmpty(); };
+        for (int tries = 0; tries < 10 && !told(); ++tries) {
             QTest::mouseClick(input, Qt::LeftButton, {}, button);
-            if (QTest::qWaitFor([&] { return !handled.isEmpty(); }, 2000))
+            if (QTest::qWaitFor(told, 2000))
                 break;
         }
-        QCOMPARE(handled.size(), 1);
-        QCOMPARE(handled.at(0).at(0).toString(), u8("http://ctfk1001/"));
         QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{u8("取消收藏成功！")});
         QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*f.main.wb2, u8("scbt_1001")), u8("收藏本题"), kWait);
         // The store is pruned up to the top; the question stays on the page
@@ -396,7 +394,7 @@ private Q_SLOTS:
 
         // Added back from the same page: filed under the page's chapter.
         f.area().wb2BeforeNavigate2(u8("http://ctfk1001/"));
-        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(ui::PlainMessageSeam::shown().size(), 2, kWait);
         QCOMPARE(ui::PlainMessageSeam::shown().last(), u8("收藏成功"));
         QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*f.main.wb2, u8("scbt_1001")), u8("取消收藏"), kWait);
         QCOMPARE(scalar(f.db(), u8("select count(*) from tbl_collect where FUNCTION_TYPE=1 and LEVEL_ID=1001 and "
@@ -406,7 +404,7 @@ private Q_SLOTS:
 
         // Opened again after a removal, the chapter is gone from the tree.
         f.area().wb2BeforeNavigate2(u8("http://ctfk1001/"));
-        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 3, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(ui::PlainMessageSeam::shown().size(), 3, kWait);
         ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         clickEntry(f.main, 1);
         QCOMPARE(f.main.dxDBTreeView3->topLevelItemCount(), 0);
@@ -429,23 +427,23 @@ private Q_SLOTS:
 
         // Two quick clicks on 收藏本题: the second comes while the first is
         // still reading the button's label.
-        QSignalSpy handled(&f.area(), &collections::CollectionArea::commandHandled);
         const QPoint button = centreOf(*f.main.wb2, u8("scbt_1001"));
         QVERIFY(button.x() >= 0);
         QWidget *input = f.main.wb2->focusProxy();
+        testsupport::LogLines log({u8("zhitu.collections")});
         QTest::mouseClick(input, Qt::LeftButton, {}, button);
         QTest::mouseClick(input, Qt::LeftButton, {}, button);
-        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(u8("favourite command ignored, the last one is still at work")), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(ui::PlainMessageSeam::shown(), QList<QString>{u8("收藏成功")}, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*f.main.wb2, u8("scbt_1001")), u8("取消收藏"), kWait);
         QTest::qWait(500); // nothing more arrives
-        QCOMPARE(handled.size(), 2);
         const QString favourites = u8("select count(*) from tbl_collect where FUNCTION_TYPE=1 and LEVEL_ID=1001");
         QCOMPARE(testsupport::scalar(f.db(), favourites), 1);
-        QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{u8("收藏成功")});
-        QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*f.main.wb2, u8("scbt_1001")), u8("取消收藏"), kWait);
+        QCOMPARE(ui::PlainMessageSeam::shown().size(), 1);
 
         // Once it is done, the next click acts again.
         f.area().wb2BeforeNavigate2(u8("http://ctfk1001/"));
-        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 3, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(ui::PlainMessageSeam::shown().size(), 2, kWait);
         QCOMPARE(testsupport::scalar(f.db(), favourites), 0);
         QCOMPARE(ui::PlainMessageSeam::shown().last(), u8("取消收藏成功！"));
     }
@@ -568,14 +566,18 @@ private Q_SLOTS:
         });
         clickEntry(f.main, 1);
         QVERIFY(f.showChapter(111));
-        QSignalSpy handled(&f.area(), &collections::CollectionArea::commandHandled);
         // The collection browser knows no statistics command; a malformed
-        // command changes nothing.
+        // command changes nothing and is logged.
+        const QString page = attributeOf(*f.main.wb2, u8("scbt_1001"));
+        testsupport::LogLines log;
         f.area().wb2BeforeNavigate2(u8("http://stat1_1001/"));
-        QCOMPARE(handled.size(), 0);
         f.area().wb2BeforeNavigate2(u8("http://note12x/"));
+        QVERIFY2(log.contains(u8("malformed page command ignored: \"http://note12x/\"")), qPrintable(log.text()));
+        QVERIFY2(!log.contains(u8("stat1_1001")), qPrintable(log.text()));
         QCOMPARE(f.main.Error_Problem_Id, QString());
         QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
+        QCOMPARE(attributeOf(*f.main.wb2, u8("scbt_1001")), page);
     }
 };
 

@@ -55,6 +55,13 @@ struct Fixture {
     }
 };
 
+// Shows the dialog as the program does (its show fills it in).
+bool showDialog(TFrm_SetDate &dialog)
+{
+    dialog.show();
+    return QTest::qWaitForWindowExposed(&dialog);
+}
+
 } // namespace
 
 class TestExamDate : public QObject {
@@ -101,17 +108,44 @@ private Q_SLOTS:
         QCOMPARE(loadExamDate(f.dm->db()), QDate(2027, 5, 22));
     }
 
+    void storedDateShowsWhenTheMainWindowOpens_data()
+    {
+        QTest::addColumn<QString>("stored"); // KAOSDATE as the file holds it; empty: no row
+        QTest::addColumn<QString>("shown");
+        // Now is the 18th of December 2026, 15:00.
+        QTest::newRow("none stored: counts from now") << "" << "0";
+        QTest::newRow("a week ahead") << "2026-12-25 00:00:00" << "6";
+        QTest::newRow("into the next year") << "2027-05-22 00:00:00" << "154";
+        QTest::newRow("passed") << "2026-12-01 00:00:00" << "-17";
+    }
+    void storedDateShowsWhenTheMainWindowOpens()
+    {
+        QFETCH(QString, stored);
+        Fixture f;
+        if (!stored.isEmpty())
+            f.dm->db().prepare(QStringLiteral("insert into TBL_SETDATE values (1, ?)")).bind(1, stored).run();
+        base::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
+        TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        main.Timer2.stop();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QTEST(main.lbl_showDate->text(), "shown");
+    }
+
     void dialogOpensOnStoredDateOrToday()
     {
         Fixture f;
         base::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
         QLabel countdown(QStringLiteral("0"));
         TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
-        dialog.FormShow();
+        QVERIFY(showDialog(dialog));
         QCOMPARE(dialog.Dk_SetDate->date(), QDate(2026, 12, 18));
+        QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
 
         saveExamDate(f.dm->db(), QDate(2027, 5, 22));
-        dialog.FormShow();
+        QVERIFY(showDialog(dialog));
         QCOMPARE(dialog.Dk_SetDate->date(), QDate(2027, 5, 22));
     }
 
@@ -133,7 +167,7 @@ private Q_SLOTS:
         base::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
         QLabel countdown(QStringLiteral("42"));
         TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
-        dialog.FormShow();
+        QVERIFY(showDialog(dialog));
         dialog.Dk_SetDate->setDate(chosen);
         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
 
@@ -190,7 +224,7 @@ private Q_SLOTS:
         Fixture f;
         QLabel countdown(QStringLiteral("0"));
         TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
-        dialog.FormShow();
+        QVERIFY(showDialog(dialog));
         dialog.Dk_SetDate->setDate(QDate(2030, 1, 1));
         QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -205,9 +239,10 @@ private Q_SLOTS:
         f.dm->db().exec(QStringLiteral("drop table TBL_SETDATE"));
         QLabel countdown(QStringLiteral("0"));
         TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
-        dialog.FormShow();
+        QVERIFY(showDialog(dialog));
         ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
-        dialog.btnOKClick();
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
         QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
         QCOMPARE(ui::MessageBoxSeam::lastShown().kind, ui::BoxKind::Error);
         QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
@@ -255,7 +290,7 @@ private Q_SLOTS:
             dialog->Dk_SetDate->setDate(QDate(2027, 1, 17));
             dialog->btnOKClick();
         });
-        Q_EMIT main.Label2->clicked();
+        QTest::mouseClick(main.Label2, Qt::LeftButton, {}, QPoint(3, 3));
         QCOMPARE(opened, QStringLiteral("TFrm_SetDate"));
         QCOMPARE(main.lbl_showDate->text(), QStringLiteral("29"));
         QCOMPARE(loadExamDate(f.dm->db()), QDate(2027, 1, 17));

@@ -16,7 +16,9 @@
 #include "ui/PictureButton.h"
 #include "ui/TreeFill.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTimeZone>
@@ -49,7 +51,7 @@ void fillFixture(store::Database &db)
         .node(121, 120, "单选二", 1, 1);
     // Chapter 111 numbered 1..40 with a gap: the count is the largest number.
     for (int code : {1, 2, 3, 40})
-        bank.single(Question(1000 + code, 111, code, "q"));
+        bank.single(Question(1000 + code, 111, code, QStringLiteral("第%1题的题干").arg(code)));
     bank.single(Question(2001, 121, 7, "q"));
     // Kind 6: group rows do not count.
     bank.freeText(Question(3000, 114, 9).group())
@@ -61,6 +63,35 @@ void fillFixture(store::Database &db)
         .outline(2, 1, "总论")
         .outline(3, 2, "药效学")
         .outlineText(3, "<p>药物作用</p>");
+}
+
+// The practice windows on screen.
+QList<pages::TFrm_Problem *> practiceWindows()
+{
+    QList<pages::TFrm_Problem *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<pages::TFrm_Problem *>(w); p && p->isVisible())
+            found << p;
+    return found;
+}
+
+// Double-clicks the title cell of chapter row `row` as the user does and
+// returns the practice window that opened (null when none did).
+QPointer<pages::TFrm_Problem> doubleClickChapter(TFrm_Main &main, int row)
+{
+    const QList<pages::TFrm_Problem *> before = practiceWindows();
+    const QRect cell = main.CRDBGrid1->visualItemRect(main.CRDBGrid1->item(row, 1));
+    // (The press of the second click comes as the double-click event.)
+    QTest::mouseClick(main.CRDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(main.CRDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    QPointer<pages::TFrm_Problem> opened;
+    const bool found = QTest::qWaitFor([&] {
+        for (pages::TFrm_Problem *p : practiceWindows())
+            if (!before.contains(p))
+                opened = p;
+        return !opened.isNull();
+    }, 5000);
+    return found ? opened : nullptr;
 }
 
 void writePicture(const QString &folder, const QString &name, QColor colour)
@@ -77,6 +108,14 @@ class TestMainWindow : public QObject {
 
 private Q_SLOTS:
     void init() { ui::MessageBoxSeam::reset(); ui::MessageBoxSeam::setFadeDuration(0); }
+    // A test that failed half-way leaves no practice window and no recording to the next.
+    void cleanup()
+    {
+        ui::DesktopSeam::reset();
+        for (pages::TFrm_Problem *p : practiceWindows())
+            p->close();
+        QTRY_VERIFY(practiceWindows().isEmpty());
+    }
 
     void statusText()
     {
@@ -259,14 +298,31 @@ private Q_SLOTS:
         main.Img_KaoSTKClick();
         QVERIFY(main.wb2->browserPage()->pageText().endsWith(pages::BodyOpen() + pages::BodyClose()));
 
-        // Double click opens the current chapter and remembers its title.
-        QSignalSpy opened(&main, &TFrm_Main::chapterOpened);
-        main.CRDBGrid1->selectRow(2);
-        main.CRDBGrid1DblClick();
-        QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened[0][0].toLongLong(), 111);
-        QCOMPARE(opened[0][1].toInt(), 1);
-        QCOMPARE(main.CurrentChapterTitle, QStringLiteral("第九章 单选"));
+        // A double click on a chapter opens its practice window: its title,
+        // its questions on the page and a box for each number up to the count.
+        {
+            QPointer<pages::TFrm_Problem> practice = doubleClickChapter(main, 2);
+            QVERIFY(practice);
+            QCOMPARE(main.CurrentChapterTitle, QStringLiteral("第九章 单选"));
+            QCOMPARE(practice->windowTitle(), QStringLiteral("第九章 单选"));
+            QCOMPARE(practice->Lbl_Title->text(), QStringLiteral("第九章 单选"));
+            QCOMPARE(practice->StatusPanel1->text(), main.StatusPanel1->text());
+            QCOMPARE(practice->chapter().treeId, 111);
+            QVERIFY(practice->page().rendered);
+            QList<qint64> shownIds;
+            for (const pages::PageQuestion &q : practice->page().questions)
+                shownIds << q.levelId;
+            QCOMPARE(shownIds, (QList<qint64>{1001, 1002, 1003, 1040}));
+            QVERIFY(pages::waitForLoad(*practice->wb1, 20000));
+            const QString written = practice->wb1->browserPage()->pageText();
+            for (int code : {1, 2, 3, 40})
+                QVERIFY2(written.contains(QStringLiteral("第%1题的题干").arg(code)), qPrintable(written.left(300)));
+            QCOMPARE(practice->boxCount(), 40);
+            QCOMPARE(practice->box(40)->pos(), QPoint(100, 350)); // seventh row, the rows 40 apart
+            QCOMPARE(practice->LblTotal->text(), QStringLiteral("共    计：40题"));
+            practice->close();
+            QTRY_VERIFY(practice.isNull());
+        }
 
         // Away from home the window maximises; going home restores it.
         main.imgMaxClick();
@@ -444,14 +500,8 @@ private Q_SLOTS:
         main.Timer2.stop();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QTest::mouseClick(main.Img_KaoSTK, Qt::LeftButton, {}, QPoint(5, 5));
-        // A double click on a chapter opens its practice window.
-        const QPointer<pages::TFrm_Problem> before = pages::Frm_Problem;
-        const QRect cell = main.CRDBGrid1->visualItemRect(main.CRDBGrid1->item(0, 1));
-        // (The press of the second click comes as the double-click event.)
-        QTest::mouseClick(main.CRDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
-        QTest::mouseDClick(main.CRDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
-        QTRY_VERIFY(pages::Frm_Problem && pages::Frm_Problem != before);
-        QPointer<pages::TFrm_Problem> practice = pages::Frm_Problem.data();
+        QPointer<pages::TFrm_Problem> practice = doubleClickChapter(main, 0);
+        QVERIFY(practice);
         QVERIFY(QTest::qWaitForWindowExposed(practice.data()));
         QWidget hidden; // a window not on screen stays off it
 
@@ -485,11 +535,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QCOMPARE(main.StatusPanel1->text(), bankSizeStatusText(0));
         QCOMPARE(main.Label1->text(), QString());
-        // A tree with no nodes and a grid with no rows: nothing happens.
-        QSignalSpy opened(&main, &TFrm_Main::chapterOpened);
-        main.Img_KaoSTKClick();
-        main.CRDBGrid1DblClick();
-        QCOMPARE(opened.size(), 0);
+        // A tree with no nodes and a grid with no rows: no practice window opens.
+        QTest::mouseClick(main.Img_KaoSTK, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(main.CRDBGrid1->rowCount(), 0);
+        QTest::mouseDClick(main.CRDBGrid1->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        main.CRDBGrid1DblClick(); // the handler's own guard, should the signal come without a row
+        QTest::qWait(50);
+        QVERIFY(practiceWindows().isEmpty());
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 0);
     }
 };
 

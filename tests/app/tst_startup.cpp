@@ -1,12 +1,17 @@
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
+#include "app/Startup.h"
 #include "base/Log.h"
 #include "base/ProgramFolder.h"
+#include "store/Database.h"
+#include "store/DmSqlite.h"
 #include "support/PageTestMain.h"
 #include "support/TestSupport.h"
+#include "ui/MessageBoxSeam.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -136,6 +141,70 @@ private Q_SLOTS:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString logged = QString::fromUtf8(log.readAll());
         QVERIFY2(logged.contains(QStringLiteral("数据库文件缺失，已放回数据还原前保留的副本：") + database), qPrintable(logged));
+    }
+
+    void databaseThatDoesNotOpenIsToldOnceTheMainWindowIsUp_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("told"); // how the box's text begins
+        QTest::newRow("missing") << "missing" << QStringLiteral("数据库文件不存在：");
+        QTest::newRow("keyed otherwise") << "otherkey"
+                                         << QStringLiteral("数据库文件无法以当前密钥打开（密钥错误或文件已损坏）：");
+    }
+    void databaseThatDoesNotOpenIsToldOnceTheMainWindowIsUp()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, told);
+        testsupport::TempProgramFolder folder;
+        if (database == QLatin1String("otherkey")) {
+            store::Database db;
+            testsupport::createDatabase(db, folder.databasePath(), QStringLiteral("another-key"));
+        }
+        ui::MessageBoxSeam::reset();
+        ui::MessageBoxSeam::setFadeDuration(0);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+
+        QList<ui::ShownMessageBox> seen;
+        bool mainUpWhenTold = false;
+        qsizetype toldBehindTheSplash = -1;
+        QElapsedTimer waited;
+        {
+            app::ProgramRun run;
+            QCOMPARE(app::creationOrder(), (QStringList{"TfrmSplash", "TFrm_Main", "TDm_Sqlite"}));
+            QVERIFY(!run.dataModule().isOpen());
+            // Once the splash has handed over, the main window runs until the
+            // box has come (or long enough that it never will), then the user closes it.
+            app::TFrm_Main &main = run.mainWindow();
+            QObject::connect(app::frmSplash, &app::TfrmSplash::handedOver, &main, [&] {
+                toldBehindTheSplash = ui::MessageBoxSeam::shown().size();
+                auto *watch = new QTimer(&main);
+                waited.start();
+                QObject::connect(watch, &QTimer::timeout, &main, [&, watch] {
+                    if (ui::MessageBoxSeam::shown().isEmpty() && waited.elapsed() < 5000)
+                        return;
+                    watch->stop();
+                    seen = ui::MessageBoxSeam::shown();
+                    mainUpWhenTold = main.isVisible();
+                    main.Timer2.stop();
+                    main.close();
+                });
+                watch->start(50);
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(!app::frmSplash, 20000);
+        }
+        QCOMPARE(toldBehindTheSplash, 0);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].kind, ui::BoxKind::Error);
+        QVERIFY2(seen[0].text.startsWith(told) && seen[0].text.contains(QDir::toNativeSeparators(folder.databasePath())),
+                 qPrintable(seen[0].text));
+        QVERIFY(mainUpWhenTold);
+        QCOMPARE(ui::MessageBoxSeam::pendingAnswers(), 0);
+
+        QFile log(base::logFilePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains(QStringLiteral("  ") + seen[0].text + QStringLiteral("\r\n")), qPrintable(logged));
+        ui::MessageBoxSeam::reset();
     }
 
     void captionsAreTheWindowsOwn()

@@ -497,7 +497,6 @@ private Q_SLOTS:
         });
         guard.start(4 * kWait);
 
-        QSignalSpy handled(practice.data(), &pages::TFrm_Problem::commandHandled);
         practice->wb1BeforeNavigate2(QStringLiteral("http://note501/")); // returns once the notes window closed
         guard.stop();
 
@@ -510,7 +509,6 @@ private Q_SLOTS:
         QCOMPARE(seen.memoAtStart, QString());
         QCOMPARE(seen.message, QStringLiteral("笔记保存成功！"));
         QVERIFY(seen.openAfterSave);
-        QCOMPARE(handled.size(), 1);
         QCOMPARE(noteRows(501), QStringLiteral("1|111|answer B"));
         QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*practice->wb1, QStringLiteral("notes_501")), QStringLiteral("查看笔记"), kWait);
         practice->close();

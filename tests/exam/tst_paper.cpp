@@ -60,7 +60,7 @@ void fillBank(Database &db, const BankShape &shape)
                         .subject(7),
                     lettered(singleId(i), "ABC"), "B");
     auto shared = [](qint64 id, qint64 code, const QString &stem) {
-        return Question(id, 18, code, stem).explain("e").config(105).subject(7).letters(5);
+        return Question(id, 18, code, stem).explain(QStringLiteral("e %1").arg(id)).config(105).subject(7).letters(5);
     };
     for (int g = 0; g < shape.sharedOption.size(); ++g) {
         const qint64 id = groupId(8, g);
@@ -72,7 +72,11 @@ void fillBank(Database &db, const BankShape &shape)
     }
     auto caseGroups = [&](int kind, const QVariant &rowKind, const QList<int> &sizes, const QString &right) {
         auto row = [&](qint64 id, qint64 code, const QString &stem) {
-            return Question(id, 13, code, stem).explain("e").config(103).subject(7).rowKind(rowKind);
+            return Question(id, 13, code, stem)
+                .explain(QStringLiteral("e %1").arg(id))
+                .config(103)
+                .subject(7)
+                .rowKind(rowKind);
         };
         for (int g = 0; g < sizes.size(); ++g) {
             const qint64 id = groupId(kind, g);
@@ -97,18 +101,17 @@ struct PaperRow {
     QString serino;
     QVariant answer;
     QVariant ifTrue;
-    QString value;
 };
 
 QList<PaperRow> paperRows(Database &db, const QString &where = QString())
 {
     Statement st = db.prepare("select LEVEL_ID, UPPER_LEVEL_ID, LEVEL_CODE, LEVEL_TYPE, LSID, SERINO, ANSWER, "
-                              "IF_TRUE, LEVEL_VALUE from ICOM_Person_Machine "
+                              "IF_TRUE from ICOM_Person_Machine "
                               + where + " order by rowid");
     QList<PaperRow> rows;
     while (st.next())
         rows.append({st.integer(0), st.value(1), int(st.integer(2)), int(st.integer(3)), int(st.integer(4)),
-                     st.text(5), st.value(6), st.value(7), st.text(8)});
+                     st.text(5), st.value(6), st.value(7)});
     return rows;
 }
 
@@ -144,6 +147,53 @@ QStringList optionsOf(Database &db, const QString &table, qint64 levelId)
     while (st.next())
         out << QStringLiteral("%1|%2|%3|%4").arg(st.text(0), st.text(1), st.text(2), st.text(3));
     return out;
+}
+
+// Every column assembly copies from the bank, by paper row kind and the table it comes from.
+struct CopiedColumns {
+    QList<int> kinds;
+    const char *source;
+    QStringList columns;
+};
+const QStringList kCopiedFromEveryRow{"SUBJECT_ID", "LEVEL_VALUE", "EXPLAIN_VALUE", "TREE_ID", "CONFIG_ID"};
+const CopiedColumns kCopied[] = {
+    {{1}, "ICOM_RADIO_LEVEL_TABLE", kCopiedFromEveryRow},
+    {{8}, "ICOM_B_RADIO_LEVEL_TABLE", kCopiedFromEveryRow + QStringList{"ANSWER"}},
+    {{98}, "ICOM_B_RADIO_LEVEL_TABLE", kCopiedFromEveryRow + QStringList{"UPPER_LEVEL_ID", "ANSWER"}},
+    {{3, 7}, "ICOM_ALL_LEVEL_TABLE", kCopiedFromEveryRow},
+    {{93, 97}, "ICOM_ALL_LEVEL_TABLE", kCopiedFromEveryRow + QStringList{"UPPER_LEVEL_ID"}},
+};
+
+// "COLUMN=value" for `columns`, read from the statement's current row from
+// result column `first` on; NULL shows as such.
+QStringList cells(const Statement &st, const QStringList &columns, int first = 0)
+{
+    QStringList out;
+    for (int i = 0; i < columns.size(); ++i)
+        out << columns[i] + QLatin1Char('=') +
+                   (st.value(first + i).isNull() ? QStringLiteral("NULL") : st.text(first + i));
+    return out;
+}
+
+// Each paper row of a copied kind holds what its source row holds, column by column.
+void checkCopiedColumns(Database &db)
+{
+    for (const CopiedColumns &c : kCopied) {
+        const QString columns = c.columns.join(QStringLiteral(", "));
+        QStringList kinds;
+        for (int k : c.kinds)
+            kinds << QString::number(k);
+        Statement paper = db.prepare(QStringLiteral("select LEVEL_ID, %1 from ICOM_Person_Machine where LEVEL_TYPE in (%2) "
+                                                    "order by rowid").arg(columns, kinds.join(QLatin1Char(','))));
+        Statement source = db.prepare(
+            QStringLiteral("select %1 from %2 where LEVEL_ID = ?").arg(columns, QLatin1String(c.source)));
+        while (paper.next()) {
+            source.reset();
+            source.bind(1, paper.integer(0));
+            QVERIFY2(source.next(), qPrintable(QStringLiteral("no source row for %1").arg(paper.integer(0))));
+            QCOMPARE(cells(paper, c.columns, 1), cells(source, c.columns));
+        }
+    }
 }
 
 // Checks every rule of a paper that does not depend on which items were drawn.
@@ -229,6 +279,7 @@ void checkPaper(Database &db, const exam::PaperSummary &summary)
     QCOMPARE(scalar(db, "select count(*) from ICOM_Person_Machine_Answer where LEVEL_ID not in "
                         "(select LEVEL_ID from ICOM_Person_Machine)"),
              0);
+    checkCopiedColumns(db);
 }
 
 } // namespace

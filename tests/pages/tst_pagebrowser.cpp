@@ -313,7 +313,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, command);
         auto view = newView();
-        QSignalSpy ready(view.get(), &PageView::pageReady);
+        QSignalSpy ready(view->browserPage(), &Page::pageReady); // what waitForLoad waits on
         QVERIFY(write(*view, QStringLiteral("<div id=\"marker\" value=\"kept\"></div>") +
                                  BuildButtonRow(QStringLiteral("123"), labelCollect(), labelAddNote())));
         // The page's own load went through and was reported once.

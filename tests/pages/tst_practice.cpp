@@ -10,8 +10,10 @@
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
 #include "ui/MessageBoxSeam.h"
+#include "ui/PictureButton.h"
 #include "ui/PlainMessage.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -51,32 +53,6 @@ void fillChapter(store::Database &db)
     }
 }
 
-// Collects the warnings written while it lives.
-class WarningLog {
-public:
-    WarningLog() { s_self = this, m_previous = qInstallMessageHandler(&WarningLog::handle); }
-    ~WarningLog()
-    {
-        qInstallMessageHandler(m_previous);
-        s_self = nullptr;
-    }
-    WarningLog(const WarningLog &) = delete;
-    WarningLog &operator=(const WarningLog &) = delete;
-    QString text() const { return m_lines.join(QLatin1Char('\n')); }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (type == QtWarningMsg && s_self)
-            s_self->m_lines << message;
-        if (s_self && s_self->m_previous)
-            s_self->m_previous(type, context, message);
-    }
-    static inline WarningLog *s_self = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    QStringList m_lines;
-};
-
 } // namespace
 
 class TestPractice : public QObject {
@@ -99,14 +75,13 @@ class TestPractice : public QObject {
         return w;
     }
 
-    // Clicks option `letter` of question `levelId` as page script would and
-    // waits until the window has handled the statistics command.
-    bool answer(TFrm_Problem &w, qint64 levelId, QChar letter)
+    // Clicks option `letter` of question `levelId` (numbered levelId - 500) as
+    // page script would; true once its box shows `verdict`.
+    bool answer(TFrm_Problem &w, qint64 levelId, QChar letter, AnswerBox::State verdict)
     {
-        QSignalSpy handled(&w, &TFrm_Problem::commandHandled);
         const qint64 option = levelId * 10 + (letter.unicode() - u'A');
         evaluate(*w.wb1, QStringLiteral("document.getElementById('answer_select_%1').click();0").arg(option));
-        return QTest::qWaitFor([&] { return !handled.isEmpty(); }, kWait);
+        return QTest::qWaitFor([&] { return w.box(int(levelId - 500))->state() == verdict; }, kWait);
     }
 
 private Q_SLOTS:
@@ -138,6 +113,12 @@ private Q_SLOTS:
         QTest::newRow("50: ninth row") << 50 << 49 << QPoint(10, 510);
         QTest::newRow("25: band 21-30") << 25 << 7 << QPoint(10, 140);
         QTest::newRow("55: band 51-60") << 55 << 7 << QPoint(10, 145);
+        QTest::newRow("61: band 61-70, last box") << 61 << 61 << QPoint(10, 420);
+        QTest::newRow("65: band 61-70, third row") << 65 << 13 << QPoint(10, 180);
+        QTest::newRow("70: band 61-70") << 70 << 7 << QPoint(10, 150);
+        QTest::newRow("71: band 71-80") << 71 << 7 << QPoint(10, 141);
+        QTest::newRow("75: band 71-80, third row") << 75 << 14 << QPoint(40, 180);
+        QTest::newRow("80: band 71-80, last box") << 80 << 80 << QPoint(40, 630);
         QTest::newRow("85: band 81-90") << 85 << 7 << QPoint(10, 145);
         QTest::newRow("95: band 91-100") << 95 << 7 << QPoint(10, 155);
         QTest::newRow("105: band 101-110") << 105 << 7 << QPoint(10, 145);
@@ -205,29 +186,59 @@ private Q_SLOTS:
         QTRY_VERIFY(w.isNull()); // closing frees the window
     }
 
+    void maximisePictureAndLongChapterBoxes()
+    {
+        for (const char *name : {"imgMax_1.png", "imgMax_2.jpg", "imgMax_3.jpg", "Max1.png", "max2.png"}) {
+            QImage img(8, 8, QImage::Format_RGB32);
+            img.fill(Qt::darkCyan);
+            QVERIFY(img.save(m_folder->path() + QStringLiteral("images/") + QLatin1String(name)));
+        }
+        // A chapter of 75: its boxes stand where the 71-80 band puts them.
+        auto w = open(75);
+        QCOMPARE(w->boxCount(), 75);
+        QCOMPARE(w->box(1)->pos(), QPoint(10, 110));
+        QCOMPARE(w->box(75)->pos(), QPoint(70, 530));
+        QEvent leave(QEvent::Leave);
+
+        QTest::mouseClick(w->imgMax, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(w->isMaximized());
+        QCoreApplication::sendEvent(w->imgMax, &leave);
+        QCOMPARE(w->imgMax->currentPicture(), QStringLiteral("max2.png")); // kept while maximised
+
+        QTest::mouseClick(w->imgMax, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!w->isMaximized());
+        QCOMPARE(w->imgMax->currentPicture(), QStringLiteral("Max1.png"));
+        QCoreApplication::sendEvent(w->imgMax, &leave);
+        QCOMPARE(w->imgMax->currentPicture(), QStringLiteral("imgMax_1.png"));
+        w->close();
+    }
+
     void answersColourBoxesAndCount()
     {
         auto w = open();
-        QVERIFY(answer(*w, 502, u'A')); // wrong
-        QCOMPARE(w->box(2)->state(), AnswerBox::State::Wrong);
+        QVERIFY(answer(*w, 502, u'A', AnswerBox::State::Wrong));
         QCOMPARE(w->box(2)->colour(), QColor(255, 0, 0));
         QCOMPARE(w->Lbl_Result->text(), QStringLiteral("已完成：1题"));
         QCOMPARE(w->Lbl_Not_Result->text(), QStringLiteral("未完成：2题"));
 
-        QVERIFY(answer(*w, 502, u'C')); // now right: green, counts unchanged
-        QCOMPARE(w->box(2)->state(), AnswerBox::State::Right);
+        QVERIFY(answer(*w, 502, u'C', AnswerBox::State::Right)); // now right: green, counts unchanged
         QCOMPARE(w->box(2)->colour(), QColor(0, 128, 0));
         QCOMPARE(w->Lbl_Result->text(), QStringLiteral("已完成：1题"));
         QCOMPARE(w->Lbl_Not_Result->text(), QStringLiteral("未完成：2题"));
         QCOMPARE(w->box(1)->state(), AnswerBox::State::Untouched);
 
-        // Addresses that name no box or no element leave everything as it was.
-        QSignalSpy handled(w.data(), &TFrm_Problem::commandHandled);
+        // Addresses that name no box or no element leave everything as it
+        // was; what the user could see of them is the log.
+        testsupport::LogLines log;
         w->wb1BeforeNavigate2(QStringLiteral("http://stat99_503/"));
         w->wb1BeforeNavigate2(QStringLiteral("http://stat1_777/"));
         w->wb1BeforeNavigate2(QStringLiteral("http://statjunk/"));
-        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 3, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("http://stat99_503/")) &&
+                                     log.contains(QStringLiteral("http://stat1_777/")) &&
+                                     log.contains(QStringLiteral("http://statjunk/")),
+                                 kWait);
         QCOMPARE(w->box(1)->state(), AnswerBox::State::Untouched);
+        QCOMPARE(w->box(2)->state(), AnswerBox::State::Right);
         QCOMPARE(w->Lbl_Not_Result->text(), QStringLiteral("未完成：2题"));
         w->close();
     }
@@ -236,11 +247,9 @@ private Q_SLOTS:
     {
         auto w = open();
         const qint64 before = scalar(m_db, QStringLiteral("select count(*) from tbl_collect"));
-        QSignalSpy handled(w.data(), &TFrm_Problem::commandHandled);
 
         w->wb1BeforeNavigate2(QStringLiteral("http://ctfk501/"));
-        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, kWait);
-        QCOMPARE(ui::PlainMessageSeam::shown().last(), QStringLiteral("收藏成功"));
+        QTRY_COMPARE_WITH_TIMEOUT(ui::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("收藏成功")}, kWait);
         QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*w->wb1, QStringLiteral("scbt_501")), QStringLiteral("取消收藏"), kWait);
         QCOMPARE(scalar(m_db, QStringLiteral("select count(*) from tbl_collect where FUNCTION_TYPE=1 and LEVEL_ID=501 "
                                             "and LEVEL_TYPE=1 and TREE_ID=111")),
@@ -249,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(scalar(m_db, QStringLiteral("select count(*) from COLLECT_TREE where FUNCTION_TYPE=1")), 3);
 
         w->wb1BeforeNavigate2(QStringLiteral("http://ctfk501/"));
-        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(ui::PlainMessageSeam::shown().size(), 2, kWait);
         QCOMPARE(ui::PlainMessageSeam::shown().last(), QStringLiteral("取消收藏成功！"));
         QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*w->wb1, QStringLiteral("scbt_501")), QStringLiteral("收藏本题"), kWait);
         QCOMPARE(scalar(m_db, QStringLiteral("select count(*) from tbl_collect")), before);
@@ -260,12 +269,10 @@ private Q_SLOTS:
     void quickSecondFavouriteClickIsIgnored()
     {
         auto w = open();
-        QSignalSpy handled(w.data(), &TFrm_Problem::commandHandled);
         // The view takes input once an answer click gets through.
         QVERIFY(testsupport::clickInPage(*w->wb1, QStringLiteral("answer_select_5030"),
                                          [&] { return w->box(3)->state() != AnswerBox::State::Untouched; }));
         QTest::qWait(500);
-        handled.clear();
         const QString favourites = QStringLiteral("select count(*) from tbl_collect where FUNCTION_TYPE=1 and LEVEL_ID=502");
         QCOMPARE(scalar(m_db, favourites), 0);
 
@@ -274,18 +281,20 @@ private Q_SLOTS:
         const QPoint button = centreOf(*w->wb1, QStringLiteral("scbt_502"));
         QVERIFY(button.x() >= 0);
         QWidget *input = w->wb1->focusProxy();
+        testsupport::LogLines log({QStringLiteral("zhitu.pages")});
         QTest::mouseClick(input, Qt::LeftButton, {}, button);
         QTest::mouseClick(input, Qt::LeftButton, {}, button);
-        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, kWait);
-        QTest::qWait(500); // nothing more arrives
-        QCOMPARE(handled.size(), 2);
-        QCOMPARE(scalar(m_db, favourites), 1);
-        QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("收藏成功")});
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("favourite command ignored, the last one is still at work")),
+                                 kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(ui::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("收藏成功")}, kWait);
         QTRY_COMPARE_WITH_TIMEOUT(attributeOf(*w->wb1, QStringLiteral("scbt_502")), QStringLiteral("取消收藏"), kWait);
+        QTest::qWait(500); // nothing more arrives
+        QCOMPARE(scalar(m_db, favourites), 1);
+        QCOMPARE(ui::PlainMessageSeam::shown().size(), 1);
 
         // Once it is done, the next click acts again.
         w->wb1BeforeNavigate2(QStringLiteral("http://ctfk502/"));
-        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 3, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(ui::PlainMessageSeam::shown().size(), 2, kWait);
         QCOMPARE(scalar(m_db, favourites), 0);
         QCOMPARE(ui::PlainMessageSeam::shown().last(), QStringLiteral("取消收藏成功！"));
         w->close();
@@ -408,11 +417,9 @@ private Q_SLOTS:
         QFETCH(QString, url);
         QFETCH(QString, logged);
         auto w = open();
-        QSignalSpy handled(w.data(), &TFrm_Problem::commandHandled);
-        WarningLog log;
+        testsupport::LogLines log;
         w->wb1BeforeNavigate2(url);
-        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, kWait);
-        QVERIFY2(log.text().contains(logged), qPrintable(log.text()));
+        QTRY_VERIFY2_WITH_TIMEOUT(log.contains(logged), qPrintable(log.text()), kWait);
         QCOMPARE(w->Lbl_Not_Result->text(), QStringLiteral("未完成：3题"));
         w->close();
     }
@@ -430,10 +437,8 @@ private Q_SLOTS:
         auto w = open(3, actions);
         const QString label = attributeOf(*w->wb1, QStringLiteral("notes_503"));
         ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
-        QSignalSpy handled(w.data(), &TFrm_Problem::commandHandled);
         w->wb1BeforeNavigate2(QStringLiteral("http://note503/"));
         m_db.exec(QStringLiteral("alter table tbl_collect_away rename to tbl_collect"));
-        QCOMPARE(handled.size(), 1);
         QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
         QCOMPARE(ui::MessageBoxSeam::lastShown().title, QStringLiteral("错误"));
         QVERIFY2(ui::MessageBoxSeam::lastShown().text.contains(QStringLiteral("tbl_collect")),

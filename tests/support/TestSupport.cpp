@@ -6,10 +6,40 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTextStream>
 #include <QtTest>
 
 namespace testsupport {
+
+namespace {
+LogLines *g_logLines = nullptr;
+}
+
+LogLines::LogLines(const QStringList &infoCategories)
+{
+    QStringList rules;
+    for (const QString &category : infoCategories)
+        rules << category + QStringLiteral(".info=true");
+    QLoggingCategory::setFilterRules(rules.join(QLatin1Char('\n')));
+    g_logLines = this;
+    m_previous = qInstallMessageHandler(&LogLines::handle);
+}
+
+LogLines::~LogLines()
+{
+    qInstallMessageHandler(m_previous);
+    g_logLines = nullptr;
+    QLoggingCategory::setFilterRules(QString());
+}
+
+void LogLines::handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_logLines && (type == QtWarningMsg || type == QtInfoMsg))
+        g_logLines->m_lines << message;
+    if (g_logLines && g_logLines->m_previous)
+        g_logLines->m_previous(type, context, message);
+}
 
 TempProgramFolder::TempProgramFolder()
 {

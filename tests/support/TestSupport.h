@@ -6,7 +6,9 @@
 #include "store/Database.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -32,6 +34,25 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// Collects what the program logs while it lives: every warning, and the
+// information messages of `infoCategories` (say "zhitu.pages"), which are
+// switched on for the while. One at a time.
+class LogLines {
+public:
+    explicit LogLines(const QStringList &infoCategories = {});
+    ~LogLines();
+    LogLines(const LogLines &) = delete;
+    LogLines &operator=(const LogLines &) = delete;
+    // The messages, one a line, oldest first.
+    QString text() const { return m_lines.join(QLatin1Char('\n')); }
+    bool contains(const QString &part) const { return text().contains(part); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    QtMessageHandler m_previous = nullptr;
+    QStringList m_lines;
 };
 
 // Writes `bytes` to `path` (making its folder), failing the running test when it cannot.
