@@ -8,6 +8,7 @@
 #include "store/DmSqlite.h"
 #include "store/Schema.h"
 #include "support/BankBuilder.h"
+#include "support/HostileText.h"
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
@@ -25,8 +26,6 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
-
-#include <sqlcipher/sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -320,11 +319,7 @@ private Q_SLOTS:
             other.exec(QStringLiteral("drop table ICOM_OUTLINE_TABLE"));
             QVERIFY(store::isProgramDatabase(source, kKey));
         } else if (kind == QLatin1String("plain")) {
-            sqlite3 *raw = nullptr;
-            QCOMPARE(sqlite3_open(QFile::encodeName(source).constData(), &raw), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(raw, "create table ICOM_QUESTION_TREE_TABLE (TREE_ID INTEGER)", nullptr, nullptr, nullptr),
-                     SQLITE_OK);
-            sqlite3_close(raw);
+            QVERIFY(testsupport::writePlainSqlite(source, "create table ICOM_QUESTION_TREE_TABLE (TREE_ID INTEGER)"));
         } else if (kind == QLatin1String("columns")) {
             QCOMPARE(backUpThroughDialog(f, source), QStringLiteral("备份成功！"));
             store::Database other;

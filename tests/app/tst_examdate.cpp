@@ -182,9 +182,7 @@ private Q_SLOTS:
     // stored is the valid date the field shows, and no table changes shape.
     void hostileTextInTheDateField_data()
     {
-        QTest::addColumn<QString>("text");
-        for (const testsupport::HostileText &h : testsupport::hostileTexts())
-            QTest::newRow(h.name) << h.text;
+        testsupport::addHostileTextRows();
     }
     void hostileTextInTheDateField()
     {

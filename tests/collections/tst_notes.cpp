@@ -367,9 +367,7 @@ private Q_SLOTS:
     // script never reach the page.
     void hostileNoteIsKeptAsWritten_data()
     {
-        QTest::addColumn<QString>("text");
-        for (const testsupport::HostileText &h : testsupport::hostileTexts())
-            QTest::newRow(h.name) << h.text;
+        testsupport::addHostileTextRows();
     }
     void hostileNoteIsKeptAsWritten()
     {

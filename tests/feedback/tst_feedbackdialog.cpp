@@ -184,9 +184,7 @@ private Q_SLOTS:
     // table changes shape.
     void hostileReportTextIsKeptAsWritten_data()
     {
-        QTest::addColumn<QString>("text");
-        for (const testsupport::HostileText &h : testsupport::hostileTexts())
-            QTest::newRow(h.name) << h.text;
+        testsupport::addHostileTextRows();
     }
     void hostileReportTextIsKeptAsWritten()
     {

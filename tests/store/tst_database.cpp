@@ -3,6 +3,7 @@
 #include "store/DmSqlite.h"
 #include "store/Schema.h"
 #include "support/BankBuilder.h"
+#include "support/HostileText.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sqlcipher/sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -252,11 +252,7 @@ private Q_SLOTS:
         } else if (kind == QLatin1String("otherkey")) {
             bank(QStringLiteral("another"));
         } else if (kind == QLatin1String("plain")) {
-            sqlite3 *raw = nullptr;
-            QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(raw, "create table ICOM_QUESTION_TREE_TABLE (TREE_ID INTEGER)", nullptr, nullptr, nullptr),
-                     SQLITE_OK);
-            sqlite3_close(raw);
+            QVERIFY(testsupport::writePlainSqlite(path, "create table ICOM_QUESTION_TREE_TABLE (TREE_ID INTEGER)"));
         } else if (kind == QLatin1String("notable") || kind == QLatin1String("columns")) {
             bank(key);
             Database db;

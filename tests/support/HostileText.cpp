@@ -1,5 +1,10 @@
 #include "support/HostileText.h"
 
+#include <QFile>
+#include <QtTest>
+
+#include <sqlcipher/sqlite3.h>
+
 namespace testsupport {
 
 QList<HostileText> hostileTexts()
@@ -22,6 +27,22 @@ QList<HostileText> hostileTexts()
         {"script", QStringLiteral("<script>document.title='pwned'</script>笔记")},
         {"one megabyte", megabyte},
     };
+}
+
+void addHostileTextRows()
+{
+    QTest::addColumn<QString>("text");
+    for (const HostileText &h : hostileTexts())
+        QTest::newRow(h.name) << h.text;
+}
+
+bool writePlainSqlite(const QString &path, const char *sql)
+{
+    sqlite3 *raw = nullptr;
+    bool ok = sqlite3_open(QFile::encodeName(path).constData(), &raw) == SQLITE_OK &&
+              sqlite3_exec(raw, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(raw);
+    return ok;
 }
 
 QString storedForm(const QString &text)

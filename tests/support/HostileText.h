@@ -18,6 +18,12 @@ struct HostileText {
 
 QList<HostileText> hostileTexts();
 
+// In a QtTest `_data` function: a column "text" and one row per hostile text.
+void addHostileTextRows();
+
+// Writes an unencrypted SQLite file at `path` holding what `sql` creates.
+bool writePlainSqlite(const QString &path, const char *sql);
+
 // What a stored text field keeps of `text`: the database holds UTF-8, which
 // has no lone surrogates, so each one becomes U+FFFD; everything else stays.
 QString storedForm(const QString &text);
