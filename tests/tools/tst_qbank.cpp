@@ -297,6 +297,16 @@ private Q_SLOTS:
             << QByteArray(R"({"questions": [{"chapter": 108, "id": 9001, "answerCount": -3, "stem": "x",
                               "questions": [{"id": 9002, "stem": "y", "answer": "A"}]}]})")
             << "question 9001" << "field \"answerCount\" must be at least 1";
+        // Numbers past what a 64-bit integer holds, where a whole number is asked for.
+        QTest::newRow("huge config id")
+            << "zz-bad.json" << QByteArray(R"({"subjectTypes": [{"id": 90, "title": "t", "configs": [1e97]}]})")
+            << "" << "must be a list of numbers";
+        QTest::newRow("huge row kind")
+            << "zz-bad.json" << QByteArray(R"({"questions": [{"chapter": 104, "id": 9001, "type": 4294967297, "stem": "x"}]})")
+            << "question 9001" << "unknown row kind 4294967297";
+        QTest::newRow("huge id")
+            << "zz-bad.json" << QByteArray(R"({"questions": [{"chapter": 101, "id": 1e300, "stem": "x"}]})")
+            << "question at questions[0]" << "must be a whole number";
         QTest::newRow("kemu twice") << "zz-bad.json" << QByteArray(R"({"kemu": {"id": "x", "mz": "y"}})") << "kemu"
                                     << "defined twice";
         QTest::newRow("sub-question of a question")

@@ -96,6 +96,16 @@ enum class RightRule { One, AtLeastOne };
 
 constexpr qint64 kMaxExactInteger = 9007199254740992LL; // 2^53: every JSON integer up to here is exact
 
+// A JSON number that is a whole number a qint64 holds exactly; nothing for
+// anything else (text, fractions, numbers too large to convert).
+std::optional<qint64> wholeNumber(const QJsonValue &v)
+{
+    const double d = v.toDouble();
+    if (!v.isDouble() || std::floor(d) != d || std::fabs(d) > static_cast<double>(kMaxExactInteger))
+        return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
 const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
 // A JSON value as it is written in the source, for messages.
@@ -227,12 +237,10 @@ std::optional<qint64> Loader::readInteger(const QJsonObject &obj, const QString 
             error(o, item, QStringLiteral("missing field \"%1\"").arg(key));
         return std::nullopt;
     }
-    const double d = v.toDouble();
-    if (!v.isDouble() || std::floor(d) != d || std::fabs(d) > static_cast<double>(kMaxExactInteger)) {
+    const std::optional<qint64> n = wholeNumber(v);
+    if (!n)
         error(o, item, QStringLiteral("field \"%1\" must be a whole number").arg(key));
-        return std::nullopt;
-    }
-    return static_cast<qint64>(d);
+    return n;
 }
 
 std::optional<qint64> Loader::readId(const QJsonObject &obj, const QString &key, const Origin &o, const QString &item,
@@ -396,12 +404,12 @@ void Loader::readSubjectType(const QJsonValue &v, const QString &path)
         return;
     }
     for (const QJsonValue &c : configs.toArray()) {
-        const double d = c.toDouble();
-        if (!c.isDouble() || std::floor(d) != d) {
+        const std::optional<qint64> number = wholeNumber(c);
+        if (!number) {
             error(o, item, QStringLiteral("field \"configs\" must be a list of numbers"));
             continue;
         }
-        const auto config = static_cast<qint64>(d);
+        const qint64 config = *number;
         if (m_configIds.contains(config)) {
             error(o, item,
                   QStringLiteral("config %1 is listed twice (first in %2)")
@@ -799,8 +807,8 @@ void Loader::emitItem(int index, const RawTree &chapter, int depth, const GroupC
             hasRowKind = true;
             return true;
         }
-        const double d = t.toDouble();
-        if (!t.isDouble() || std::floor(d) != d || !known.contains(static_cast<int>(d))) {
+        const std::optional<qint64> number = wholeNumber(t);
+        if (!number || *number != static_cast<int>(*number) || !known.contains(static_cast<int>(*number))) {
             QStringList names;
             for (int k : known)
                 names << QString::number(k);
@@ -813,7 +821,7 @@ void Loader::emitItem(int index, const RawTree &chapter, int depth, const GroupC
                       .arg(names.join(QStringLiteral(", "))));
             return false;
         }
-        rowKind = static_cast<qint64>(d);
+        rowKind = *number;
         hasRowKind = true;
         return true;
     };
