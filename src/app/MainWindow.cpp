@@ -92,9 +92,21 @@ void TFrm_Main::showEvent(QShowEvent *event)
     }
 }
 
-void TFrm_Main::FormShow()
+void TFrm_Main::prepare()
 {
-    main_function_type = PageCode::Home;
+    loadContent();
+    // The pages of all browsers share one renderer process (PageScheme.h);
+    // a blank page starts it now, so that the first page the user opens
+    // does not wait for it.
+    if (WebBrowser1->browserPage()->pageText().isNull())
+        pages::WritePage(*WebBrowser1, QString());
+}
+
+void TFrm_Main::loadContent()
+{
+    if (m_contentLoaded)
+        return;
+    m_contentLoaded = true;
     if (m_dm && m_dm->isOpen()) {
         try {
             store::Database &db = m_dm->db();
@@ -112,14 +124,21 @@ void TFrm_Main::FormShow()
             StatusPanel1->setText(bankSizeStatusText(0));
             // Told once the window is up, so the empty trees and the zero
             // count are not taken for an empty question bank.
-            const QString text = QStringLiteral("题库数据无法读取：%1").arg(QString::fromUtf8(e.what()));
-            QTimer::singleShot(0, this, [text] { ErrorDlg(text); });
+            m_loadError = QStringLiteral("题库数据无法读取：%1").arg(QString::fromUtf8(e.what()));
         }
     } else {
         StatusPanel1->setText(bankSizeStatusText(0));
     }
-    Timer2.start();
     SubjectTitle = Label1->text();
+}
+
+void TFrm_Main::FormShow()
+{
+    main_function_type = PageCode::Home;
+    loadContent();
+    if (!m_loadError.isEmpty())
+        QTimer::singleShot(0, this, [text = m_loadError] { ErrorDlg(text); });
+    Timer2.start();
     qCInfo(lcApp).noquote() << "main window shown:" << StatusPanel1->text();
 }
 

@@ -49,6 +49,13 @@ public:
     // The data module the window reads; set once start-up made it.
     void setDataModule(store::TDm_Sqlite *dm) { m_dm = dm; }
 
+    // Reads what the window shows first (subject, exam date, bank size, the
+    // two trees) and starts its browser's renderer, so that showing the
+    // window later only paints it. Start-up calls it while the splash
+    // shows; a window shown without it reads everything when first shown.
+    void prepare();
+    bool isPrepared() const { return m_contentLoaded; }
+
     // Shows the window modally and returns when it is closed or hidden.
     void runModal();
 
@@ -136,6 +143,7 @@ protected:
 
 private:
     void FormShow();
+    void loadContent();
     void buildTitleStrip(QVBoxLayout *root);
     void buildToolbar(QVBoxLayout *root);
     void buildPages(QVBoxLayout *root);
@@ -151,6 +159,9 @@ private:
     store::TDm_Sqlite *m_dm = nullptr;
     ui::TitleButtons m_titleButtons;
     bool m_shownOnce = false;
+    bool m_contentLoaded = false;
+    // A failure to read the database while loading, told once the window shows.
+    QString m_loadError;
 };
 
 extern TFrm_Main *Frm_Main;

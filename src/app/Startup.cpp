@@ -72,12 +72,14 @@ void putBackKeptDatabase(const QString &database)
     }
 }
 
-ProgramRun::ProgramRun()
+ProgramRun::ProgramRun(int splashMs)
 {
     g_created.clear();
     frmSplash = new TfrmSplash;
     g_created << QStringLiteral("TfrmSplash");
     QObject::connect(frmSplash, &QObject::destroyed, QCoreApplication::instance(), &QCoreApplication::quit);
+    // Up before the work below, which it covers.
+    frmSplash->show();
 
     m_main = std::make_unique<TFrm_Main>();
     Frm_Main = m_main.get();
@@ -105,6 +107,9 @@ ProgramRun::ProgramRun()
         }
     }
     m_main->setDataModule(m_dm.get());
+    // What the main window shows first, read now rather than once the
+    // splash has gone.
+    m_main->prepare();
 
     if (!m_openError.isEmpty()) {
         // Told once the main window is up, so the box is not lost behind the splash.
@@ -114,7 +119,8 @@ ProgramRun::ProgramRun()
         });
     }
 
-    frmSplash->show();
+    if (splashMs >= 0)
+        frmSplash->timer()->start(splashMs);
 }
 
 ProgramRun::~ProgramRun()

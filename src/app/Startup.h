@@ -17,14 +17,18 @@ class TFrm_Main;
 // in the application's event loop.
 int runProgram(int argc, char *argv[]);
 
-// One run of the program once the application object exists: the long-lived
-// windows and the data module in their fixed order, the database opened (or
-// why it did not open kept, to be told once the main window is up), and the
-// splash shown. The splash hands over to the main window; closing it ends
-// the application's event loop.
+// One run of the program once the application object exists: the splash
+// shown first, then, while it shows, the long-lived windows and the data
+// module in their fixed order, the database opened (or why it did not open
+// kept, to be told once the main window is up), the main window filled
+// (trees, bank size) and its browser's renderer started, so that after the
+// splash only the main window's painting is left. The splash hands over to
+// the main window; closing it ends the application's event loop.
 class ProgramRun {
 public:
-    ProgramRun();
+    // `splashMs`: how long the splash stays, counted from its making;
+    // negative: its own time (the benchmarks pass 0).
+    explicit ProgramRun(int splashMs = -1);
     ~ProgramRun();
     ProgramRun(const ProgramRun &) = delete;
     ProgramRun &operator=(const ProgramRun &) = delete;

@@ -4,6 +4,8 @@
 #include "store/Codes.h"
 #include "store/Database.h"
 
+#include <QSet>
+
 namespace collections {
 
 using store::Database;
@@ -152,6 +154,24 @@ void CollectQuestion(Database &db, int kind, qint64 levelId, qint64 levelType, q
     insert.bindAll(levelId, levelType, treeId, static_cast<qint64>(kind));
     insert.run();
     ensurePath(db, kind, treeId);
+    sp.release();
+}
+
+void CollectQuestions(Database &db, int kind, const std::vector<CollectRow> &rows)
+{
+    Savepoint sp(db);
+    Statement insert = db.prepare(QStringLiteral(
+        "insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values (?1, ?2, ?3, ?4)"));
+    QSet<qint64> walked;
+    for (const CollectRow &row : rows) {
+        insert.reset();
+        insert.bindAll(row.levelId, row.levelType, row.treeId, static_cast<qint64>(kind));
+        insert.run();
+        if (!walked.contains(row.treeId)) {
+            walked.insert(row.treeId);
+            ensurePath(db, kind, row.treeId);
+        }
+    }
     sp.release();
 }
 

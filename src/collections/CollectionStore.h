@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace store {
 class Database;
 }
@@ -23,6 +25,18 @@ namespace collections {
 // Inserts one tbl_collect row of `kind` (no duplicate check: a question can
 // be collected twice) and then completes the node's path (EnsureCollectPath).
 void CollectQuestion(store::Database &db, int kind, qint64 levelId, qint64 levelType, qint64 treeId);
+
+// One question to collect.
+struct CollectRow {
+    qint64 levelId = 0;
+    qint64 levelType = 0;
+    qint64 treeId = 0;
+};
+
+// CollectQuestion for every row, in order, inside one savepoint: the same
+// rows and paths, with each node's path completed once (a second walk from
+// a node the kind already holds, or one the tree lacks, adds nothing).
+void CollectQuestions(store::Database &db, int kind, const std::vector<CollectRow> &rows);
 
 // Adds `treeId` and its ancestors to COLLECT_TREE under `kind`, copying the
 // question-bank tree's rows, until it meets a node the kind already has, the

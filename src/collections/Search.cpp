@@ -2,8 +2,10 @@
 
 #include "collections/CollectionStore.h"
 #include "collections/CollectionsLog.h"
+#include "collections/SearchIndex.h"
 #include "store/Database.h"
 
+#include <optional>
 #include <vector>
 
 namespace collections {
@@ -29,6 +31,31 @@ const char *const kSharedSql =
 const char *const kCaseSql =
     "select distinct(a.level_id),a.tree_id,a.upper_level_id from ICOM_ALL_LEVEL_TABLE a,ICOM_ALL_QUESTION_TABLE b "
     "where a.LEVEL_ID= b.LEVEL_ID and ((a.LEVEL_VALUE like '%' || ?1 || '%') or (b.QUESTION_VALUE like '%' || ?1 || '%'))";
+
+// The same with the search index (SearchIndex.h): the LIKE rule runs only on
+// the rows the index names (parameter 2, its query). The scans above visit
+// the question table in LEVEL_ID order, which the order by keeps.
+const char *const kSingleIndexedSql =
+    "select distinct(a.level_id),a.tree_id from ICOM_RADIO_LEVEL_TABLE a,ICOM_RADIO_QUESTION_TABLE b "
+    "where a.LEVEL_ID in (select docid from ZT_SEARCH_SINGLE where words match ?2) and a.LEVEL_ID= b.LEVEL_ID "
+    "and ((a.LEVEL_VALUE like '%' || ?1 || '%') or (b.QUESTION_VALUE like '%' || ?1 || '%')) order by a.LEVEL_ID";
+const char *const kSharedIndexedSql =
+    "select distinct(a.level_id),a.tree_id from ICOM_B_RADIO_LEVEL_TABLE a "
+    "where a.LEVEL_ID in (select docid from ZT_SEARCH_SHARED where words match ?2) "
+    "and a.LEVEL_VALUE like '%' || ?1 || '%' order by a.LEVEL_ID";
+const char *const kCaseIndexedSql =
+    "select distinct(a.level_id),a.tree_id,a.upper_level_id from ICOM_ALL_LEVEL_TABLE a,ICOM_ALL_QUESTION_TABLE b "
+    "where a.LEVEL_ID in (select docid from ZT_SEARCH_CASE where words match ?2) and a.LEVEL_ID= b.LEVEL_ID "
+    "and ((a.LEVEL_VALUE like '%' || ?1 || '%') or (b.QUESTION_VALUE like '%' || ?1 || '%')) order by a.LEVEL_ID";
+
+struct ScopeQuery {
+    const char *scan;
+    const char *indexed;
+};
+
+constexpr ScopeQuery kSingleQuery{kSingleSql, kSingleIndexedSql};
+constexpr ScopeQuery kSharedQuery{kSharedSql, kSharedIndexedSql};
+constexpr ScopeQuery kCaseQuery{kCaseSql, kCaseIndexedSql};
 
 // Nests inside a caller's transaction; undoes everything since it began
 // unless released.
@@ -60,34 +87,32 @@ private:
     bool m_released = false;
 };
 
-struct Hit {
-    qint64 levelId;
-    qint64 treeId;
-};
-
 // Reads every hit before storing any, so no statement reads while the
-// collection tables are written.
-std::vector<Hit> queryHits(Database &db, const char *sql, const QString &text, bool storeAsStem)
+// collection tables are written. `indexQuery` empty: the full scan.
+std::vector<CollectRow> queryHits(Database &db, const ScopeQuery &query, const QString &text,
+                                  const std::optional<QString> &indexQuery, qint64 scope)
 {
-    std::vector<Hit> hits;
-    Statement st = db.prepare(QString::fromLatin1(sql));
+    std::vector<CollectRow> hits;
+    Statement st = db.prepare(QString::fromLatin1(indexQuery ? query.indexed : query.scan));
     st.bind(1, text);
+    if (indexQuery)
+        st.bind(2, *indexQuery);
     while (st.next()) {
-        Hit hit{st.integer(0), st.integer(1)};
+        CollectRow hit{st.integer(0), scope, st.integer(1)};
         // A child question is stored as its stem; a row without an upper
         // row (-1, or none recorded) is its own.
-        if (storeAsStem && !st.isNull(2) && st.integer(2) != -1)
+        if (scope == kScopeCase && !st.isNull(2) && st.integer(2) != -1)
             hit.levelId = st.integer(2);
         hits.push_back(hit);
     }
     return hits;
 }
 
-int storeHits(Database &db, int kind, const char *sql, const QString &text, qint64 scope)
+int storeHits(Database &db, int kind, const ScopeQuery &query, const QString &text,
+              const std::optional<QString> &indexQuery, qint64 scope)
 {
-    const std::vector<Hit> hits = queryHits(db, sql, text, scope == kScopeCase);
-    for (const Hit &hit : hits)
-        CollectQuestion(db, kind, hit.levelId, scope, hit.treeId);
+    const std::vector<CollectRow> hits = queryHits(db, query, text, indexQuery, scope);
+    CollectQuestions(db, kind, hits);
     return static_cast<int>(hits.size());
 }
 
@@ -109,7 +134,7 @@ QString trimSearchText(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-SearchReport runSearch(Database &db, int kind, const SearchScopes &scopes, const QString &text)
+SearchReport runSearch(Database &db, int kind, const SearchScopes &scopes, const QString &text, SearchMethod method)
 {
     SearchReport report;
     if (!scopes.any()) {
@@ -135,12 +160,18 @@ SearchReport runSearch(Database &db, int kind, const SearchScopes &scopes, const
             return report;
         }
 
+        // The index, where the bank has one and the text gives it something
+        // to look up; otherwise the full scan, with the same hits.
+        std::optional<QString> indexQuery;
+        if (method == SearchMethod::Best && hasSearchIndex(db))
+            indexQuery = searchIndexQuery(t);
+        report.indexed = indexQuery.has_value();
         if (scopes.single)
-            report.hits += storeHits(db, kind, kSingleSql, t, kScopeSingle);
+            report.hits += storeHits(db, kind, kSingleQuery, t, indexQuery, kScopeSingle);
         if (scopes.shared)
-            report.hits += storeHits(db, kind, kSharedSql, t, kScopeShared);
+            report.hits += storeHits(db, kind, kSharedQuery, t, indexQuery, kScopeShared);
         if (scopes.caseAnalysis)
-            report.hits += storeHits(db, kind, kCaseSql, t, kScopeCase);
+            report.hits += storeHits(db, kind, kCaseQuery, t, indexQuery, kScopeCase);
         sp.release();
         report.outcome = SearchOutcome::Done;
     } catch (const store::DbError &e) {

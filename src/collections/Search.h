@@ -32,6 +32,7 @@ enum class SearchOutcome {
 struct SearchReport {
     SearchOutcome outcome = SearchOutcome::NoScope;
     int hits = 0;       // rows stored (Done only)
+    bool indexed = false; // the bank's search index narrowed the search down (Done only)
     QString error;      // the database's message (Error only)
 };
 
@@ -55,7 +56,14 @@ QString trimSearchText(const QString &text);
 // The text is bound as a parameter; "%" and "_" in it keep their LIKE
 // meaning. Hits are stored in the order the database returns them; a hit on
 // a case-analysis child question is stored as its stem.
-SearchReport runSearch(store::Database &db, int kind, const SearchScopes &scopes, const QString &text);
+//
+// Where the bank carries the search index (SearchIndex.h) and the text has
+// a pair of characters to look up, the index names the rows the LIKE rule
+// runs on; the hits and their order are those of the full scan. `Scan`
+// always scans (comparisons, benchmarks).
+enum class SearchMethod { Best, Scan };
+SearchReport runSearch(store::Database &db, int kind, const SearchScopes &scopes, const QString &text,
+                       SearchMethod method = SearchMethod::Best);
 
 // What the dialog tells the user about an outcome; empty when it says nothing.
 QString searchOutcomeMessage(SearchOutcome outcome);

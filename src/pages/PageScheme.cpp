@@ -46,6 +46,25 @@ QByteArray pageMimeType()
     return QByteArrayLiteral("text/html;charset=utf-8");
 }
 
+void shareRendererProcesses()
+{
+    // By default every page starts a renderer process of its own, some 40
+    // MiB each: five practice windows would carry five of them. All our
+    // pages are one site (ztpage://page), so one process per site puts them
+    // all in one renderer. Each page stays its own browsing context: a page
+    // holds no reference to another (script may open no windows), and its
+    // navigations, commands included, reach only its own QWebEnginePage.
+    // A process model given by the user is left as it is.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const char *model : {"--process-per-site", "--process-per-tab", "--single-process"})
+        if (flags.contains(model))
+            return;
+    if (!flags.isEmpty())
+        flags += ' ';
+    flags += "--process-per-site";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
 void registerPageScheme()
 {
     static bool done = false;
@@ -57,6 +76,7 @@ void registerPageScheme()
     }
     done = true;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    shareRendererProcesses();
     QWebEngineUrlScheme scheme(pageSchemeName());
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed);

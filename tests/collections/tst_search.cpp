@@ -1,5 +1,6 @@
 #include "collections/CollectionStore.h"
 #include "collections/Search.h"
+#include "collections/SearchIndex.h"
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "support/BankBuilder.h"
@@ -90,6 +91,53 @@ public:
 
 const QStringList kOld = {QStringLiteral("9999:1")};
 
+// A bank of mixed texts with the search index built, for comparing the
+// indexed search with the full scan. Level ids are inserted out of order,
+// so an order the index imposed by mistake would show.
+class IndexedBank : public testsupport::ScratchDatabase {
+public:
+    IndexedBank()
+    {
+        testsupport::BankBuilder(db)
+            .node(1, -1, "药学", 1, 0, 7)
+            .node(10, 1, "药理学", 1, 0, 7)
+            .node(100, 10, "单选", 1, 1, 7)
+            .node(101, 10, "共用选项", 2, 8, 7)
+            .node(102, 10, "案例", 3, 3, 7)
+            .node(103, 10, "单选二", 4, 1, 7)
+            .single(Question(1050, 103, 1, "阿莫西林的不良反应"), {{10501, "A", "过敏"}, {10502, "B", "CYP3A4 抑制剂"}})
+            .single(Question(1010, 100, 1, "Amoxicillin 500mg 口服"), {{10101, "A", "x_y%z"}})
+            .single(Question(1030, 100, 2, "100% 纯度_检测"), {{10301, "A", "全角\u3000空格"}})
+            .single(Question(1020, 103, 2, "含\"双引号\"的题干"), {{10201, "A", "abc药物"}, {10202, "B", "ABC药物"}})
+            .single(Question(1040, 100, 3, "\U00020000\U00020001生僻字"), {{10401, "A", "aBc 药物过敏"}})
+            .single(Question(1060, 100, 4, "阿莫西林没有选项"))
+            .single(Question(1005, 103, 3, "药物不良反应监测"), {{10051, "A", "是"}})
+            .sharedOption(Question(2001, 101, 1, "共用选项：阿莫西林").group())
+            .sharedOption(Question(2002, 101, 2, "AMOXICILLIN 100%").under(2001))
+            .caseRow(Question(3001, 102, 1, "患者，男，45岁，阿莫西林过敏").group())
+            .caseRow(Question(3003, 102, 3, "其诊断为").under(3001), {{30031, "A", "ABC 药物过敏"}, {30032, "B", "CYP3A5"}})
+            .caseRow(Question(3002, 102, 2, "abc 首选药物").under(3001), {{30021, "A", "阿司匹林"}})
+            .caseRow(Question(3010, 102, 5, "独立题 纯度_检测").group(), {{30101, "A", "是"}});
+        buildSearchIndex(db);
+    }
+
+    // Every stored search row in the order it was stored, and the chapter
+    // path rows likewise.
+    QStringList stored()
+    {
+        QStringList out;
+        store::Statement st = db.prepare(QStringLiteral(
+            "select LEVEL_ID, LEVEL_TYPE, TREE_ID from tbl_collect where FUNCTION_TYPE=4 order by rowid"));
+        while (st.next())
+            out << QStringLiteral("%1:%2:%3").arg(st.integer(0)).arg(st.integer(1)).arg(st.integer(2));
+        store::Statement tree = db.prepare(
+            QStringLiteral("select TREE_ID, ICO_TREE_ID from COLLECT_TREE where FUNCTION_TYPE=4 order by rowid"));
+        while (tree.next())
+            out << QStringLiteral("node %1 under %2").arg(tree.integer(0)).arg(tree.integer(1));
+        return out;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(collections::SearchOutcome)
@@ -149,6 +197,66 @@ private Q_SLOTS:
         QCOMPARE(bank.rows(Favourite), QStringList{u8("1001:1")});
         // The older result's chapter path goes with it, unless nothing ran.
         QCOMPARE(bank.nodes().contains(200), outcome == SearchOutcome::NoScope);
+    }
+
+    // The index only narrows the search down: for every text the hits, their
+    // order and their chapter paths are those of the full scan. `indexed`
+    // says whether the text gives the index a pair to look up.
+    void indexedSearchFindsWhatTheScanFinds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("indexed");
+        QTest::addColumn<int>("hits");
+
+        QTest::newRow("Chinese") << u8("阿莫西") << true << 2;
+        QTest::newRow("ASCII in another case") << u8("AMOXI") << true << 2;
+        QTest::newRow("mixed, with a blank") << u8("cillin 5") << true << 1;
+        QTest::newRow("upper and lower case pairs") << u8("abc药") << true << 1;
+        QTest::newRow("percent sign as a wildcard") << u8("100%") << true << 2;
+        QTest::newRow("underscore between pairs") << u8("纯度_检测") << true << 2;
+        QTest::newRow("underscore matching a letter") << u8("a_c药") << true << 1;
+        QTest::newRow("percent spanning characters") << u8("药%过敏") << true << 2;
+        QTest::newRow("double quote") << u8("\"双引号\"") << true << 1;
+        QTest::newRow("literal percent and underscore in an option") << u8("x_y%z") << false << 1;
+        QTest::newRow("full-width blank") << u8("角\u3000空") << true << 1;
+        QTest::newRow("beyond the basic plane") << u8("\U00020001生僻") << true << 1;
+        QTest::newRow("digits and letters") << u8("cyp3a") << true << 2;
+        QTest::newRow("no pair: wildcards only") << u8("%%%") << false << 11;
+        QTest::newRow("no pair: blanks between") << u8("4 抑") << false << 1;
+        QTest::newRow("no pair: wildcard between") << u8("a_c") << false << 4;
+        QTest::newRow("two hits in one scope") << u8("不良反") << true << 2;
+        QTest::newRow("nothing found") << u8("xyzzy") << true << 0;
+        QTest::newRow("across a question and its option") << u8("反应过敏") << true << 0;
+    }
+
+    void indexedSearchFindsWhatTheScanFinds()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, indexed);
+        QFETCH(int, hits);
+
+        IndexedBank bank;
+        QVERIFY(hasSearchIndex(bank.db));
+        const SearchReport scan = runSearch(bank.db, SearchResult, scopesOf(All), text, SearchMethod::Scan);
+        QCOMPARE(scan.outcome, SearchOutcome::Done);
+        QVERIFY(!scan.indexed);
+        const QStringList scanned = bank.stored();
+        const SearchReport best = runSearch(bank.db, SearchResult, scopesOf(All), text);
+        QCOMPARE(best.outcome, SearchOutcome::Done);
+        QCOMPARE(best.indexed, indexed);
+        QCOMPARE(bank.stored(), scanned);
+        QCOMPARE(best.hits, scan.hits);
+        QCOMPARE(best.hits, hits);
+    }
+
+    void aBankWithoutTheIndexIsScanned()
+    {
+        Bank bank;
+        QVERIFY(!hasSearchIndex(bank.db));
+        const SearchReport report = runSearch(bank.db, SearchResult, scopesOf(Single), u8("副作用"));
+        QCOMPARE(report.outcome, SearchOutcome::Done);
+        QVERIFY(!report.indexed);
+        QCOMPARE(bank.rows(), QStringList{u8("1001:1")});
     }
 
     void hitsCarryTheirChapterPaths()

@@ -365,10 +365,13 @@ private Q_SLOTS:
     void realClickColoursItsOwnWindowsBox()
     {
         // Two windows on the same chapter: a click in the older one colours
-        // the older one's box only.
+        // the older one's box only, although both pages live in one
+        // renderer process.
         auto older = open();
         auto newer = open();
         QCOMPARE(Frm_Problem.data(), newer.data());
+        QVERIFY(older->wb1->page()->renderProcessPid() > 0);
+        QCOMPARE(older->wb1->page()->renderProcessPid(), newer->wb1->page()->renderProcessPid());
         older->raise();
         older->activateWindow();
         QWidget *input = older->wb1->focusProxy();

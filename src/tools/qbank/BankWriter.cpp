@@ -1,5 +1,6 @@
 #include "tools/qbank/BankWriter.h"
 
+#include "collections/SearchIndex.h"
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -197,6 +198,9 @@ void writeBank(const Bank &bank, const QString &outPath, const QString &key)
         db.open(tempPath, key, Database::OpenMode::CreateIfMissing);
         store::createSchema(db);
         insertBank(bank, db);
+        // The search finds its rows through the index instead of reading
+        // every question; it is part of every bank the tool writes.
+        collections::buildSearchIndex(db);
     }
     QFile::setPermissions(tempPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     // rename(2) replaces an existing target in one step.

@@ -26,7 +26,8 @@ private:
 // Writes `bank` as a new encrypted database at `outPath`. The file is built
 // under a temporary name in the same folder and renamed over `outPath` only
 // once it is complete and closed, so a failed build leaves neither a partial
-// file nor a damaged previous one. Throws ToolError or store::DbError.
+// file nor a damaged previous one. The bank carries the search index
+// (collections/SearchIndex.h). Throws ToolError or store::DbError.
 void writeBank(const Bank &bank, const QString &outPath, const QString &key);
 
 // Inserts `bank` into an open database that already has the schema, inside

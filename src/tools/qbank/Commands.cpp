@@ -9,6 +9,7 @@
 #include "tools/qbank/Synth.h"
 
 #include <array>
+#include <utility>
 
 namespace qbank {
 
@@ -17,8 +18,10 @@ namespace {
 const std::array<Command, 9> kCommands{{
     {"build", "<sources-dir> <out.db3> [--key K]",
      "build the encrypted question bank from the JSON sources (replaces <out.db3> only on success)", &runBuild},
-    {"synth", "--questions N [--seed S] [--key K] <out.db3>",
-     "write a large synthetic question bank, the same for the same seed", &runSynth},
+    {"synth", "--questions N [--seed S] [--wide-node C] [--big-chapter Q] [--key K] <out.db3>",
+     "write a large synthetic question bank, the same for the same seed (--wide-node: a node of C small "
+     "chapters; --big-chapter: a single-answer chapter of Q questions)",
+     &runSynth},
     {"stats", "<db> [--key K]", "rows per table, chapters per node kind and the question-bank size", &runStats},
     {"render", "[--page] [--collection <kind>] <db> <tree_id> [--key K]",
      "print a chapter's page body as the practice window shows it (--page: with the page head); with --collection, "
@@ -156,7 +159,10 @@ int runBuild(const QStringList &args, QTextStream &out, QTextStream &err)
 
 int runSynth(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const auto a = parseArguments(args, {QStringLiteral("key"), QStringLiteral("questions"), QStringLiteral("seed")}, err);
+    const auto a = parseArguments(args,
+                                  {QStringLiteral("key"), QStringLiteral("questions"), QStringLiteral("seed"),
+                                   QStringLiteral("wide-node"), QStringLiteral("big-chapter")},
+                                  err);
     if (!a)
         return usageError(err, "synth", QStringLiteral("bad arguments"));
     if (a->positional.size() != 1)
@@ -172,6 +178,14 @@ int runSynth(const QStringList &args, QTextStream &out, QTextStream &err)
         options.seed = a->options.value(QStringLiteral("seed")).toULongLong(&ok);
         if (!ok)
             return usageError(err, "synth", QStringLiteral("--seed needs a non-negative number"));
+    }
+    for (const auto &[name, slot] : {std::pair<QString, int *>{QStringLiteral("wide-node"), &options.wideChapters},
+                                     std::pair<QString, int *>{QStringLiteral("big-chapter"), &options.bigChapter}}) {
+        if (!a->options.contains(name))
+            continue;
+        *slot = a->options.value(name).toInt(&ok);
+        if (!ok || *slot < 0)
+            return usageError(err, "synth", QStringLiteral("--%1 needs a number of 0 or more").arg(name));
     }
     const QString output = a->positional.at(0);
     const Bank bank = synthesize(options);

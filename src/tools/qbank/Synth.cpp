@@ -63,6 +63,7 @@ public:
     void headings();
     void syllabus();
     void topNodes();
+    void wideNode(int chapters);
     void singleChapter(qint64 treeId, qint64 parent, const QString &title, qint64 order, int questions);
     void multipleChapter(qint64 treeId, qint64 parent, const QString &title, qint64 order, int questions);
     void caseChapter(qint64 treeId, qint64 parent, const QString &title, qint64 order, int questions);
@@ -277,6 +278,12 @@ void Generator::syllabus()
     }
 }
 
+void Generator::wideNode(int chapters)
+{
+    m_bank.tree.push_back(
+        {kSynthWideNode, kSynthTopNode, QStringLiteral("基准：%1个章节").arg(chapters), 9, 0, 1});
+}
+
 void Generator::topNodes()
 {
     m_bank.tree.push_back({kSynthTopNode, store::kTopNode, QStringLiteral("医药中级（合成题库）"), 1, 0, 1});
@@ -484,6 +491,17 @@ Bank synthesize(const SynthOptions &options)
         {store::NodeKind::SharedOption, &Generator::sharedOptionChapter},
         {store::NodeKind::Reading, &Generator::readingChapter},
     }};
+    if (options.bigChapter > 0)
+        gen.singleChapter(kSynthBigChapter, kSynthBenchmarkNode,
+                          QStringLiteral("基准：单选题（%1题）").arg(options.bigChapter), 3, options.bigChapter);
+    if (options.wideChapters > 0) {
+        gen.wideNode(options.wideChapters);
+        for (int n = 1; n <= options.wideChapters; ++n) {
+            const Fill fill = kinds[static_cast<std::size_t>(n - 1) % kinds.size()].second;
+            (gen.*fill)(synthWideChapter(n), kSynthWideNode, QStringLiteral("多章节第%1章（合成）").arg(n), n,
+                        kSynthWideChapterSize);
+        }
+    }
     const qint64 total = std::max<qint64>(options.questions, 0);
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         const qint64 share = total / 7 + (static_cast<qint64>(k) < total % 7 ? 1 : 0);

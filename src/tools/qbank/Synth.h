@@ -10,6 +10,9 @@ namespace qbank {
 struct SynthOptions {
     qint64 questions = 2000; // in the ordinary chapters, spread over the seven kinds
     quint64 seed = 1;
+    // Optional benchmark places, absent unless asked for:
+    int wideChapters = 0;   // chapters of node kSynthWideNode, kSynthWideChapterSize questions each
+    int bigChapter = 0;     // questions of the single-answer chapter kSynthBigChapter
 };
 
 // Fixed places of the synthetic bank (documented in data/bank/README.md).
@@ -20,6 +23,12 @@ inline constexpr qint64 kSynthExerciseChapter = 4001; // 300 rows of every exerc
 inline constexpr int kSynthBenchmarkSize = 300;
 inline constexpr int kSynthChapterSize = 250;         // ordinary chapters hold at most this many questions
 inline constexpr int kSynthMinimumPerKind = 10;
+inline constexpr qint64 kSynthWideNode = 3;           // second level: SynthOptions::wideChapters chapters
+inline constexpr int kSynthWideChapterSize = 20;      // its chapters take the seven kinds in turn
+inline constexpr qint64 kSynthBigChapter = 1002;      // under the benchmark node: SynthOptions::bigChapter questions
+
+// The n-th (1-based) chapter of the wide node.
+constexpr qint64 synthWideChapter(int n) { return 5000000LL + n; }
 
 // The second-level node of the ordinary chapters of a node kind: 10 + kind.
 constexpr qint64 synthKindNode(int kind) { return 10 + kind; }

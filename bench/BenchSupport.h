@@ -1,0 +1,150 @@
+#pragma once
+
+// Pieces the benchmarks share: medians, waiting without spinning, real
+// mouse clicks, and the memory of a process and its descendants.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QMouseEvent>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace bench {
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+inline double elapsedMs(const QElapsedTimer &t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+// Lets the event loop run for `ms` without spinning, so deferred deletions
+// and the engine's late work happen outside the next measurement.
+inline void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A press and release, as the window system delivers a click.
+inline void click(QWidget *target, QPoint at)
+{
+    const QPointF local(at);
+    const QPointF global(target->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+// Press, release, double click, release.
+inline void doubleClick(QWidget *target, QPoint at)
+{
+    click(target, at);
+    const QPointF local(at);
+    const QPointF global(target->mapToGlobal(at));
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dbl);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+inline std::optional<qint64> parentOf(const QString &pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // "pid (comm) state ppid …": comm may hold spaces and parentheses.
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 2)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 ppid = fields.at(1).toLongLong(&ok);
+    return ok ? std::optional<qint64>(ppid) : std::nullopt;
+}
+
+// `pid` and all its descendants (the web engine's helper processes).
+inline std::vector<qint64> processTree(qint64 pid)
+{
+    QHash<qint64, std::vector<qint64>> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &e : entries) {
+        bool ok = false;
+        const qint64 child = e.toLongLong(&ok);
+        if (!ok)
+            continue;
+        if (const auto parent = parentOf(e))
+            children[*parent].push_back(child);
+    }
+    std::vector<qint64> tree{pid};
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        for (qint64 c : children.value(tree[i]))
+            tree.push_back(c);
+    return tree;
+}
+
+struct TreeMemory {
+    double pssMiB = 0;
+    int processes = 0;
+};
+
+// The proportional set size (smaps_rollup) summed over the process tree: a
+// page shared by several processes of the tree counts once in all, a shared
+// library's pages are divided among every program that maps them.
+inline TreeMemory treeMemory(qint64 pid)
+{
+    TreeMemory m;
+    qint64 pssKb = 0;
+    for (qint64 p : processTree(pid)) {
+        QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(p));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        ++m.processes;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() >= 2 && parts.at(0) == "Pss:")
+                pssKb += parts.at(1).toLongLong();
+        }
+    }
+    m.pssMiB = static_cast<double>(pssKb) / 1024.0;
+    return m;
+}
+
+// The median of a few samples a little apart.
+inline TreeMemory sampleTreeMemory(int samples = 5, int gapMs = 300)
+{
+    std::vector<double> pss;
+    int processes = 0;
+    for (int i = 0; i < samples; ++i) {
+        if (i > 0)
+            settle(gapMs);
+        const TreeMemory m = treeMemory(QCoreApplication::applicationPid());
+        pss.push_back(m.pssMiB);
+        processes = std::max(processes, m.processes);
+    }
+    return {median(pss), processes};
+}
+
+} // namespace bench
