@@ -1,6 +1,6 @@
 // The program at the scale of a real bank, each case against a floor
 // measured in the same run, on one `qbank synth` bank of 100,000 questions
-// (90,000 in the ordinary chapters, a node of 500 chapters of 20 questions,
+// (89,000 in the ordinary chapters, a node of 500 chapters of 20 questions,
 // a 1,000-question single-answer chapter, the two 300-row benchmark
 // chapters; the search index built as `qbank build` builds it):
 //
@@ -85,7 +85,7 @@ constexpr int kDefaultRounds = 5;
 constexpr int kRunsPerChild = 3;      // timed runs of the in-process cases per child, after a warm-up
 constexpr int kSearchRuns = 9;
 constexpr int kLoadTimeoutMs = 120000;
-constexpr qint64 kOrdinaryQuestions = 90000;
+constexpr qint64 kOrdinaryQuestions = 89000;
 constexpr int kWideChapters = 500;
 constexpr int kBigChapter = 1000;
 constexpr int kPracticeWindows = 5;
@@ -243,6 +243,7 @@ int runStartup(const QString &folder, int splashMs, QTextStream &out, QTextStrea
         err << "bench_scale: start-up did not finish\n";
         QCoreApplication::exit(1);
     });
+    program.start();
     const int rc = QApplication::exec();
     qApp->removeEventFilter(&watch);
     return rc;

@@ -63,15 +63,26 @@ struct ParentLookup {
     Statement st;
 };
 
-int ensurePath(Database &db, int kind, qint64 treeId)
-{
-    Statement present = db.prepare(
-        QStringLiteral("select count(*) from COLLECT_TREE where  FUNCTION_TYPE=?1 and tree_id=?2"));
-    ParentLookup node(db);
-    Statement insert = db.prepare(QStringLiteral(
-        "insert into COLLECT_TREE (TREE_ID, ICO_TREE_ID, SUBJECT_ID, TREE_TITLE, LEVEL_TYPE, FUNCTION_TYPE) "
-        "values (?1, ?2, ?3, ?4, ?5, ?6)"));
+// The statements of a path walk, prepared once for any number of walks.
+struct PathWriter {
+    explicit PathWriter(Database &db)
+        : present(db.prepare(
+              QStringLiteral("select count(*) from COLLECT_TREE where  FUNCTION_TYPE=?1 and tree_id=?2"))),
+          node(db),
+          insert(db.prepare(QStringLiteral(
+              "insert into COLLECT_TREE (TREE_ID, ICO_TREE_ID, SUBJECT_ID, TREE_TITLE, LEVEL_TYPE, FUNCTION_TYPE) "
+              "values (?1, ?2, ?3, ?4, ?5, ?6)")))
+    {
+    }
+    int ensure(int kind, qint64 treeId);
 
+    Statement present;
+    ParentLookup node;
+    Statement insert;
+};
+
+int PathWriter::ensure(int kind, qint64 treeId)
+{
     int added = 0;
     qint64 t = treeId;
     for (int pass = 0; pass < kTreeDepth && t != store::kTopNode; ++pass) {
@@ -100,6 +111,12 @@ int ensurePath(Database &db, int kind, qint64 treeId)
         t = parent;
     }
     return added;
+}
+
+int ensurePath(Database &db, int kind, qint64 treeId)
+{
+    PathWriter writer(db);
+    return writer.ensure(kind, treeId);
 }
 
 int prunePath(Database &db, qint64 treeId)
@@ -162,6 +179,7 @@ void CollectQuestions(Database &db, int kind, const std::vector<CollectRow> &row
     Savepoint sp(db);
     Statement insert = db.prepare(QStringLiteral(
         "insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) values (?1, ?2, ?3, ?4)"));
+    PathWriter paths(db);
     QSet<qint64> walked;
     for (const CollectRow &row : rows) {
         insert.reset();
@@ -169,7 +187,7 @@ void CollectQuestions(Database &db, int kind, const std::vector<CollectRow> &row
         insert.run();
         if (!walked.contains(row.treeId)) {
             walked.insert(row.treeId);
-            ensurePath(db, kind, row.treeId);
+            paths.ensure(kind, row.treeId);
         }
     }
     sp.release();

@@ -20,33 +20,45 @@ constexpr qint64 kScopeSingle = 1;
 constexpr qint64 kScopeShared = 2;
 constexpr qint64 kScopeCase = 3;
 
-// The text is parameter 1 everywhere; "distinct" counts a question matched
-// by several options once. The joins mean only questions with an option can
-// be found in the single-answer and case-analysis tables.
+// The text is parameter 1 everywhere. Each scope finds the question rows
+// whose own text, or the text of one of their options, contains the text,
+// among the rows that have an option (single-answer and case-analysis
+// tables); each row once, in LEVEL_ID order. This is what the join
+//   select distinct(a.level_id),a.tree_id from <questions> a,<options> b
+//   where a.LEVEL_ID= b.LEVEL_ID and ((a.LEVEL_VALUE like …) or (b.QUESTION_VALUE like …))
+// returns, written so that a question's own text is matched once instead of
+// once per option, and its options only until one matches.
 const char *const kSingleSql =
-    "select distinct(a.level_id),a.tree_id from ICOM_RADIO_LEVEL_TABLE a,ICOM_RADIO_QUESTION_TABLE b "
-    "where a.LEVEL_ID= b.LEVEL_ID and ((a.LEVEL_VALUE like '%' || ?1 || '%') or (b.QUESTION_VALUE like '%' || ?1 || '%'))";
+    "select a.level_id,a.tree_id from ICOM_RADIO_LEVEL_TABLE a "
+    "where exists (select 1 from ICOM_RADIO_QUESTION_TABLE b where b.LEVEL_ID=a.LEVEL_ID) "
+    "and (a.LEVEL_VALUE like '%' || ?1 || '%' or exists (select 1 from ICOM_RADIO_QUESTION_TABLE b "
+    "where b.LEVEL_ID=a.LEVEL_ID and b.QUESTION_VALUE like '%' || ?1 || '%')) order by a.LEVEL_ID";
 const char *const kSharedSql =
     "select distinct(a.level_id),a.tree_id from ICOM_B_RADIO_LEVEL_TABLE a where a.LEVEL_VALUE like '%' || ?1 || '%'";
 const char *const kCaseSql =
-    "select distinct(a.level_id),a.tree_id,a.upper_level_id from ICOM_ALL_LEVEL_TABLE a,ICOM_ALL_QUESTION_TABLE b "
-    "where a.LEVEL_ID= b.LEVEL_ID and ((a.LEVEL_VALUE like '%' || ?1 || '%') or (b.QUESTION_VALUE like '%' || ?1 || '%'))";
+    "select a.level_id,a.tree_id,a.upper_level_id from ICOM_ALL_LEVEL_TABLE a "
+    "where exists (select 1 from ICOM_ALL_QUESTION_TABLE b where b.LEVEL_ID=a.LEVEL_ID) "
+    "and (a.LEVEL_VALUE like '%' || ?1 || '%' or exists (select 1 from ICOM_ALL_QUESTION_TABLE b "
+    "where b.LEVEL_ID=a.LEVEL_ID and b.QUESTION_VALUE like '%' || ?1 || '%')) order by a.LEVEL_ID";
 
 // The same with the search index (SearchIndex.h): the LIKE rule runs only on
-// the rows the index names (parameter 2, its query). The scans above visit
-// the question table in LEVEL_ID order, which the order by keeps.
+// the rows the index names (parameter 2, its query).
 const char *const kSingleIndexedSql =
-    "select distinct(a.level_id),a.tree_id from ICOM_RADIO_LEVEL_TABLE a,ICOM_RADIO_QUESTION_TABLE b "
-    "where a.LEVEL_ID in (select docid from ZT_SEARCH_SINGLE where words match ?2) and a.LEVEL_ID= b.LEVEL_ID "
-    "and ((a.LEVEL_VALUE like '%' || ?1 || '%') or (b.QUESTION_VALUE like '%' || ?1 || '%')) order by a.LEVEL_ID";
+    "select a.level_id,a.tree_id from ICOM_RADIO_LEVEL_TABLE a "
+    "where a.LEVEL_ID in (select docid from ZT_SEARCH_SINGLE where words match ?2) "
+    "and exists (select 1 from ICOM_RADIO_QUESTION_TABLE b where b.LEVEL_ID=a.LEVEL_ID) "
+    "and (a.LEVEL_VALUE like '%' || ?1 || '%' or exists (select 1 from ICOM_RADIO_QUESTION_TABLE b "
+    "where b.LEVEL_ID=a.LEVEL_ID and b.QUESTION_VALUE like '%' || ?1 || '%')) order by a.LEVEL_ID";
 const char *const kSharedIndexedSql =
     "select distinct(a.level_id),a.tree_id from ICOM_B_RADIO_LEVEL_TABLE a "
     "where a.LEVEL_ID in (select docid from ZT_SEARCH_SHARED where words match ?2) "
     "and a.LEVEL_VALUE like '%' || ?1 || '%' order by a.LEVEL_ID";
 const char *const kCaseIndexedSql =
-    "select distinct(a.level_id),a.tree_id,a.upper_level_id from ICOM_ALL_LEVEL_TABLE a,ICOM_ALL_QUESTION_TABLE b "
-    "where a.LEVEL_ID in (select docid from ZT_SEARCH_CASE where words match ?2) and a.LEVEL_ID= b.LEVEL_ID "
-    "and ((a.LEVEL_VALUE like '%' || ?1 || '%') or (b.QUESTION_VALUE like '%' || ?1 || '%')) order by a.LEVEL_ID";
+    "select a.level_id,a.tree_id,a.upper_level_id from ICOM_ALL_LEVEL_TABLE a "
+    "where a.LEVEL_ID in (select docid from ZT_SEARCH_CASE where words match ?2) "
+    "and exists (select 1 from ICOM_ALL_QUESTION_TABLE b where b.LEVEL_ID=a.LEVEL_ID) "
+    "and (a.LEVEL_VALUE like '%' || ?1 || '%' or exists (select 1 from ICOM_ALL_QUESTION_TABLE b "
+    "where b.LEVEL_ID=a.LEVEL_ID and b.QUESTION_VALUE like '%' || ?1 || '%')) order by a.LEVEL_ID";
 
 struct ScopeQuery {
     const char *scan;

@@ -121,6 +121,33 @@ public:
         buildSearchIndex(db);
     }
 
+    // The hits as the plain join of each scope finds them, in the order it
+    // returns them: "LEVEL_ID:scope:TREE_ID", a child stored as its stem.
+    QStringList joinHits(const QString &text)
+    {
+        const char *const queries[] = {
+            "select distinct(a.level_id),a.tree_id,null from ICOM_RADIO_LEVEL_TABLE a,ICOM_RADIO_QUESTION_TABLE b "
+            "where a.LEVEL_ID= b.LEVEL_ID and ((a.LEVEL_VALUE like '%' || ?1 || '%') or "
+            "(b.QUESTION_VALUE like '%' || ?1 || '%'))",
+            "select distinct(a.level_id),a.tree_id,null from ICOM_B_RADIO_LEVEL_TABLE a "
+            "where a.LEVEL_VALUE like '%' || ?1 || '%'",
+            "select distinct(a.level_id),a.tree_id,a.upper_level_id from ICOM_ALL_LEVEL_TABLE a,ICOM_ALL_QUESTION_TABLE b "
+            "where a.LEVEL_ID= b.LEVEL_ID and ((a.LEVEL_VALUE like '%' || ?1 || '%') or "
+            "(b.QUESTION_VALUE like '%' || ?1 || '%'))"};
+        QStringList out;
+        int scope = 0;
+        for (const char *sql : queries) {
+            ++scope;
+            store::Statement st = db.prepare(QString::fromUtf8(sql));
+            st.bind(1, text);
+            while (st.next()) {
+                const qint64 id = !st.isNull(2) && st.integer(2) != -1 ? st.integer(2) : st.integer(0);
+                out << QStringLiteral("%1:%2:%3").arg(id).arg(scope).arg(st.integer(1));
+            }
+        }
+        return out;
+    }
+
     // Every stored search row in the order it was stored, and the chapter
     // path rows likewise.
     QStringList stored()
@@ -200,7 +227,8 @@ private Q_SLOTS:
     }
 
     // The index only narrows the search down: for every text the hits, their
-    // order and their chapter paths are those of the full scan. `indexed`
+    // order and their chapter paths are those of the full scan, whose hits
+    // are those of the plain join of questions and options. `indexed`
     // says whether the text gives the index a pair to look up.
     void indexedSearchFindsWhatTheScanFinds_data()
     {
@@ -241,6 +269,8 @@ private Q_SLOTS:
         QCOMPARE(scan.outcome, SearchOutcome::Done);
         QVERIFY(!scan.indexed);
         const QStringList scanned = bank.stored();
+        // The scan finds what the plain join of question and option rows finds.
+        QCOMPARE(scanned.mid(0, scan.hits), bank.joinHits(text));
         const SearchReport best = runSearch(bank.db, SearchResult, scopesOf(All), text);
         QCOMPARE(best.outcome, SearchOutcome::Done);
         QCOMPARE(best.indexed, indexed);
