@@ -113,7 +113,8 @@ struct TreeMemory {
 // The proportional set size (smaps_rollup) summed over the process tree: a
 // page shared by several processes of the tree counts once in all, a shared
 // library's pages are divided among every program that maps them.
-inline TreeMemory treeMemory(qint64 pid)
+// With `listing`, each process's PSS and command line are added to it.
+inline TreeMemory treeMemory(qint64 pid, QString *listing = nullptr)
 {
     TreeMemory m;
     qint64 pssKb = 0;
@@ -122,10 +123,17 @@ inline TreeMemory treeMemory(qint64 pid)
         if (!f.open(QIODevice::ReadOnly))
             continue;
         ++m.processes;
+        qint64 own = 0;
         for (const QByteArray &line : f.readAll().split('\n')) {
             const QList<QByteArray> parts = line.simplified().split(' ');
             if (parts.size() >= 2 && parts.at(0) == "Pss:")
-                pssKb += parts.at(1).toLongLong();
+                own += parts.at(1).toLongLong();
+        }
+        pssKb += own;
+        if (listing) {
+            QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(p));
+            const QByteArray line = cmd.open(QIODevice::ReadOnly) ? cmd.readAll().replace('\0', ' ').left(100) : QByteArray();
+            *listing += QStringLiteral("  pid %1 PSS %2 MiB: %3\n").arg(p).arg(own / 1024).arg(QString::fromLocal8Bit(line));
         }
     }
     m.pssMiB = static_cast<double>(pssKb) / 1024.0;
@@ -133,14 +141,14 @@ inline TreeMemory treeMemory(qint64 pid)
 }
 
 // The median of a few samples a little apart.
-inline TreeMemory sampleTreeMemory(int samples = 5, int gapMs = 300)
+inline TreeMemory sampleTreeMemory(int samples = 5, int gapMs = 300, QString *listing = nullptr)
 {
     std::vector<double> pss;
     int processes = 0;
     for (int i = 0; i < samples; ++i) {
         if (i > 0)
             settle(gapMs);
-        const TreeMemory m = treeMemory(QCoreApplication::applicationPid());
+        const TreeMemory m = treeMemory(QCoreApplication::applicationPid(), i == 0 ? listing : nullptr);
         pss.push_back(m.pssMiB);
         processes = std::max(processes, m.processes);
     }

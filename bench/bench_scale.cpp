@@ -55,6 +55,7 @@
 #include "pages/PracticeWindow.h"
 #include "pages/Renderers.h"
 #include "store/BankSize.h"
+#include "store/ChapterList.h"
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
@@ -334,6 +335,39 @@ struct MainSide {
     }
 };
 
+// Where the program's own work of opening the big chapter goes (ZT_BENCH_VERBOSE).
+void profileOpen(store::Database &db, QTextStream &err)
+{
+    std::vector<double> render, window, boxes, shown, loaded;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const pages::ChapterPage page = pages::renderChapter(db, qbank::kSynthBigChapter, store::NodeKind::Single);
+        render.push_back(elapsedMs(t));
+        pages::ChapterRecord chapter;
+        chapter.treeId = qbank::kSynthBigChapter;
+        chapter.levelType = store::NodeKind::Single;
+        chapter.problemCount = kBigChapter;
+        t.restart();
+        auto w = std::make_unique<pages::TFrm_Problem>(db, chapter, pages::QuestionActions());
+        window.push_back(elapsedMs(t));
+        t.restart();
+        w->generalPanel(chapter.problemCount);
+        boxes.push_back(elapsedMs(t));
+        t.restart();
+        w->show();
+        shown.push_back(elapsedMs(t));
+        t.restart();
+        pages::waitForLoad(*w->wb1, kLoadTimeoutMs);
+        loaded.push_back(elapsedMs(t));
+        w.reset();
+        settle(300);
+    }
+    err << "open_single_1000, own work, medians in ms: page body " << median(render) << ", window " << median(window)
+        << ", " << kBigChapter << " boxes " << median(boxes) << ", show (page body, write, boxes) " << median(shown)
+        << ", then the load " << median(loaded) << '\n';
+}
+
 // chapters_500 and open_single_1000, ours and floor interleaved.
 int runWindows(const QString &folder, int runs, QTextStream &out, QTextStream &err)
 {
@@ -364,6 +398,29 @@ int runWindows(const QString &folder, int runs, QTextStream &out, QTextStream &e
     if (body.isEmpty()) {
         err << "bench_scale: no page body of the big chapter\n";
         return 1;
+    }
+    if (!qEnvironmentVariableIsEmpty("ZT_BENCH_VERBOSE")) {
+        profileOpen(db, err);
+        std::vector<double> build, read, grid, counts;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer t;
+            t.start();
+            store::buildChapterList(db, qbank::kSynthWideNode);
+            build.push_back(elapsedMs(t));
+            t.restart();
+            const QList<store::ChapterRow> rows = store::readChapterList(db);
+            read.push_back(elapsedMs(t));
+            t.restart();
+            main.showChapterList();
+            grid.push_back(elapsedMs(t));
+            t.restart();
+            countAlone();
+            counts.push_back(elapsedMs(t));
+            settle(100);
+        }
+        err << "chapters_500, medians in ms: list built and stored " << median(build) << ", read back "
+            << median(read) << ", grid (read back and filled) " << median(grid) << "; counts alone " << median(counts)
+            << '\n';
     }
     for (int run = 0; run <= runs; ++run) {
         // chapters_500: from another node's list to the wide node's.
@@ -434,10 +491,13 @@ int runWindows(const QString &folder, int runs, QTextStream &out, QTextStream &e
 
 constexpr int kMemorySettleMs = 2000;
 
-void reportMemory(QTextStream &out)
+void reportMemory(QTextStream &out, QTextStream &err)
 {
     settle(kMemorySettleMs);
-    const bench::TreeMemory m = bench::sampleTreeMemory();
+    QString listing;
+    const bool verbose = !qEnvironmentVariableIsEmpty("ZT_BENCH_VERBOSE");
+    const bench::TreeMemory m = bench::sampleTreeMemory(5, 300, verbose ? &listing : nullptr);
+    err << listing;
     out << "memory " << QString::number(m.pssMiB, 'f', 2) << ' ' << m.processes << '\n';
     out.flush();
 }
@@ -459,7 +519,7 @@ int runMemoryOurs(const QString &folder, QTextStream &out, QTextStream &err)
             return 1;
         windows.push_back(w);
     }
-    reportMemory(out);
+    reportMemory(out, err);
     if (!qEnvironmentVariableIsEmpty("ZT_BENCH_VERBOSE"))
         for (const auto &w : windows)
             err << "practice page renderer " << w->wb1->page()->renderProcessPid() << '\n';
@@ -482,7 +542,7 @@ int runMemoryBare(const QString &folder, QTextStream &out, QTextStream &err)
         err << "bench_scale: the bare page did not load\n";
         return 1;
     }
-    reportMemory(out);
+    reportMemory(out, err);
     return 0;
 }
 

@@ -94,10 +94,15 @@ void TFrm_Main::showEvent(QShowEvent *event)
 
 void TFrm_Main::prepare()
 {
+    startBrowser();
     loadContent();
+}
+
+void TFrm_Main::startBrowser()
+{
     // The pages of all browsers share one renderer process (PageScheme.h);
-    // a blank page starts it now, so that the first page the user opens
-    // does not wait for it.
+    // a blank page starts it now, in parallel with the rest of start-up, so
+    // that the first page the user opens does not wait for it.
     if (WebBrowser1->browserPage()->pageText().isNull())
         pages::WritePage(*WebBrowser1, QString());
 }
@@ -287,20 +292,42 @@ void TFrm_Main::dxDBTreeView2Click(QTreeWidgetItem *item)
     QCoreApplication::processEvents();
     if (!item || item->childCount() > 0 || !m_dm || !m_dm->isOpen())
         return;
+    QList<store::ChapterRow> rows;
     try {
-        store::buildChapterList(m_dm->db(), item->data(0, Qt::UserRole).toLongLong());
-        showChapterList();
+        rows = store::listChapters(m_dm->db(), item->data(0, Qt::UserRole).toLongLong());
     } catch (const store::DbError &e) {
         // The grid keeps what it showed; the list in the file is untouched.
         qCWarning(lcApp) << "chapter list not built:" << e.message();
         ErrorDlg(e.message());
+        return;
     }
+    fillChapterGrid(rows);
+    // The working table takes the list once the grid shows it: writing it
+    // ends with the file synced to disk, which the user need not wait for.
+    // It is written before any later click is handled, and the practice
+    // windows take their chapter from the grid's row.
+    QTimer::singleShot(0, this, [this, rows] {
+        if (!m_dm || !m_dm->isOpen())
+            return;
+        try {
+            store::storeChapterList(m_dm->db(), rows);
+        } catch (const store::DbError &e) {
+            qCWarning(lcApp) << "chapter list not stored:" << e.message();
+            ErrorDlg(e.message());
+        }
+    });
 }
 
 void TFrm_Main::showChapterList()
 {
-    const QList<store::ChapterRow> rows = store::readChapterList(m_dm->db());
+    fillChapterGrid(store::readChapterList(m_dm->db()));
+}
+
+void TFrm_Main::fillChapterGrid(const QList<store::ChapterRow> &rows)
+{
     CRDBGrid1->setSortingEnabled(false);
+    // One repaint for the whole list instead of one request per cell.
+    CRDBGrid1->setUpdatesEnabled(false);
     CRDBGrid1->clearContents();
     CRDBGrid1->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
@@ -319,6 +346,7 @@ void TFrm_Main::showChapterList()
     }
     if (!rows.isEmpty())
         CRDBGrid1->selectRow(0);
+    CRDBGrid1->setUpdatesEnabled(true);
 }
 
 void TFrm_Main::CRDBGrid1DblClick()

@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace store {
 class TDm_Sqlite;
+struct ChapterRow;
 }
 
 namespace pages {
@@ -55,6 +56,9 @@ public:
     // shows; a window shown without it reads everything when first shown.
     void prepare();
     bool isPrepared() const { return m_contentLoaded; }
+    // The part of prepare() that starts the browser's renderer; early in
+    // start-up, so that it comes up while the database is read.
+    void startBrowser();
 
     // Shows the window modally and returns when it is closed or hidden.
     void runModal();
@@ -132,6 +136,8 @@ public:
     void CRDBGrid1DblClick();
     // Shows the chapter list of tbl_temp_threetree in the grid.
     void showChapterList();
+    // Shows `rows` in the grid, the first one current.
+    void fillChapterGrid(const QList<store::ChapterRow> &rows);
 
 Q_SIGNALS:
     void closed();

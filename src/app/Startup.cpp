@@ -85,6 +85,8 @@ ProgramRun::ProgramRun(int splashMs)
     Frm_Main = m_main.get();
     g_created << QStringLiteral("TFrm_Main");
     frmSplash->setMainWindow(m_main.get());
+    // The renderer process comes up while the database is opened and read.
+    m_main->startBrowser();
 
     // A restore cut short by a crash could leave the database under the name
     // of its kept copy only (earlier versions swapped the files in two

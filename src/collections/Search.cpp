@@ -26,29 +26,30 @@ constexpr qint64 kScopeCase = 3;
 // tables); each row once, in LEVEL_ID order. This is what the join
 //   select distinct(a.level_id),a.tree_id from <questions> a,<options> b
 //   where a.LEVEL_ID= b.LEVEL_ID and ((a.LEVEL_VALUE like …) or (b.QUESTION_VALUE like …))
-// returns, written so that a question's own text is matched once instead of
-// once per option, and its options only until one matches.
+// returns, written so that each table is read once from end to end (a
+// question's own text is matched once, not once per option), and only the
+// questions that match are looked up for an option.
 const char *const kSingleSql =
     "select a.level_id,a.tree_id from ICOM_RADIO_LEVEL_TABLE a "
-    "where exists (select 1 from ICOM_RADIO_QUESTION_TABLE b where b.LEVEL_ID=a.LEVEL_ID) "
-    "and (a.LEVEL_VALUE like '%' || ?1 || '%' or exists (select 1 from ICOM_RADIO_QUESTION_TABLE b "
-    "where b.LEVEL_ID=a.LEVEL_ID and b.QUESTION_VALUE like '%' || ?1 || '%')) order by a.LEVEL_ID";
+    "where (a.LEVEL_VALUE like '%' || ?1 || '%' or a.LEVEL_ID in (select LEVEL_ID from ICOM_RADIO_QUESTION_TABLE "
+    "where QUESTION_VALUE like '%' || ?1 || '%')) "
+    "and exists (select 1 from ICOM_RADIO_QUESTION_TABLE b where b.LEVEL_ID=a.LEVEL_ID) order by a.LEVEL_ID";
 const char *const kSharedSql =
     "select distinct(a.level_id),a.tree_id from ICOM_B_RADIO_LEVEL_TABLE a where a.LEVEL_VALUE like '%' || ?1 || '%'";
 const char *const kCaseSql =
     "select a.level_id,a.tree_id,a.upper_level_id from ICOM_ALL_LEVEL_TABLE a "
-    "where exists (select 1 from ICOM_ALL_QUESTION_TABLE b where b.LEVEL_ID=a.LEVEL_ID) "
-    "and (a.LEVEL_VALUE like '%' || ?1 || '%' or exists (select 1 from ICOM_ALL_QUESTION_TABLE b "
-    "where b.LEVEL_ID=a.LEVEL_ID and b.QUESTION_VALUE like '%' || ?1 || '%')) order by a.LEVEL_ID";
+    "where (a.LEVEL_VALUE like '%' || ?1 || '%' or a.LEVEL_ID in (select LEVEL_ID from ICOM_ALL_QUESTION_TABLE "
+    "where QUESTION_VALUE like '%' || ?1 || '%')) "
+    "and exists (select 1 from ICOM_ALL_QUESTION_TABLE b where b.LEVEL_ID=a.LEVEL_ID) order by a.LEVEL_ID";
 
 // The same with the search index (SearchIndex.h): the LIKE rule runs only on
-// the rows the index names (parameter 2, its query).
+// the rows the index names (parameter 2, its query) and their options.
 const char *const kSingleIndexedSql =
     "select a.level_id,a.tree_id from ICOM_RADIO_LEVEL_TABLE a "
     "where a.LEVEL_ID in (select docid from ZT_SEARCH_SINGLE where words match ?2) "
-    "and exists (select 1 from ICOM_RADIO_QUESTION_TABLE b where b.LEVEL_ID=a.LEVEL_ID) "
     "and (a.LEVEL_VALUE like '%' || ?1 || '%' or exists (select 1 from ICOM_RADIO_QUESTION_TABLE b "
-    "where b.LEVEL_ID=a.LEVEL_ID and b.QUESTION_VALUE like '%' || ?1 || '%')) order by a.LEVEL_ID";
+    "where b.LEVEL_ID=a.LEVEL_ID and b.QUESTION_VALUE like '%' || ?1 || '%')) "
+    "and exists (select 1 from ICOM_RADIO_QUESTION_TABLE b where b.LEVEL_ID=a.LEVEL_ID) order by a.LEVEL_ID";
 const char *const kSharedIndexedSql =
     "select distinct(a.level_id),a.tree_id from ICOM_B_RADIO_LEVEL_TABLE a "
     "where a.LEVEL_ID in (select docid from ZT_SEARCH_SHARED where words match ?2) "
@@ -56,9 +57,9 @@ const char *const kSharedIndexedSql =
 const char *const kCaseIndexedSql =
     "select a.level_id,a.tree_id,a.upper_level_id from ICOM_ALL_LEVEL_TABLE a "
     "where a.LEVEL_ID in (select docid from ZT_SEARCH_CASE where words match ?2) "
-    "and exists (select 1 from ICOM_ALL_QUESTION_TABLE b where b.LEVEL_ID=a.LEVEL_ID) "
     "and (a.LEVEL_VALUE like '%' || ?1 || '%' or exists (select 1 from ICOM_ALL_QUESTION_TABLE b "
-    "where b.LEVEL_ID=a.LEVEL_ID and b.QUESTION_VALUE like '%' || ?1 || '%')) order by a.LEVEL_ID";
+    "where b.LEVEL_ID=a.LEVEL_ID and b.QUESTION_VALUE like '%' || ?1 || '%')) "
+    "and exists (select 1 from ICOM_ALL_QUESTION_TABLE b where b.LEVEL_ID=a.LEVEL_ID) order by a.LEVEL_ID";
 
 struct ScopeQuery {
     const char *scan;

@@ -56,7 +56,7 @@ void shareRendererProcesses()
     // navigations, commands included, reach only its own QWebEnginePage.
     // A process model given by the user is left as it is.
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    for (const char *model : {"--process-per-site", "--process-per-tab", "--single-process"})
+    for (const char *model : {"--process-per-site-instance", "--process-per-site", "--process-per-tab", "--single-process"})
         if (flags.contains(model))
             return;
     if (!flags.isEmpty())

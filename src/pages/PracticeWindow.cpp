@@ -244,6 +244,9 @@ void TFrm_Problem::FormShow()
         m_page = renderChapter(m_db, m_chapter.treeId, m_chapter.levelType);
         if (m_page.rendered)
             WritePage(*wb1, m_page.body);
+        // The browser holds the page; a second copy of a large chapter's
+        // text in every open window would only take memory.
+        m_page.body = QString();
     } catch (const std::exception &e) {
         // The page is not written; the boxes still show the chapter's size.
         qCWarning(lcPages) << "chapter" << m_chapter.treeId << "not rendered:" << e.what();

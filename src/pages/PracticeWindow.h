@@ -90,7 +90,8 @@ public:
     AnswerBox *box(int n) const;
     int boxCount() const { return static_cast<int>(m_boxes.size()); }
     int notDoneCount() const;
-    // The rendered page (after show).
+    // The rendered page (after show): its questions; the body went to the
+    // browser, which keeps the page text (wb1->browserPage()->pageText()).
     const ChapterPage &page() const { return m_page; }
 
     void generalPanel(int total);

@@ -5,18 +5,12 @@
 
 namespace store {
 
-QList<ChapterRow> buildChapterList(Database &db, qint64 nodeTreeId)
+QList<ChapterRow> listChapters(Database &db, qint64 nodeTreeId)
 {
-    Transaction tx(db);
-    db.exec(QStringLiteral("delete from tbl_temp_threetree"));
-
     Statement children = db.prepare(QStringLiteral(
         "select ORDERNUMBER,tree_id,tree_title,level_type from ICOM_QUESTION_TREE_TABLE a where a.ico_tree_id=?1 "
         "order by ORDERNUMBER"));
     children.bind(1, nodeTreeId);
-    Statement insert = db.prepare(QStringLiteral(
-        "insert into tbl_temp_threetree (TREE_ID, TREE_TITLE, LEVEL_TYPE, PROBLEM_COUNT, CHAPTERS, ORDERNUMBER) "
-        "values (?1, ?2, ?3, ?4, ?5, ?6)"));
     ChapterCounter counter(db);
 
     QList<ChapterRow> rows;
@@ -28,15 +22,33 @@ QList<ChapterRow> buildChapterList(Database &db, qint64 nodeTreeId)
         row.title = children.text(2);
         row.levelType = static_cast<int>(children.integer(3));
         row.chapters = QStringLiteral("第") + QString::number(++n) + QStringLiteral("章");
-
         row.problemCount = counter.count(row.levelType, row.treeId);
+        rows.append(row);
+    }
+    return rows;
+}
 
+void storeChapterList(Database &db, const QList<ChapterRow> &rows)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("delete from tbl_temp_threetree"));
+    Statement insert = db.prepare(QStringLiteral(
+        "insert into tbl_temp_threetree (TREE_ID, TREE_TITLE, LEVEL_TYPE, PROBLEM_COUNT, CHAPTERS, ORDERNUMBER) "
+        "values (?1, ?2, ?3, ?4, ?5, ?6)"));
+    for (const ChapterRow &row : rows) {
         insert.reset();
         insert.bindAll(row.treeId, row.title, row.levelType, row.problemCount, row.chapters, row.orderNumber);
         insert.run();
-        rows.append(row);
     }
     tx.commit();
+}
+
+QList<ChapterRow> buildChapterList(Database &db, qint64 nodeTreeId)
+{
+    // Counted before anything is written: a failure to count leaves the
+    // previous list as it was.
+    const QList<ChapterRow> rows = listChapters(db, nodeTreeId);
+    storeChapterList(db, rows);
     return rows;
 }
 

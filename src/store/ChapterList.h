@@ -24,6 +24,12 @@ struct ChapterRow {
 // list in place. Returns the rows as the grid shows them.
 QList<ChapterRow> buildChapterList(Database &db, qint64 nodeTreeId);
 
+// The two halves of buildChapterList: the rows with their counts, read
+// without writing anything, and the refill of tbl_temp_threetree with them
+// (one transaction; a failure leaves the previous list in place).
+QList<ChapterRow> listChapters(Database &db, qint64 nodeTreeId);
+void storeChapterList(Database &db, const QList<ChapterRow> &rows);
+
 // The chapter list as stored ("select * from tbl_temp_threetree order by ORDERNUMBER").
 QList<ChapterRow> readChapterList(Database &db);
 

@@ -288,6 +288,9 @@ private Q_SLOTS:
         QCOMPARE(main.currentPage(), main.rzpnlKaoSProblem);
         QCOMPARE(main.dxDBTreeView2->currentItem()->text(0), QStringLiteral("药理学"));
         QCOMPARE(main.CRDBGrid1->rowCount(), 6);
+        // The working table takes the list right after the grid shows it.
+        QTRY_COMPARE(store::readChapterList(dm.db()).size(), 6);
+        QCOMPARE(store::readChapterList(dm.db()).at(2).problemCount, 40);
         QCOMPARE(main.CRDBGrid1->item(2, 0)->text(), QStringLiteral("第3章"));
         QCOMPARE(main.CRDBGrid1->item(2, 2)->text(), QStringLiteral("40"));
         QCOMPARE(main.CRDBGrid1->columnWidth(1), 548);
