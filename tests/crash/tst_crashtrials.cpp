@@ -86,11 +86,14 @@ void copyOver(const QString &from, const QString &to)
     QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
-// Rows of every table, as one comparable text.
+// Rows of every table, as one comparable text. The search index's full-text
+// tables cannot be read row by row (they keep no copy of their text); their
+// shadow tables, counted like any other, hold what they contain.
 QString tableCounts(Database &db)
 {
     QStringList out;
-    store::Statement tables = db.prepare(QStringLiteral("select name from sqlite_master where type='table' order by name"));
+    store::Statement tables = db.prepare(QStringLiteral(
+        "select name from sqlite_master where type='table' and sql not like 'CREATE VIRTUAL TABLE%' order by name"));
     while (tables.next()) {
         const QString name = tables.text(0);
         out << QStringLiteral("%1=%2").arg(name).arg(scalar(db, QStringLiteral("select count(*) from \"%1\"").arg(name)));
