@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -330,6 +331,9 @@ void TFrm_Main::fillChapterGrid(const QList<store::ChapterRow> &rows)
     CRDBGrid1->setUpdatesEnabled(false);
     CRDBGrid1->clearContents();
     CRDBGrid1->setRowCount(static_cast<int>(rows.size()));
+    // The rows exist; their cells are filled without a change notice per
+    // cell, and the view, repainted whole below, reads them all anyway.
+    QSignalBlocker quiet(CRDBGrid1->model());
     for (int r = 0; r < rows.size(); ++r) {
         const store::ChapterRow &row = rows[r];
         auto *label = new QTableWidgetItem(row.chapters);
@@ -344,6 +348,7 @@ void TFrm_Main::fillChapterGrid(const QList<store::ChapterRow> &rows)
         CRDBGrid1->setItem(r, 1, title);
         CRDBGrid1->setItem(r, 2, count);
     }
+    quiet.unblock();
     if (!rows.isEmpty())
         CRDBGrid1->selectRow(0);
     CRDBGrid1->setUpdatesEnabled(true);
