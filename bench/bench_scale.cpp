@@ -214,7 +214,9 @@ int runStartup(const QString &folder, int splashMs, QTextStream &out, QTextStrea
         out.flush();
         app::Frm_Main->close();
     };
-    app::Program program(splashMs);
+    // The splash shows and the start-up work runs inside the constructor;
+    // the hand-over comes from the event loop.
+    app::ProgramRun program(splashMs);
     if (splashMs == 0)
         from = 0;
     QObject::connect(app::frmSplash, &app::TfrmSplash::handedOver, [&] {
@@ -230,7 +232,7 @@ int runStartup(const QString &folder, int splashMs, QTextStream &out, QTextStrea
         if (main->WebBrowser1->isReady()) {
             loadedAt = now;
         } else {
-            QObject::connect(main->WebBrowser1, &pages::PageView::pageReady, main, [&] {
+            QObject::connect(main->WebBrowser1->browserPage(), &pages::Page::pageReady, main, [&] {
                 loadedAt = elapsedMs(g_sinceMain);
                 finishWhenBoth();
             });
@@ -244,7 +246,6 @@ int runStartup(const QString &folder, int splashMs, QTextStream &out, QTextStrea
         err << "bench_scale: start-up did not finish\n";
         QCoreApplication::exit(1);
     });
-    program.start();
     const int rc = QApplication::exec();
     qApp->removeEventFilter(&watch);
     return rc;

@@ -65,25 +65,11 @@ void TfrmSplash::showEvent(QShowEvent *event)
     if (const QScreen *s = screen())
         move(s->geometry().topLeft() + splashPosition(s->geometry().size(), size()));
     QWidget::showEvent(event);
-    // After the events already queued, among them the splash's first paint.
-    if (m_work)
-        QTimer::singleShot(0, this, &TfrmSplash::runWork);
-}
-
-void TfrmSplash::runWork()
-{
-    if (!m_work)
-        return;
-    const std::function<void()> work = std::move(m_work);
-    m_work = nullptr;
-    work();
 }
 
 void TfrmSplash::Timer1Timer()
 {
     Timer1.stop();
-    // A machine slower than the splash's time finishes the work first.
-    runWork();
     hide();
     Q_EMIT handedOver();
     if (auto *main = qobject_cast<TFrm_Main *>(m_main)) {
