@@ -1,9 +1,11 @@
+#include "app/MainLogic.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
 #include "app/Startup.h"
 #include "base/Log.h"
 #include "base/ProgramFolder.h"
+#include "pages/PageView.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "support/PageTestMain.h"
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -172,6 +175,12 @@ private Q_SLOTS:
             app::ProgramRun run;
             QCOMPARE(app::creationOrder(), (QStringList{"TfrmSplash", "TFrm_Main", "TDm_Sqlite"}));
             QVERIFY(!run.dataModule().isOpen());
+            // The main window's work is done under the splash: its content
+            // read (here: nothing to count) and its browser started.
+            QVERIFY(app::frmSplash && app::frmSplash->isVisible());
+            QVERIFY(run.mainWindow().isPrepared());
+            QCOMPARE(run.mainWindow().StatusPanel1->text(), app::bankSizeStatusText(0));
+            QVERIFY(!run.mainWindow().WebBrowser1->browserPage()->pageText().isNull());
             // Once the splash has handed over, the main window runs until the
             // box has come (or long enough that it never will), then the user closes it.
             app::TFrm_Main &main = run.mainWindow();
