@@ -9,6 +9,7 @@
 #include "collections/CollectionArea.h"
 #include "exam/EntryWindows.h"
 #include "store/DmSqlite.h"
+#include "ui/Dialogs.h"
 #include "ui/PictureButton.h"
 
 #include <QTableWidget>
@@ -38,9 +39,14 @@ void TFrm_Main::connectServices()
             // page showed rows of the replaced file, and acting on them would
             // use its ids, so they are emptied until used again.
             connect(Frm_data_huiF, &TFrm_data_huiF::restored, this, [this] {
-                reloadTrees();
+                // The restored file has its own subject, exam date, bank size and trees.
+                m_contentLoaded = false;
+                m_loadError.clear();
+                loadContent();
                 CRDBGrid1->setRowCount(0);
                 collectionArea->forgetDatabaseRows();
+                if (!m_loadError.isEmpty())
+                    ErrorDlg(m_loadError);
             });
         }
         Frm_data_huiF->exec();

@@ -1,4 +1,5 @@
 #include "app/BackupDialogs.h"
+#include "app/ExamDate.h"
 #include "app/MainWindow.h"
 #include "base/Clock.h"
 #include "collections/CollectionArea.h"
@@ -596,9 +597,24 @@ private Q_SLOTS:
             .collectNode(100, -1, 1, "题库", 0, 1)
             .collectNode(110, 100, 1, "药理学", 0, 1)
             .collectNode(111, 110, 1, "第一章", 1, 1);
+        app::saveExamDate(f.dm->db(), QDate(2024, 4, 17));
         const QString target = f.backupPath();
         QCOMPARE(backUpThroughDialog(f, target), QStringLiteral("备份成功！"));
+        // What a main window shows of the file the backup holds.
+        QString backedUpCountdown;
+        QString backedUpCount;
+        {
+            TFrm_Main before;
+            before.setDataModule(f.dm.get());
+            before.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&before));
+            before.Timer2.stop();
+            backedUpCountdown = before.lbl_showDate->text();
+            backedUpCount = before.StatusPanel1->text();
+        }
         f.dm->db().exec(QStringLiteral("update ICOM_QUESTION_TREE_TABLE set TREE_TITLE = '改过' where TREE_ID = 110"));
+        app::saveExamDate(f.dm->db(), QDate(2024, 6, 1));
+        testsupport::BankBuilder(f.dm->db()).single(testsupport::Question(6, 111, 2, "新题干"), {{61, "A", "甲"}}, "A");
         f.dm->open();
 
         TFrm_Main main;
@@ -607,6 +623,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         main.Timer2.stop(); // no update check in tests
         QCOMPARE(main.dxDBTreeView2->topLevelItem(0)->child(0)->text(0), QStringLiteral("改过"));
+        QVERIFY(main.lbl_showDate->text() != backedUpCountdown);
+        QVERIFY(main.StatusPanel1->text() != backedUpCount);
 
         // The chapter list of 110, and the favourites page of chapter 111.
         main.dxDBTreeView2Click(main.dxDBTreeView2->topLevelItem(0)->child(0));
@@ -634,6 +652,9 @@ private Q_SLOTS:
         Q_EMIT main.Image12->clicked();
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("成功恢复数据！"));
         QCOMPARE(main.dxDBTreeView2->topLevelItem(0)->child(0)->text(0), QStringLiteral("药理学"));
+        // The home page counts down to the restored file's date and counts its questions.
+        QCOMPARE(main.lbl_showDate->text(), backedUpCountdown);
+        QCOMPARE(main.StatusPanel1->text(), backedUpCount);
         // Rows of the replaced file are gone until their lists are used again.
         QCOMPARE(main.CRDBGrid1->rowCount(), 0);
         QCOMPARE(main.dxDBTreeView3->topLevelItemCount(), 0);
