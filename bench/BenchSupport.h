@@ -67,6 +67,13 @@ inline void doubleClick(QWidget *target, QPoint at)
     QCoreApplication::sendEvent(target, &release);
 }
 
+// The value after `name` on the command line; empty when it is not given.
+inline QString optionValue(const QStringList &args, const QString &name)
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
+}
+
 inline std::optional<qint64> parentOf(const QString &pid)
 {
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));

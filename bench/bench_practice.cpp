@@ -36,6 +36,7 @@
 // ZT_BENCH_VERBOSE set, each side also lists its processes and the "ours"
 // side times its own pieces of work (page body, window, boxes, showing).
 
+#include "BenchSupport.h"
 #include "app/MainWindow.h"
 #include "base/ProgramFolder.h"
 #include "base/Settings.h"
@@ -74,6 +75,13 @@
 
 namespace {
 
+using bench::doubleClick;
+using bench::elapsedMs;
+using bench::median;
+using bench::optionValue;
+using bench::processTree;
+using bench::settle;
+
 constexpr int kDefaultRounds = 5;
 constexpr int kDefaultRuns = 5; // timed runs per child, after one warm-up run
 constexpr int kLoadTimeoutMs = 120000;
@@ -87,68 +95,7 @@ constexpr QSize kPageArea(pages::TFrm_Problem::kWidth - 220, pages::TFrm_Problem
 
 const char *const kBodyFile = "bench_body.html";
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double elapsedMs(const QElapsedTimer &t)
-{
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
-
-// Lets the event loop run for `ms` without spinning, so deferred deletions,
-// the engine's messages and process teardown happen outside the next
-// measurement and leave the processor to the engine meanwhile.
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // ------------------------------------------------------------------ memory
-
-std::optional<qint64> parentOf(const QString &pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // "pid (comm) state ppid …": comm may hold spaces and parentheses.
-    const QByteArray stat = f.readAll();
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    if (fields.size() < 2)
-        return std::nullopt;
-    bool ok = false;
-    const qint64 ppid = fields.at(1).toLongLong(&ok);
-    return ok ? std::optional<qint64>(ppid) : std::nullopt;
-}
-
-// `pid` and all its descendants, found through the parent of every process.
-std::vector<qint64> processTree(qint64 pid)
-{
-    QHash<qint64, std::vector<qint64>> children;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &e : entries) {
-        bool ok = false;
-        const qint64 child = e.toLongLong(&ok);
-        if (!ok)
-            continue;
-        if (const auto parent = parentOf(e))
-            children[*parent].push_back(child);
-    }
-    std::vector<qint64> tree{pid};
-    for (std::size_t i = 0; i < tree.size(); ++i)
-        for (qint64 c : children.value(tree[i]))
-            tree.push_back(c);
-    return tree;
-}
 
 struct Memory {
     double pssMiB = 0;
@@ -310,20 +257,6 @@ void report(QTextStream &out, const std::vector<Run> &times, const Memory &m)
 
 // A real double click, as the window system delivers one: press, release,
 // double click, release.
-void doubleClick(QWidget *target, QPoint at)
-{
-    const QPointF local(at);
-    const QPointF global(target->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release2(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    QCoreApplication::sendEvent(target, &release);
-    QCoreApplication::sendEvent(target, &dbl);
-    QCoreApplication::sendEvent(target, &release2);
-}
-
 // Where the program's own work after a double click goes, piece by piece
 // (ZT_BENCH_VERBOSE): the page body, the window, the box column.
 void profileOwnWork(store::Database &db, QTextStream &err)
@@ -629,12 +562,6 @@ int runDriver(const QString &keptFolder, int rounds, int runs, QTextStream &out,
     line("open_single_300_ms", timeRatios, median(oursTimes), median(bareTimes));
     line("memory_mib", memoryRatios, median(oursMiB), median(bareMiB));
     return 0;
-}
-
-QString optionValue(const QStringList &args, const QString &name)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
 }
 
 } // namespace

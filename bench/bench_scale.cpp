@@ -78,6 +78,7 @@
 
 using bench::elapsedMs;
 using bench::median;
+using bench::optionValue;
 using bench::settle;
 
 namespace {
@@ -817,12 +818,6 @@ int runDriver(const QString &keptFolder, int rounds, const QStringList &cases, Q
         out << l.name << " ratio " << QString::number(l.ratio, 'f', 2) << " ours " << QString::number(l.ours, 'f', 1)
             << " floor " << QString::number(l.floor, 'f', 1) << '\n';
     return 0;
-}
-
-QString optionValue(const QStringList &args, const QString &name)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
 }
 
 } // namespace
