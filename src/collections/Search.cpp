@@ -66,9 +66,9 @@ struct ScopeQuery {
     const char *indexed;
 };
 
-constexpr ScopeQuery kSingleQuery{kSingleSql, kSingleIndexedSql};
-constexpr ScopeQuery kSharedQuery{kSharedSql, kSharedIndexedSql};
-constexpr ScopeQuery kCaseQuery{kCaseSql, kCaseIndexedSql};
+const ScopeQuery kSingleQuery{kSingleSql, kSingleIndexedSql};
+const ScopeQuery kSharedQuery{kSharedSql, kSharedIndexedSql};
+const ScopeQuery kCaseQuery{kCaseSql, kCaseIndexedSql};
 
 // Nests inside a caller's transaction; undoes everything since it began
 // unless released.
