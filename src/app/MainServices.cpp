@@ -54,12 +54,11 @@ void TFrm_Main::connectServices()
 
     connect(Img_SoftUpdate, &PictureButton::clicked, this, [] { manualUpdateCheck(); });
 
-    // A fresh login window for every exam; it is not modal.
+    // A login window, not modal; one exam at a time.
     connect(ImgPeopleMachine, &PictureButton::clicked, this, [this] {
         if (!m_dm || !m_dm->isOpen())
             return;
-        auto *login = new exam::TFrm_PeopleMachineLogin(m_dm->db(), examServices());
-        login->showMaximized();
+        exam::openExamEntry(m_dm->db(), examServices());
     });
 
     // Once per start: the timer is single-shot and stopped before the check.

@@ -2,11 +2,13 @@
 
 #include "app/AppLog.h"
 #include "app/MainWindow.h"
+#include "app/QuestionWiring.h"
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
 #include "base/Log.h"
 #include "base/ProgramFolder.h"
 #include "base/Settings.h"
+#include "exam/EntryWindows.h"
 #include "store/Backup.h"
 #include "store/DmSqlite.h"
 #include "ui/Dialogs.h"
@@ -118,6 +120,16 @@ ProgramRun::ProgramRun(int splashMs)
         const QString openError = m_openError;
         QObject::connect(frmSplash, &TfrmSplash::handedOver, m_main.get(), [openError] {
             QTimer::singleShot(300, [openError] { reportStartupError(openError); });
+        });
+
+    } else {
+        // An exam the program's end cut short is offered once the main window is up.
+        store::TDm_Sqlite *dm = m_dm.get();
+        QObject::connect(frmSplash, &TfrmSplash::handedOver, m_main.get(), [dm] {
+            QTimer::singleShot(300, [dm] {
+                if (dm->isOpen() && !dm->db().isReadOnly())
+                    exam::offerUnfinishedExam(dm->db(), examServices());
+            });
         });
     }
 

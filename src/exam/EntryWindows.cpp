@@ -2,8 +2,10 @@
 
 #include "exam/ExamLog.h"
 #include "exam/ExamRules.h"
+#include "exam/ExamSession.h"
 #include "exam/ExamWidgets.h"
 #include "ui/Chrome.h"
+#include "store/Database.h"
 #include "ui/Dialogs.h"
 
 #include <QApplication>
@@ -55,7 +57,7 @@ const char *const kButtonStyle =
 QStringList candidateDetails()
 {
     return {QStringLiteral("      姓名：测试考生"),       QStringLiteral("      性别：男"),
-            QStringLiteral("准考证号：00000001"),         QStringLiteral("报考专业：测试专业"),
+            QStringLiteral("准考证号：") + candidateNumber(), QStringLiteral("报考专业：测试专业"),
             QStringLiteral("报考级别：测试级别"),         QStringLiteral("证件类型：身份证"),
             QStringLiteral("证件编号：123456789012345678"), QStringLiteral("所在考场：XX大学考场"),
             QStringLiteral("当前场次：测试场次"),         QStringLiteral("所在教室：01教室"),
@@ -86,7 +88,7 @@ TFrm_PeopleMachineLogin::TFrm_PeopleMachineLogin(store::Database &db, ExamServic
     lblNumber->setFont(entryFont(16));
     lblNumber->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
     lblNumber->adjustSize();
-    edtNumber = new QLineEdit(QStringLiteral("00000000001"), this);
+    edtNumber = new QLineEdit(candidateNumber(), this);
     edtNumber->setObjectName(QStringLiteral("edtNumber"));
     edtNumber->setFont(entryFont(16));
     edtNumber->setFrame(false);
@@ -104,6 +106,8 @@ TFrm_PeopleMachineLogin::TFrm_PeopleMachineLogin(store::Database &db, ExamServic
     }
     connect(RzBitBtn1, &QPushButton::clicked, this, &TFrm_PeopleMachineLogin::RzBitBtn1Click);
     connect(RzBitBtn2, &QPushButton::clicked, this, &TFrm_PeopleMachineLogin::RzBitBtn2Click);
+    // Enter in the number field logs in, as at the exam centre's screens.
+    connect(edtNumber, &QLineEdit::returnPressed, this, &TFrm_PeopleMachineLogin::RzBitBtn1Click);
     imgSeatCard = picture(this, QStringLiteral("exam_seat_card.png"), {379, 333}, Qt::white);
     imgStatusCard = picture(this, QStringLiteral("exam_status_card.png"), {379, 333}, Qt::white);
 }
@@ -237,8 +241,77 @@ void TFrm_PeopleMachineType::SpeedButton2Click()
 
 // ------------------------------------------------------------------ start
 
+namespace {
+
+// The login screen not yet passed, if one is up.
+QPointer<TFrm_PeopleMachineLogin> g_login;
+
+void bringToFront(QWidget *w)
+{
+    if (w->isMinimized())
+        w->showMaximized();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+} // namespace
+
+QWidget *openExamEntry(store::Database &db, const ExamServices &services)
+{
+    // One exam at a time: a second paper would be drawn into the same tables
+    // and take the first one's answers with it.
+    if (Frm_PeopleMachineMain) {
+        bringToFront(Frm_PeopleMachineMain);
+        return Frm_PeopleMachineMain;
+    }
+    if (g_login) {
+        bringToFront(g_login);
+        return g_login;
+    }
+    g_login = new TFrm_PeopleMachineLogin(db, services);
+    g_login->showMaximized();
+    return g_login;
+}
+
+bool offerUnfinishedExam(store::Database &db, const ExamServices &services)
+{
+    std::optional<SessionProgress> kept;
+    try {
+        kept = unfinishedSession(db);
+    } catch (const store::DbError &e) {
+        qCWarning(lcExam) << "unfinished exam not read:" << e.message();
+        return false;
+    }
+    if (!kept || Frm_PeopleMachineMain)
+        return false;
+    const int minutes = (kept->secondsLeft + 59) / 60;
+    qCInfo(lcExam) << "an exam was cut short with" << kept->secondsLeft << "seconds left";
+    if (OKCancelDlg(resumeQuestionText(minutes)) != 1) {
+        try {
+            endSession(db, SessionState::Abandoned);
+        } catch (const store::DbError &e) {
+            qCWarning(lcExam) << "unfinished exam not abandoned:" << e.message();
+        }
+        qCInfo(lcExam) << "the unfinished exam is abandoned";
+        return false;
+    }
+    auto *window = new TFrm_PeopleMachineMain(db, services, nullptr, TFrm_PeopleMachineMain::Start::Resume);
+    window->showMaximized();
+    return true;
+}
+
+QString resumeQuestionText(int minutes)
+{
+    return QStringLiteral("继续上次未完成的考试？\r剩余时间：%1分钟").arg(minutes);
+}
+
 TFrm_PeopleMachineMain *startExam(store::Database &db, const ExamServices &services)
 {
+    if (Frm_PeopleMachineMain) {
+        bringToFront(Frm_PeopleMachineMain);
+        return Frm_PeopleMachineMain;
+    }
     auto *window = new TFrm_PeopleMachineMain(db, services);
     window->showMaximized();
     QPointer<TFrm_PeopleMachineMain> alive(window);

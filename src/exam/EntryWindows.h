@@ -76,8 +76,19 @@ private:
 // The candidate's detail lines, in order.
 QStringList candidateDetails();
 
+// The exam button: a login screen, or, while one is up or an exam is under
+// way, that window brought to the front. Returns the window shown.
+QWidget *openExamEntry(store::Database &db, const ExamServices &services);
+
+// At start-up: an exam the program's end cut short is offered to be taken
+// up again with the time that was left; declined, it is abandoned as closing
+// its window does. True when the exam window opened.
+bool offerUnfinishedExam(store::Database &db, const ExamServices &services);
+QString resumeQuestionText(int minutes);
+
 // Opens the exam window (it draws the paper and shows question 1), then the
-// two opening notices over it. Returns the window.
+// two opening notices over it; while an exam is under way it only brings that
+// one to the front. Returns the window.
 TFrm_PeopleMachineMain *startExam(store::Database &db, const ExamServices &services);
 
 } // namespace exam

@@ -164,22 +164,41 @@ int answerState(const QString &verdict)
     return store::AnswerState::Unanswered;
 }
 
+QString normalisedAnswer(const QString &answer)
+{
+    const QString upper = answer.trimmed().toUpper();
+    // The shared-option list's first entry ("答案", value "daan") is no choice.
+    return upper == QLatin1String("DAAN") || upper == QLatin1String("NONE") ? QString() : upper;
+}
+
 SavedAnswer SaveAnswer(Database &db, int no, const QString &verdict, const QString &answer)
 {
     SavedAnswer out;
-    out.ifTrue = answerState(verdict);
+    const QString stored = normalisedAnswer(answer);
+    // No box ticked, or the list put back to its first entry, is no answer:
+    // the question is open again, not wrong.
+    out.ifTrue = stored.isEmpty() ? store::AnswerState::Unanswered : answerState(verdict);
     // A paper edited by hand may hold two rows with one number: the first in
     // stored order is the one the page showed.
     Statement update = db.prepare(QStringLiteral(
         "update ICOM_Person_Machine set IF_TRUE = ?1, USER_ANSWER = ?2 where rowid = "
         "(select rowid from ICOM_Person_Machine where LEVEL_TYPE<>3 and LEVEL_TYPE<>7 and LEVEL_TYPE<>8 "
         "and LSID=?3 order by rowid limit 1)"));
-    update.bindAll(out.ifTrue, answer.toUpper(), no).run();
+    update.bindAll(out.ifTrue, stored, no).run();
     out.saved = db.changes() > 0;
     if (!out.saved)
         qCWarning(lcExam) << "answer for question" << no << "not stored: the paper has no such question";
     out.answered = answeredCount(db);
     return out;
+}
+
+QString storedAnswer(Database &db, int no)
+{
+    Statement read = db.prepare(QStringLiteral(
+        "select ifnull(USER_ANSWER, '') from ICOM_Person_Machine where LEVEL_TYPE<>3 and LEVEL_TYPE<>7 and "
+        "LEVEL_TYPE<>8 and LSID=?1 order by rowid limit 1"));
+    read.bindAll(no);
+    return read.next() ? read.text(0) : QString();
 }
 
 int answeredCount(Database &db)

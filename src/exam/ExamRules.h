@@ -68,6 +68,9 @@ struct PartCheckResult {
 // Next? Sets the flags of the notices it asks to show.
 PartCheckResult PartCheck(const PartBounds &bounds, NoticeFlags &flags, int current, int target);
 
+// The sample candidate's number, one spelling on every exam screen.
+inline QString candidateNumber() { return QStringLiteral("00000000001"); }
+
 // The fixed texts of the exam.
 QString refusalText();      // a part left unfinished
 QString handedInText();     // a second hand-in
@@ -83,8 +86,17 @@ struct SavedAnswer {
     int answered = 0;   // questions answered on the paper after this one was stored
 };
 
-// Stores the page's verdict and the answer (upper-cased) on question `no`.
+// The answer as stored: upper case; the shared-option list's "daan" entry
+// (and the page's initial "none") is no answer, an empty text.
+QString normalisedAnswer(const QString &answer);
+
+// Stores the page's verdict and the answer (normalised) on question `no`.
+// An empty answer (no box ticked, the list back on "答案") leaves the
+// question unanswered: IF_TRUE 0 and an empty USER_ANSWER.
 SavedAnswer SaveAnswer(store::Database &db, int no, const QString &verdict, const QString &answer);
+
+// The answer stored on question `no`; empty when none.
+QString storedAnswer(store::Database &db, int no);
 
 // Questions answered, right or wrong.
 int answeredCount(store::Database &db);

@@ -50,7 +50,7 @@ void ExamPictureButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         p.setOpacity(0.45);
-    const int state = !isEnabled() ? 0 : isDown() ? 2 : m_hover ? 1 : 0;
+    const int state = !isEnabled() ? 0 : isDown() || isChecked() ? 2 : m_hover ? 1 : 0;
     if (!m_pictures[state].isNull()) {
         p.drawPixmap(rect(), m_pictures[state]);
         return;
@@ -86,6 +86,28 @@ QColor BoardCellWidget::colour() const
     return m_colour.isValid() ? m_colour : palette().color(QPalette::Button);
 }
 
+void BoardCellWidget::setFlagged(bool flagged)
+{
+    if (m_flagged == flagged)
+        return;
+    m_flagged = flagged;
+    setToolTip(QStringLiteral("第%1题").arg(m_caption.isEmpty() ? QString::number(m_number) : m_caption) +
+               (flagged ? QStringLiteral("（已标记）") : QString()));
+    update();
+}
+
+void paintFlagMark(QPainter &p, const QRect &cell)
+{
+    // An amber corner that reads on green, red and the face colour alike.
+    const QPointF corner(cell.right() + 0.5, cell.top() + 0.5);
+    const QPointF tri[] = {corner, corner - QPointF(11, 0), corner + QPointF(0, 11)};
+    p.save();
+    p.setPen(QPen(QColor(0x6b, 0x45, 0x00), 1));
+    p.setBrush(QColor(0xf5, 0xa6, 0x23));
+    p.drawPolygon(tri, 3);
+    p.restore();
+}
+
 void BoardCellWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -99,6 +121,8 @@ void BoardCellWidget::paintEvent(QPaintEvent *)
     f.setPixelSize(m_caption.size() > 3 ? 10 : 12);
     p.setFont(f);
     p.drawText(rect(), Qt::AlignCenter, m_caption);
+    if (m_flagged)
+        paintFlagMark(p, rect());
 }
 
 void BoardCellWidget::mouseReleaseEvent(QMouseEvent *event)
@@ -108,7 +132,8 @@ void BoardCellWidget::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-LegendSwatch::LegendSwatch(const QColor &colour, QWidget *parent) : QWidget(parent), m_colour(colour)
+LegendSwatch::LegendSwatch(const QColor &colour, QWidget *parent, bool flagged)
+    : QWidget(parent), m_colour(colour), m_flagged(flagged)
 {
     setFixedSize(25, 17);
 }
@@ -119,6 +144,8 @@ void LegendSwatch::paintEvent(QPaintEvent *)
     p.setPen(QColor(0x8a, 0xa4, 0xb8));
     p.setBrush(m_colour.isValid() ? m_colour : palette().color(QPalette::Button));
     p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    if (m_flagged)
+        paintFlagMark(p, rect());
 }
 
 } // namespace exam

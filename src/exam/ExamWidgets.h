@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 namespace exam {
 
 // A maximised window covers its screen's work area even where no window
@@ -50,6 +52,9 @@ public:
     void setColour(const QColor &colour);
     QColor colour() const;
     bool hasFaceColour() const { return !m_colour.isValid(); }
+    // Flagged for review: a mark in the cell's corner, whatever its colour.
+    void setFlagged(bool flagged);
+    bool isFlagged() const { return m_flagged; }
 
 Q_SIGNALS:
     void clicked(int number);
@@ -62,18 +67,23 @@ private:
     int m_number;
     QString m_caption;
     QColor m_colour;
+    bool m_flagged = false;
 };
 
-// A legend swatch (25 × 17) and its label.
+// The flag's mark in the top right corner of `cell`.
+void paintFlagMark(QPainter &p, const QRect &cell);
+
+// A legend swatch (25 × 17) and its label; `flagged` adds the flag's mark.
 class LegendSwatch : public QWidget {
 public:
-    LegendSwatch(const QColor &colour, QWidget *parent);
+    LegendSwatch(const QColor &colour, QWidget *parent, bool flagged = false);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QColor m_colour;
+    bool m_flagged;
 };
 
 } // namespace exam

@@ -5,6 +5,7 @@
 #include "exam/ExamLog.h"
 #include "exam/ExamPages.h"
 #include "exam/ExamWidgets.h"
+#include "exam/HandInDialog.h"
 #include "exam/Paper.h"
 #include "exam/ResultsWindow.h"
 #include "pages/Commands.h"
@@ -16,11 +17,15 @@
 #include "ui/Dialogs.h"
 #include "ui/Palette.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace exam {
@@ -50,15 +55,80 @@ QLabel *fixedText(QWidget *parent, const QString &text, int pixelSize, const QCo
 
 const QColor kInk(0x1f, 0x3b, 0x4c);
 
+// How long after a click or key in the page a move still waits for the
+// answer that click may have started, before it reads the page itself.
+constexpr int kAnswerGraceMs = 350;
+// A page that does not answer the read at all (its renderer hung) does not
+// hold the candidate back for longer than this.
+constexpr int kPageReadTimeoutMs = 3000;
+// The time left is written at least this often (seconds of exam time).
+constexpr int kSaveEverySeconds = 15;
+// The minutes left at which the time warning comes.
+constexpr int kWarnAtMinutes[] = {30, 15, 5, 1};
+
+// [useranswer, result] of question n as the page holds them now.
+QString pageAnswerScript(int n)
+{
+    return QStringLiteral("(function(n){var u=document.getElementById('useranswer_'+n);"
+                          "var r=document.getElementById('result_'+n);"
+                          "return [u?(u.getAttribute('value')||''):'none',r?(r.getAttribute('value')||''):''];})(%1)")
+        .arg(n);
+}
+
+// Chooses option `letter` of question n the way a click does, so the page's
+// own handlers mark it and send the answer.
+QString chooseScript(int n, const QString &letter)
+{
+    return QStringLiteral(
+               "(function(n,l){var s=document.getElementById('problem_'+n);"
+               "if(s&&s.tagName=='SELECT'){if(s.disabled)return false;"
+               "for(var i=0;i<s.options.length;i++){if(s.options[i].value.toUpperCase()==l){"
+               "s.selectedIndex=i;s.dispatchEvent(new Event('change'));return true;}}return false;}"
+               "var b=document.getElementsByName('answer_'+n);"
+               "for(var j=0;j<b.length;j++){if(b[j].value.toUpperCase()==l){if(b[j].disabled)return false;"
+               "b[j].focus();b[j].click();return true;}}return false;})(%1,%2)")
+        .arg(n)
+        .arg(pages::jsStringLiteral(letter));
+}
+
+// Shows the stored letter in a shared-option question's list again; the
+// page's own state (nothing chosen on this page yet) stays as it was.
+QString showListChoiceScript(int n, const QString &letter)
+{
+    return QStringLiteral("(function(n,l){var s=document.getElementById('problem_'+n);"
+                          "if(!s||s.tagName!='SELECT')return false;"
+                          "for(var i=0;i<s.options.length;i++){if(s.options[i].value.toUpperCase()==l){"
+                          "s.selectedIndex=i;return true;}}return false;})(%1,%2)")
+        .arg(n)
+        .arg(pages::jsStringLiteral(letter));
+}
+
+// After hand-in nothing in a page can be ticked any more; the page text stays.
+const char kLockScript[] = "(function(){var e=document.querySelectorAll('input,select,textarea');"
+                           "for(var i=0;i<e.length;i++){e[i].disabled=true;}return e.length;})()";
+
+QString warningText(int minutes)
+{
+    if (minutes <= 1)
+        return QStringLiteral("考试时间仅剩最后1分钟，时间到将自动交卷。");
+    return QStringLiteral("距离考试结束还有%1分钟，请合理安排时间。").arg(minutes);
+}
+
 } // namespace
 
-TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices services, QWidget *parent)
+TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices services, QWidget *parent,
+                                               Start start)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_db(db), m_services(std::move(services)),
-      m_clock(kExamMinutes)
+      m_clock(kExamMinutes), m_start(start)
 {
     setObjectName(QStringLiteral("TFrm_PeopleMachineMain"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("模拟考试"));
+    // During the exam nothing else of the program can be used: no looking
+    // answers up in the bank or the wrong-answer book.
+    setWindowModality(Qt::ApplicationModal);
+    // The window takes the keys itself when nothing in it has the focus.
+    setFocusPolicy(Qt::StrongFocus);
     resize(kDesignWidth, kDesignHeight);
 
     auto *root = new QVBoxLayout(this);
@@ -72,6 +142,7 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     auto *close = new ExamPictureButton(QStringLiteral("exam_close"), QStringLiteral("×"), QSize(27, 25), rzpnlTop);
     close->setObjectName(QStringLiteral("img2"));
     close->setToolTip(QStringLiteral("关闭"));
+    close->setAccessibleName(QStringLiteral("关闭"));
     connect(close, &QAbstractButton::clicked, this, &TFrm_PeopleMachineMain::img2Click);
     img2 = close;
     QLabel *caption = fixedText(rzpnlTop, QStringLiteral("卫生专业技术资格考试 · 人机对话模拟考试"), 14, Qt::white, true);
@@ -91,16 +162,32 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     pnlHeader = new ui::PicturePanel(QStringLiteral("exam_header.jpg"), Qt::white, left);
     pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
     pnlHeader->setFixedHeight(kHeaderHeight);
-    const char *const details[] = {"所在教室：01教室",   "姓名：测试考生 ",   "当前场次：测试场次",
-                                   "准考证号：0000001 ", "报考专业：测试专业", "座位号：0001号"};
+    const QString details[] = {QStringLiteral("所在教室：01教室"),
+                               QStringLiteral("姓名：测试考生 "),
+                               QStringLiteral("当前场次：测试场次"),
+                               QStringLiteral("准考证号：") + candidateNumber() + QLatin1Char(' '),
+                               QStringLiteral("报考专业：测试专业"),
+                               QStringLiteral("座位号：0001号")};
     auto *photo = new QLabel(pnlHeader);
     photo->setPixmap(ui::loadPicture(QStringLiteral("exam_avatar.png")));
     photo->setGeometry(30, 11, 54, 66);
     for (int i = 0; i < 6; ++i) {
-        QLabel *l = fixedText(pnlHeader, QString::fromUtf8(details[i]), 15, kInk);
+        QLabel *l = fixedText(pnlHeader, details[i], 15, kInk);
+        l->setObjectName(QStringLiteral("lbl_detail%1").arg(i + 1));
         l->move(118 + (i % 3) * 220, 18 + (i / 3) * 32);
     }
     column->addWidget(pnlHeader);
+
+    // The time warnings: a strip above the question that takes no click and
+    // covers nothing, so answering goes on while it shows.
+    lbl_warning = new QLabel(left);
+    lbl_warning->setObjectName(QStringLiteral("lbl_warning"));
+    lbl_warning->setFont(examFont(15, true));
+    lbl_warning->setAlignment(Qt::AlignCenter);
+    lbl_warning->setFixedHeight(32);
+    lbl_warning->setAccessibleName(QStringLiteral("时间提醒"));
+    lbl_warning->hide();
+    column->addWidget(lbl_warning);
 
     // Middle: the browser over its background picture.
     pnlMiddle = new ui::PicturePanel(QStringLiteral("exam_middle.jpg"), QColor(0xf4, 0xf8, 0xfb), left);
@@ -108,9 +195,11 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     wb1 = new pages::PageView(pnlMiddle);
     wb1->setObjectName(QStringLiteral("wb1"));
     connect(wb1, &pages::PageView::commandRequested, this, &TFrm_PeopleMachineMain::wb1BeforeNavigate2);
+    connect(wb1->browserPage(), &pages::Page::pageReady, this, &TFrm_PeopleMachineMain::onPageLoaded);
+    wb1->installEventFilter(this);
     column->addWidget(pnlMiddle, 1);
 
-    // Footer: the four buttons, the clock and the counter.
+    // Footer: the buttons, the clock and the counter.
     pnlFooter = new ui::PicturePanel(QStringLiteral("exam_footer.jpg"), QColor(0xe8, 0xf1, 0xf6), left);
     pnlFooter->setObjectName(QStringLiteral("pnlFooter"));
     pnlFooter->setFixedHeight(kFooterHeight);
@@ -118,57 +207,79 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     btn_Next = new ExamPictureButton(QStringLiteral("exam_next"), QStringLiteral("下一题"), QSize(113, 45), pnlFooter);
     btn3 = new ExamPictureButton(QStringLiteral("exam_calc"), QStringLiteral("计算器"), QSize(113, 45), pnlFooter);
     btn5 = new ExamPictureButton(QStringLiteral("exam_handin"), QStringLiteral("交卷"), QSize(113, 45), pnlFooter);
+    btnFlag = new ExamPictureButton(QStringLiteral("exam_flag"), QStringLiteral("标记"), QSize(80, 45), pnlFooter);
     btn_Prev->setObjectName(QStringLiteral("btn_Prev"));
     btn_Next->setObjectName(QStringLiteral("btn_Next"));
     btn3->setObjectName(QStringLiteral("btn3"));
     btn5->setObjectName(QStringLiteral("btn5"));
+    btnFlag->setObjectName(QStringLiteral("btnFlag"));
+    btn_Prev->setToolTip(QStringLiteral("上一题（←）"));
+    btn_Next->setToolTip(QStringLiteral("下一题（→）"));
+    btn5->setToolTip(QStringLiteral("交卷（Ctrl+Enter）"));
+    btnFlag->setToolTip(QStringLiteral("标记本题，以便交卷前回看（F）"));
+    btnFlag->setCheckable(true);
     connect(btn_Prev, &QAbstractButton::clicked, this, &TFrm_PeopleMachineMain::btn_PrevClick);
     connect(btn_Next, &QAbstractButton::clicked, this, &TFrm_PeopleMachineMain::btn_NextClick);
     connect(btn3, &QAbstractButton::clicked, this, &TFrm_PeopleMachineMain::btn3Click);
     connect(btn5, &QAbstractButton::clicked, this, &TFrm_PeopleMachineMain::btn5Click);
+    connect(btnFlag, &QAbstractButton::clicked, this, &TFrm_PeopleMachineMain::btnFlagClick);
 
     auto *status = new QWidget(pnlFooter);
     status->setObjectName(QStringLiteral("pnlStatus"));
     auto *line = new QHBoxLayout(status);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
-    line->addWidget(fixedText(status, QStringLiteral("考试总时间是120分钟，剩余时间是："), 15, kInk));
+    line->addWidget(fixedText(status, QStringLiteral("考试总时间是120分钟，剩余时间是："), 15, kInk), 0, Qt::AlignVCenter);
     lbl_time = fixedText(status, QString::number(kExamMinutes), 20, QColor(0xd0, 0x2a, 0x2a), true);
     lbl_time->setObjectName(QStringLiteral("lbl_time"));
-    line->addWidget(lbl_time);
-    line->addWidget(fixedText(status, QStringLiteral("分钟"), 15, kInk));
-    line->addSpacing(36);
-    line->addWidget(fixedText(status, QStringLiteral("总题数："), 15, kInk));
+    // Room for three digits always, so nothing after it moves when the minutes lose one.
+    lbl_time->setFixedWidth(lbl_time->fontMetrics().horizontalAdvance(QStringLiteral("888")) + 8);
+    lbl_time->setAlignment(Qt::AlignCenter);
+    line->addWidget(lbl_time, 0, Qt::AlignVCenter);
+    line->addWidget(fixedText(status, QStringLiteral("分钟"), 15, kInk), 0, Qt::AlignVCenter);
+    line->addSpacing(24);
+    line->addWidget(fixedText(status, QStringLiteral("总题数："), 15, kInk), 0, Qt::AlignVCenter);
     pb1 = new QProgressBar(status);
     pb1->setObjectName(QStringLiteral("pb1"));
     pb1->setTextVisible(false);
-    pb1->setFixedSize(220, 16);
+    pb1->setFixedHeight(16);
+    pb1->setMinimumWidth(60);
+    pb1->setMaximumWidth(220);
+    pb1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     pb1->setRange(0, 1);
     pb1->setValue(0);
     pb1->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #92b4cf; border-radius: 3px; background: white; }"
                                       "QProgressBar::chunk { background: #2ea44f; border-radius: 2px; }"));
-    line->addWidget(pb1);
+    line->addWidget(pb1, 1, Qt::AlignVCenter);
     line->addSpacing(6);
     auto *counter = new QHBoxLayout;
     counter->setSpacing(0);
     lbl_answered = fixedText(status, QStringLiteral("0"), 15, kInk, true);
     lbl_answered->setObjectName(QStringLiteral("lbl_answered"));
-    counter->addWidget(lbl_answered);
     lbl_total = fixedText(status, QStringLiteral("/0"), 15, kInk, true);
     lbl_total->setObjectName(QStringLiteral("lbl_total"));
-    counter->addWidget(lbl_total);
+    // Both halves of the counter share one line box, so their digits sit on one baseline.
+    for (QLabel *l : {lbl_answered, lbl_total}) {
+        l->setFixedHeight(22);
+        l->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
+    lbl_answered->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbl_total->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    counter->addWidget(lbl_answered, 0, Qt::AlignVCenter);
+    counter->addWidget(lbl_total, 0, Qt::AlignVCenter);
     line->addLayout(counter);
-    line->addStretch(1);
-    status->setGeometry(40, 112, 820, 30);
+    line->addStretch(0);
     column->addWidget(pnlFooter);
     row->addWidget(left, 1);
 
-    // Right column: the question board.
+    // Right column: the question board. Its scroll bar, when the board is
+    // taller than the screen, comes beside the cells, never over them.
     ScrollBox1 = new QScrollArea(body);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setFixedWidth(kColumnWidth);
+    ScrollBox1->setFixedWidth(kColumnWidth + ScrollBox1->verticalScrollBar()->sizeHint().width());
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     board = new ui::PicturePanel(QStringLiteral("exam_board.jpg"), QColor(0xee, 0xf5, 0xfa), nullptr);
     board->setObjectName(QStringLiteral("Image1"));
     board->setFixedWidth(kColumnWidth);
@@ -182,17 +293,24 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     } legend[] = {{kCellAnswered, "已答", &TFrm_PeopleMachineMain::lbl_legendAnswered},
                   {kCellCurrent, "在答", &TFrm_PeopleMachineMain::lbl_legendCurrent},
                   {QColor(), "未答", &TFrm_PeopleMachineMain::lbl_legendOpen}};
+    // Two legend lines above the first part's title: the three colours, then the flag.
     for (int i = 0; i < 3; ++i) {
         auto *swatch = new LegendSwatch(legend[i].colour, board);
-        swatch->move(14 + i * 68, 24);
+        swatch->move(14 + i * 68, 10);
         QLabel *l = fixedText(board, QString::fromUtf8(legend[i].text), 13, kInk);
-        l->move(14 + i * 68 + 30, 23);
+        l->move(14 + i * 68 + 30, 9);
         this->*legend[i].field = l;
     }
+    auto *flagSwatch = new LegendSwatch(QColor(), board, true);
+    flagSwatch->move(14, 34);
+    lbl_legendFlagged = fixedText(board, QStringLiteral("已标记"), 13, kInk);
+    lbl_legendFlagged->setObjectName(QStringLiteral("lbl_legendFlagged"));
+    lbl_legendFlagged->move(44, 33);
     row->addWidget(ScrollBox1);
     root->addWidget(body, 1);
     for (QWidget *w : {pnlMiddle, pnlFooter, rzpnlTop, static_cast<QWidget *>(ScrollBox1)})
         w->installEventFilter(this);
+    buildShortcuts();
 
     // FormCreate: the clock runs from the window's creation.
     m_timer.setInterval(1000);
@@ -204,6 +322,36 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
 }
 
 TFrm_PeopleMachineMain::~TFrm_PeopleMachineMain() = default;
+
+void TFrm_PeopleMachineMain::buildShortcuts()
+{
+    const auto key = [this](const QKeySequence &sequence, auto action) {
+        auto *s = new QShortcut(sequence, this);
+        // Not while the calculator, a window of its own, has the keys.
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, action);
+    };
+    key(QKeySequence(Qt::Key_Left), [this] {
+        if (btn_Prev->isEnabled())
+            btn_PrevClick();
+    });
+    key(QKeySequence(Qt::Key_Right), [this] {
+        if (btn_Next->isEnabled())
+            btn_NextClick();
+    });
+    key(QKeySequence(Qt::Key_F), [this] { btnFlagClick(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { btn5Click(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { btn5Click(); });
+    // Letters choose an option by its letter (F flags, so option F is 6),
+    // 1–9 by its place.
+    for (int i = 0; i < 12; ++i) {
+        const QString letter(QChar(u'A' + i));
+        if (letter != QLatin1String("F"))
+            key(QKeySequence(Qt::Key(Qt::Key_A + i)), [this, letter] { chooseOption(letter); });
+        if (i < 9)
+            key(QKeySequence(Qt::Key(Qt::Key_1 + i)), [this, letter] { chooseOption(letter); });
+    }
+}
 
 BoardCellWidget *TFrm_PeopleMachineMain::cell(int n) const
 {
@@ -225,28 +373,68 @@ void TFrm_PeopleMachineMain::showEvent(QShowEvent *event)
 
 void TFrm_PeopleMachineMain::FormShow()
 {
-    try {
-        RandomSource random = m_services.random ? m_services.random() : RandomSource::fromClock();
-        assemblePaper(m_db, random);
-    } catch (const store::DbError &e) {
-        qCWarning(lcExam) << "no paper drawn:" << e.message();
-        ErrorDlg(QStringLiteral("试卷生成失败：") + e.message());
-        return;
+    SessionProgress progress;
+    if (m_start == Start::Resume) {
+        std::optional<SessionProgress> kept;
+        try {
+            kept = unfinishedSession(m_db);
+        } catch (const store::DbError &e) {
+            qCWarning(lcExam) << "unfinished exam not read:" << e.message();
+        }
+        if (!kept) {
+            ErrorDlg(QStringLiteral("没有可以继续的考试。"));
+            return;
+        }
+        progress = *kept;
+    } else {
+        try {
+            RandomSource random = m_services.random ? m_services.random() : RandomSource::fromClock();
+            assemblePaper(m_db, random);
+        } catch (const store::DbError &e) {
+            qCWarning(lcExam) << "no paper drawn:" << e.message();
+            ErrorDlg(QStringLiteral("试卷生成失败：") + e.message());
+            return;
+        }
     }
+    // Without the session tables (a file that can only be read) the exam
+    // still runs; it just cannot be taken up again after a crash.
+    try {
+        m_session = std::make_unique<SessionStore>(m_db);
+        if (m_start == Start::NewPaper)
+            m_session->begin(m_clock.secondsLeft());
+        m_flags = m_start == Start::Resume ? readFlags(m_db) : QSet<int>();
+    } catch (const store::DbError &e) {
+        m_session.reset();
+        qCWarning(lcExam) << "the exam cannot be kept for taking up again:" << e.message();
+    }
+    if (m_start == Start::Resume) {
+        m_clock.start(progress.secondsLeft);
+        qCInfo(lcExam) << "exam taken up again with" << progress.secondsLeft << "seconds left at question"
+                       << progress.currentNo;
+    }
+    for (int minutes : kWarnAtMinutes)
+        if (minutes >= m_clock.minutesLeft() && minutes > 1 && m_start == Start::Resume)
+            m_warned.append(minutes);
+    tmrtime1Timer();
     try {
         BuildCard();
         PageSql = exam::PageSql();
         CountSql = exam::CountSql();
         PageSize = kPageSize;
-        CurrentNo = 1;
+        CurrentNo = progress.currentNo;
         HandedIn = false;
-        noticed = NoticeFlags();
+        noticed = progress.noticed;
         m_total = ProblemTotal(m_db);
         lbl_total->setText(QStringLiteral("/") + QString::number(m_total));
         pb1->setRange(0, std::max(1, m_total));
-        updateAnswered(0);
-        FirstProblem();
-        applyButtonRule();
+        updateAnswered(m_start == Start::Resume ? answeredCount(m_db) : 0);
+        if (m_start == Start::Resume) {
+            GotoProblem();
+            RefreshCard();
+        } else {
+            FirstProblem();
+            applyButtonRule();
+        }
     } catch (const store::DbError &e) {
         qCWarning(lcExam) << "exam window not prepared:" << e.message();
         ErrorDlg(QStringLiteral("试卷读取失败：") + e.message());
@@ -275,6 +463,7 @@ void TFrm_PeopleMachineMain::BuildCard()
     for (const BoardCell &c : layout.cells) {
         auto *w = new BoardCellWidget(c.number, c.caption, board);
         w->setGeometry(c.geometry);
+        w->setFlagged(m_flags.contains(c.number));
         connect(w, &BoardCellWidget::clicked, this, &TFrm_PeopleMachineMain::Dy_panelClick);
         w->show();
         m_cells.append(w);
@@ -299,6 +488,11 @@ bool TFrm_PeopleMachineMain::showPage(const PagingStep &step)
     pages::WriteExamPage(*wb1, page.body);
     CurrentNo = step.currentNo;
     m_shown = page.number;
+    m_shownKind = page.kind;
+    m_pageInput.invalidate();
+    btnFlag->setChecked(m_flags.contains(m_shown));
+    watchPageInput();
+    saveProgress();
     Q_EMIT pageShown(page.number);
     return true;
 }
@@ -347,15 +541,21 @@ void TFrm_PeopleMachineMain::RefreshCard()
 void TFrm_PeopleMachineMain::move(int target, void (TFrm_PeopleMachineMain::*pageTurn)())
 {
     try {
-        const PartCheckResult check = PartCheck(readPartBounds(m_db), noticed, CurrentNo, target);
-        for (Notice n : check.notices)
-            InfoDlg(noticeText(n));
-        if (check.refused) {
-            InfoDlg(refusalText());
-            return;
+        // The part rules hold while the exam runs; a handed-in paper is only read.
+        if (!HandedIn) {
+            const PartCheckResult check = PartCheck(readPartBounds(m_db), noticed, CurrentNo, target);
+            for (Notice n : check.notices)
+                InfoDlg(noticeText(n));
+            if (check.refused) {
+                InfoDlg(refusalText());
+                return;
+            }
         }
         (this->*pageTurn)();
-        RefreshCard();
+        if (HandedIn)
+            applyButtonRule();
+        else
+            RefreshCard();
     } catch (const store::DbError &e) {
         qCWarning(lcExam) << "move to" << target << "failed:" << e.message();
         ErrorDlg(QStringLiteral("无法读取试卷：") + e.message());
@@ -364,15 +564,20 @@ void TFrm_PeopleMachineMain::move(int target, void (TFrm_PeopleMachineMain::*pag
 
 void TFrm_PeopleMachineMain::btn_NextClick()
 {
-    move(CurrentNo + 1, &TFrm_PeopleMachineMain::NextProblem);
+    afterPageAnswer([this] { move(CurrentNo + 1, &TFrm_PeopleMachineMain::NextProblem); });
 }
 
 void TFrm_PeopleMachineMain::btn_PrevClick()
 {
-    move(CurrentNo - 1, &TFrm_PeopleMachineMain::PrevProblem);
+    afterPageAnswer([this] { move(CurrentNo - 1, &TFrm_PeopleMachineMain::PrevProblem); });
 }
 
 void TFrm_PeopleMachineMain::Dy_panelClick(int n)
+{
+    afterPageAnswer([this, n] { goToCell(n); });
+}
+
+void TFrm_PeopleMachineMain::goToCell(int n)
 {
     // Any question of any part may be opened from the board.
     const int before = CurrentNo;
@@ -394,6 +599,78 @@ void TFrm_PeopleMachineMain::Dy_panelClick(int n)
 
 // ------------------------------------------------------------------ answers
 
+void TFrm_PeopleMachineMain::afterPageAnswer(std::function<void()> step)
+{
+    m_afterLeave.push_back(std::move(step));
+    if (m_leaving)
+        return;
+    m_leaving = true;
+    // A click in the page a moment ago may still be on its way as a command:
+    // give it that moment, then read what the page holds.
+    const int wait = m_pageInput.isValid() && m_pageInput.elapsed() < kAnswerGraceMs
+                         ? static_cast<int>(kAnswerGraceMs - m_pageInput.elapsed())
+                         : 0;
+    if (wait == 0)
+        collectPageAnswer();
+    else
+        QTimer::singleShot(wait, this, &TFrm_PeopleMachineMain::collectPageAnswer);
+}
+
+void TFrm_PeopleMachineMain::collectPageAnswer()
+{
+    const int no = m_shown;
+    if (HandedIn || m_handingIn || no == 0 || !wb1->isReady()) {
+        finishLeaving();
+        return;
+    }
+    const quint64 generation = ++m_leaveGeneration;
+    QPointer<TFrm_PeopleMachineMain> self(this);
+    readPageAnswer(no, [self, generation, no](const QString &answer, const QString &verdict) {
+        if (!self || generation != self->m_leaveGeneration || !self->m_leaving)
+            return;
+        if (answer != QLatin1String("none"))
+            self->storeAnswer(no, answer, verdict);
+        self->finishLeaving();
+    });
+    QTimer::singleShot(kPageReadTimeoutMs, this, [this, generation] {
+        if (!m_leaving || generation != m_leaveGeneration)
+            return;
+        qCWarning(lcExam) << "the page of question" << m_shown << "did not answer; moving on";
+        ++m_leaveGeneration;
+        finishLeaving();
+    });
+}
+
+void TFrm_PeopleMachineMain::finishLeaving()
+{
+    m_leaving = false;
+    // Steps asked for while waiting run in the order they were asked.
+    while (!m_afterLeave.empty() && !m_leaving) {
+        std::function<void()> step = std::move(m_afterLeave.front());
+        m_afterLeave.pop_front();
+        step();
+    }
+}
+
+void TFrm_PeopleMachineMain::readPageAnswer(int no,
+                                            std::function<void(const QString &answer, const QString &verdict)> found)
+{
+    const QUrl address = wb1->browserPage()->pageAddress();
+    QPointer<TFrm_PeopleMachineMain> self(this);
+    wb1->runScript(pageAnswerScript(no), [self, address, no, found = std::move(found)](const QVariant &result) {
+        if (!self)
+            return;
+        const QVariantList pair = result.toList();
+        // Only what the page of question `no` says counts.
+        if (pair.size() != 2 || self->wb1->browserPage()->pageAddress() != address) {
+            qCWarning(lcExam) << "page of question" << no << "holds no answer";
+            found(QStringLiteral("none"), QString());
+            return;
+        }
+        found(pair.at(0).toString(), pair.at(1).toString());
+    });
+}
+
 void TFrm_PeopleMachineMain::wb1BeforeNavigate2(const QString &url)
 {
     const pages::PageCommand cmd = pages::parseCommand(url, pages::CommandSet::Exam);
@@ -401,63 +678,187 @@ void TFrm_PeopleMachineMain::wb1BeforeNavigate2(const QString &url)
         return;
     if (HandedIn || m_handingIn)
         return;
-    if (!cmd.valid || cmd.id != m_shown || m_shown != CurrentNo) {
+    if (!cmd.valid || cmd.id < 1 || cmd.id > m_total) {
+        qCWarning(lcExam) << "answer command for no question of the paper ignored:" << url;
+        return;
+    }
+    const int no = static_cast<int>(cmd.id);
+    if (cmd.carriesAnswer) {
+        // The choice came with the command: it belongs to question `no`
+        // whatever page shows by now.
+        storeAnswer(no, cmd.answer, cmd.verdict);
+        return;
+    }
+    if (no != m_shown) {
         qCWarning(lcExam) << "answer command for a question not on this page ignored:" << url;
         return;
     }
-    const int no = CurrentNo;
     QPointer<TFrm_PeopleMachineMain> self(this);
-    wb1->getElementValue(QStringLiteral("useranswer_") + QString::number(cmd.id),
-                         [self, no](const QString &answer, bool found) {
-                             if (!self)
-                                 return;
-                             if (!found) {
-                                 qCWarning(lcExam) << "page of question" << no << "holds no answer";
-                                 return;
-                             }
-                             self->saveAnswer(no, answer.toUpper());
-                         });
+    readPageAnswer(no, [self, no](const QString &answer, const QString &verdict) {
+        if (self && answer != QLatin1String("none"))
+            self->storeAnswer(no, answer, verdict);
+    });
 }
 
-void TFrm_PeopleMachineMain::saveAnswer(int no, const QString &answer)
+void TFrm_PeopleMachineMain::storeAnswer(int no, const QString &answer, const QString &verdict)
 {
-    QPointer<TFrm_PeopleMachineMain> self(this);
-    wb1->getElementValue(QStringLiteral("result_") + QString::number(no),
-                         [self, no, answer](const QString &verdict, bool) {
-                             // The candidate may have moved on or handed in meanwhile.
-                             if (!self || self->HandedIn || self->m_handingIn)
-                                 return;
-                             try {
-                                 const SavedAnswer saved = SaveAnswer(self->m_db, no, verdict, answer);
-                                 if (saved.ifTrue != store::AnswerState::Unanswered)
-                                     if (BoardCellWidget *c = self->cell(no))
-                                         c->setColour(kCellAnswered);
-                                 self->updateAnswered(saved.answered);
-                             } catch (const store::DbError &e) {
-                                 qCWarning(lcExam) << "answer of question" << no << "not stored:" << e.message();
-                                 ErrorDlg(QStringLiteral("答案保存失败：") + e.message());
-                             }
-                         });
+    // The candidate may have handed in meanwhile.
+    if (HandedIn || m_handingIn)
+        return;
+    try {
+        const SavedAnswer saved = SaveAnswer(m_db, no, verdict, answer);
+        if (!saved.saved)
+            return;
+        if (BoardCellWidget *c = cell(no))
+            c->setColour(saved.ifTrue != store::AnswerState::Unanswered ? kCellAnswered
+                         : no == CurrentNo                                ? kCellCurrent
+                                                                          : QColor());
+        updateAnswered(saved.answered);
+        saveProgress();
+        Q_EMIT answerStored(no, normalisedAnswer(answer));
+    } catch (const store::DbError &e) {
+        qCWarning(lcExam) << "answer of question" << no << "not stored:" << e.message();
+        ErrorDlg(QStringLiteral("答案保存失败：") + e.message());
+    }
+}
+
+void TFrm_PeopleMachineMain::onPageLoaded(bool ok)
+{
+    if (!ok || m_shown == 0)
+        return;
+    if (HandedIn) {
+        lockPage();
+        return;
+    }
+    if (m_shownKind != store::PaperKind::SharedOptionSub)
+        return;
+    try {
+        const QString letter = storedAnswer(m_db, m_shown);
+        if (!letter.isEmpty())
+            wb1->runScript(showListChoiceScript(m_shown, letter));
+    } catch (const store::DbError &e) {
+        qCWarning(lcExam) << "stored choice of question" << m_shown << "not read:" << e.message();
+    }
+}
+
+void TFrm_PeopleMachineMain::lockPage()
+{
+    wb1->runScript(QString::fromLatin1(kLockScript));
+}
+
+void TFrm_PeopleMachineMain::chooseOption(const QString &letter)
+{
+    if (HandedIn || m_handingIn || m_shown == 0 || m_leaving)
+        return;
+    m_pageInput.restart();
+    wb1->runScript(chooseScript(m_shown, letter));
+}
+
+void TFrm_PeopleMachineMain::watchPageInput()
+{
+    QWidget *proxy = wb1->focusProxy();
+    if (!proxy || proxy == m_inputWatched)
+        return;
+    proxy->installEventFilter(this);
+    m_inputWatched = proxy;
 }
 
 void TFrm_PeopleMachineMain::updateAnswered(int answered)
 {
     lbl_answered->setText(QString::number(answered));
-    lbl_answered->adjustSize();
     pb1->setValue(std::min(answered, pb1->maximum()));
+}
+
+// ------------------------------------------------------------------ flags
+
+void TFrm_PeopleMachineMain::btnFlagClick()
+{
+    if (HandedIn || m_shown == 0) {
+        btnFlag->setChecked(m_flags.contains(m_shown));
+        return;
+    }
+    const int n = m_shown;
+    const bool on = !m_flags.contains(n);
+    if (on)
+        m_flags.insert(n);
+    else
+        m_flags.remove(n);
+    btnFlag->setChecked(on);
+    if (BoardCellWidget *c = cell(n))
+        c->setFlagged(on);
+    if (m_session) {
+        try {
+            m_session->setFlag(n, on);
+        } catch (const store::DbError &e) {
+            qCWarning(lcExam) << "flag of question" << n << "not kept:" << e.message();
+        }
+    }
 }
 
 // ------------------------------------------------------------------ clock, calculator, hand-in
 
+void TFrm_PeopleMachineMain::saveProgress()
+{
+    if (!m_session || HandedIn || m_handingIn)
+        return;
+    SessionProgress p;
+    p.secondsLeft = m_clock.secondsLeft();
+    m_savedSeconds = p.secondsLeft;
+    p.currentNo = CurrentNo;
+    p.noticed = noticed;
+    try {
+        m_session->save(p);
+    } catch (const store::DbError &e) {
+        qCWarning(lcExam) << "exam progress not kept:" << e.message();
+    }
+}
+
 void TFrm_PeopleMachineMain::tmrtime1Timer()
 {
+    const int seconds = m_clock.secondsLeft();
     const int left = m_clock.minutesLeft();
     lbl_time->setText(QString::number(left));
-    lbl_time->adjustSize();
-    if (left == 0 && m_timer.isActive()) {
+    if (m_clock.isRunning() && !HandedIn) {
+        for (int minutes : kWarnAtMinutes) {
+            if (left <= minutes && !m_warned.contains(minutes)) {
+                // One banner for every mark passed at once (a late tick).
+                for (int m : kWarnAtMinutes)
+                    if (m >= minutes && !m_warned.contains(m))
+                        m_warned.append(m);
+                showTimeWarning(left, seconds);
+            }
+        }
+        // Counted in exam time, so the time kept never lags more than that behind.
+        if (m_savedSeconds - seconds >= kSaveEverySeconds)
+            saveProgress();
+    }
+    const bool late = seconds <= 5 * 60 && m_clock.isRunning();
+    lbl_time->setStyleSheet(late ? QStringLiteral("color: white; background: #d02a2a; border-radius: 4px;")
+                                 : QStringLiteral("color: #d02a2a; background: transparent;"));
+    if (seconds == 0 && m_timer.isActive()) {
         m_timer.stop();
         qCInfo(lcExam) << "time is up: the paper is handed in";
-        btn5Click();
+        timeUp();
+    }
+}
+
+void TFrm_PeopleMachineMain::showTimeWarning(int minutes, int seconds)
+{
+    if (seconds == 0)
+        return;
+    const bool last = minutes <= 1;
+    lbl_warning->setText(warningText(minutes));
+    lbl_warning->setStyleSheet(last ? QStringLiteral("color: white; background: #c62828;")
+                                    : QStringLiteral("color: #5d3b00; background: #ffe08a;"));
+    lbl_warning->show();
+    qCInfo(lcExam) << "time warning:" << minutes << "minutes left";
+    if (!last) {
+        QPointer<QLabel> banner(lbl_warning);
+        const QString text = lbl_warning->text();
+        QTimer::singleShot(20000, this, [banner, text] {
+            if (banner && banner->text() == text)
+                banner->hide();
+        });
     }
 }
 
@@ -466,7 +867,7 @@ void TFrm_PeopleMachineMain::btn3Click()
     if (!m_calculator) {
         m_calculator = new TFrm_Calculator(this);
         // Low at the right of the question, clear of the board and the buttons.
-        const QPoint at = mapToGlobal(QPoint(std::max(0, width() - kColumnWidth - TFrm_Calculator::kWidth - 28),
+        const QPoint at = mapToGlobal(QPoint(std::max(0, width() - ScrollBox1->width() - TFrm_Calculator::kWidth - 28),
                                              std::max(kTitleHeight + kHeaderHeight,
                                                       height() - kFooterHeight - TFrm_Calculator::kHeight - 12)));
         m_calculator->move(at);
@@ -482,19 +883,105 @@ void TFrm_PeopleMachineMain::btn5Click()
         InfoDlg(handedInText());
         return;
     }
+    afterPageAnswer([this] { askBeforeEnding(false); });
+}
+
+void TFrm_PeopleMachineMain::img2Click()
+{
+    if (HandedIn || m_handingIn || !m_session) {
+        close();
+        return;
+    }
+    afterPageAnswer([this] { askBeforeEnding(true); });
+}
+
+void TFrm_PeopleMachineMain::askBeforeEnding(bool closing)
+{
+    if (HandedIn || m_handingIn || m_summary)
+        return;
+    HandInSummary summary;
+    try {
+        summary = summariseHandIn(m_db, m_flags);
+    } catch (const store::DbError &e) {
+        qCWarning(lcExam) << "hand-in summary not read:" << e.message();
+    }
+    QPointer<TFrm_PeopleMachineMain> self(this);
+    auto *dialog = new TFrm_HandInSummary(
+        summary, closing ? TFrm_HandInSummary::Purpose::Closing : TFrm_HandInSummary::Purpose::HandIn, this);
+    m_summary = dialog;
+    ui::centreOnScreen(dialog);
+    const int choice = dialog->exec();
+    delete dialog;
+    if (!self)
+        return;
+    // The keys work at once again, whatever had the focus before.
+    activateWindow();
+    if (!focusWidget())
+        setFocus();
+    if (m_timeUp) {
+        // The clock ran out while the candidate was deciding.
+        handIn();
+        return;
+    }
+    switch (choice) {
+    case TFrm_HandInSummary::GoUnanswered:
+        goToCell(summary.firstUnanswered);
+        break;
+    case TFrm_HandInSummary::GoFlagged:
+        goToCell(summary.firstFlagged);
+        break;
+    case TFrm_HandInSummary::HandIn:
+        handIn();
+        break;
+    case TFrm_HandInSummary::Leave:
+        m_leaveConfirmed = true;
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFrm_PeopleMachineMain::timeUp()
+{
+    m_timeUp = true;
+    if (m_summary) {
+        // Its own code hands in once it is gone.
+        m_summary->done(TFrm_HandInSummary::Continue);
+        return;
+    }
+    afterPageAnswer([this] { handIn(); });
+}
+
+void TFrm_PeopleMachineMain::handIn()
+{
+    if (HandedIn || m_handingIn) {
+        InfoDlg(handedInText());
+        return;
+    }
     m_handingIn = true;
     try {
-        scorePaper(m_db, m_services.collect);
+        const int minutesUsed = (kExamMinutes * 60 - m_clock.secondsLeft() + 59) / 60;
+        scorePaper(m_db, m_services.collect, minutesUsed);
     } catch (const store::DbError &e) {
         m_handingIn = false;
         qCWarning(lcExam) << "hand-in failed:" << e.message();
         ErrorDlg(QStringLiteral("交卷失败，答题记录仍保留，请再次交卷：") + e.message());
         return;
     }
-    // A paper handed in by the button needs no clock any more.
+    if (m_session) {
+        try {
+            m_session->end(SessionState::HandedIn);
+        } catch (const store::DbError &e) {
+            qCWarning(lcExam) << "exam session not closed:" << e.message();
+        }
+    }
+    // A handed-in paper needs no clock any more, and its page takes no more ticks.
     m_clock.stop();
     m_timer.stop();
     tmrtime1Timer();
+    lbl_warning->hide();
+    lockPage();
 
     QPointer<TFrm_PeopleMachineMain> self(this);
     auto *results = new TFrm_Knowledge(m_db, this);
@@ -526,14 +1013,32 @@ void TFrm_PeopleMachineMain::showResultColours(const QList<QuestionState> &state
             c->setColour(kCellAnswered);
         else if (q.ifTrue == store::AnswerState::Wrong)
             c->setColour(kCellCurrent);
+        else if (q.number == CurrentNo)
+            // Red now means wrong: the question on screen, if open, shows open.
+            c->setColour(QColor());
     }
     setLegend(true);
 }
 
-void TFrm_PeopleMachineMain::img2Click()
+void TFrm_PeopleMachineMain::closeEvent(QCloseEvent *event)
 {
+    // The window system's close (a key of the desktop) asks as the close image does.
+    if (event->spontaneous() && !HandedIn && !m_handingIn && !m_leaveConfirmed && m_session) {
+        event->ignore();
+        img2Click();
+        return;
+    }
     // Closing abandons the exam: nothing is scored.
-    close();
+    if (!HandedIn && !m_handingIn && m_session) {
+        try {
+            m_session->end(SessionState::Abandoned);
+        } catch (const store::DbError &e) {
+            qCWarning(lcExam) << "exam session not closed:" << e.message();
+        }
+        qCInfo(lcExam) << "exam left without hand-in";
+    }
+    m_timer.stop();
+    QWidget::closeEvent(event);
 }
 
 // ------------------------------------------------------------------ layout
@@ -543,13 +1048,28 @@ void TFrm_PeopleMachineMain::placeBrowser()
     const int w = pnlMiddle->width();
     wb1->setGeometry(20, 0, std::max(0, w - 40), pnlMiddle->height());
     img2->move(rzpnlTop->width() - img2->width() - 4, 1);
-    const int buttonsWidth = 4 * 113 + 3 * 28;
-    const int x0 = std::max(24, (pnlFooter->width() - buttonsWidth) / 2);
-    ExamPictureButton *buttons[] = {btn_Prev, btn_Next, btn3, btn5};
-    for (int i = 0; i < 4; ++i)
-        buttons[i]->move(x0 + i * (113 + 28), 32);
-    if (QWidget *status = pnlFooter->findChild<QWidget *>(QStringLiteral("pnlStatus")))
-        status->move(x0, 112);
+    ExamPictureButton *buttons[] = {btn_Prev, btn_Next, btnFlag, btn3, btn5};
+    int buttonsWidth = 0;
+    for (ExamPictureButton *b : buttons)
+        buttonsWidth += b->width();
+    const int footerWidth = pnlFooter->width();
+    // The gaps shrink on narrow screens so every button stays in the footer.
+    const int gap = std::clamp((footerWidth - 48 - buttonsWidth) / 4, 8, 28);
+    const int x0 = std::max(16, (footerWidth - buttonsWidth - 4 * gap) / 2);
+    int x = x0;
+    for (ExamPictureButton *b : buttons) {
+        b->move(x, 32);
+        x += b->width() + gap;
+    }
+    if (QWidget *status = pnlFooter->findChild<QWidget *>(QStringLiteral("pnlStatus"))) {
+        // The whole status line stays inside the footer: it starts under the
+        // buttons where there is room, further left where there is not, and
+        // the progress bar gives way first.
+        const int natural = status->sizeHint().width();
+        const int room = footerWidth - 16;
+        const int left = std::max(16, std::min(x0, room - natural));
+        status->setGeometry(left, 112, std::max(0, room - left), 30);
+    }
     // The board's picture reaches the bottom of its column, or further when the cells need it.
     board->resize(kColumnWidth, std::max(m_boardBottom, ScrollBox1->viewport()->height()));
 }
@@ -562,10 +1082,26 @@ void TFrm_PeopleMachineMain::resizeEvent(QResizeEvent *event)
 
 bool TFrm_PeopleMachineMain::eventFilter(QObject *watched, QEvent *event)
 {
-    // FormResize: the browser follows its background picture's size.
-    if (event->type() == QEvent::Resize &&
-        (watched == pnlMiddle || watched == pnlFooter || watched == rzpnlTop || watched == ScrollBox1))
-        placeBrowser();
+    switch (event->type()) {
+    case QEvent::Resize:
+        // FormResize: the browser follows its background picture's size.
+        if (watched == pnlMiddle || watched == pnlFooter || watched == rzpnlTop || watched == ScrollBox1)
+            placeBrowser();
+        break;
+    case QEvent::ChildAdded:
+        // The view makes the widget that takes the page's input when it first shows one.
+        if (watched == wb1)
+            QTimer::singleShot(0, this, &TFrm_PeopleMachineMain::watchPageInput);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+        if (watched == m_inputWatched)
+            m_pageInput.restart();
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

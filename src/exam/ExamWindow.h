@@ -2,16 +2,22 @@
 
 #include "exam/Calculator.h"
 #include "exam/ExamClock.h"
+#include "exam/ExamSession.h"
+#include "exam/HandInDialog.h"
 #include "exam/ExamRules.h"
 #include "exam/RandomSource.h"
 #include "exam/Scoring.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -40,9 +46,17 @@ struct ExamServices {
 
 // The exam window: the paper one question per page, the question board,
 // Prev / Next under the part rules, the calculator, the clock and hand-in.
+//
+// An answer is stored from the page's own command, which carries the choice;
+// every move away from a page (Prev, Next, a board cell, hand-in) first waits
+// for an answer the candidate may just have given on it, so no answer is lost
+// to page timing. The time left, the question shown and the flags are kept in
+// the session tables, so an exam cut short by a crash can be taken up again.
 class TFrm_PeopleMachineMain : public QWidget {
     Q_OBJECT
 public:
+    // A new paper, or the paper of an exam cut short, taken up where it was.
+    enum class Start { NewPaper, Resume };
     static constexpr int kDesignWidth = 1070;
     static constexpr int kDesignHeight = 727;
     static constexpr int kTitleHeight = 27;
@@ -50,7 +64,8 @@ public:
     static constexpr int kHeaderHeight = 88;
     static constexpr int kFooterHeight = 175;
 
-    TFrm_PeopleMachineMain(store::Database &db, ExamServices services, QWidget *parent = nullptr);
+    TFrm_PeopleMachineMain(store::Database &db, ExamServices services, QWidget *parent = nullptr,
+                           Start start = Start::NewPaper);
     ~TFrm_PeopleMachineMain() override;
 
     // Window state.
@@ -74,6 +89,8 @@ public:
     ExamPictureButton *btn_Next = nullptr;
     ExamPictureButton *btn3 = nullptr;
     ExamPictureButton *btn5 = nullptr;
+    ExamPictureButton *btnFlag = nullptr; // 标记
+    QLabel *lbl_warning = nullptr;        // the time warnings' banner
     QLabel *lbl_time = nullptr;
     QLabel *lbl_answered = nullptr;
     QLabel *lbl_total = nullptr;
@@ -81,6 +98,7 @@ public:
     QLabel *lbl_legendAnswered = nullptr; // "已答", after the results "正确"
     QLabel *lbl_legendCurrent = nullptr;  // "在答", after the results "错误"
     QLabel *lbl_legendOpen = nullptr;
+    QLabel *lbl_legendFlagged = nullptr;
 
     // The cell of question n (Dy_panel<n>); null when the board has none.
     BoardCellWidget *cell(int n) const;
@@ -90,6 +108,12 @@ public:
     // The calculator, when open.
     TFrm_Calculator *calculator() const { return m_calculator; }
     int minutesLeft() const { return m_clock.minutesLeft(); }
+    int secondsLeft() const { return m_clock.secondsLeft(); }
+    bool isFlagged(int n) const { return m_flags.contains(n); }
+    // True while a move waits for the answer of the page it leaves.
+    bool isLeavingPage() const { return m_leaving; }
+    // The hand-in summary while it is open.
+    TFrm_HandInSummary *handInSummary() const { return m_summary; }
     bool clockRunning() const { return m_timer.isActive(); }
 
     // Handlers, public for the entry window and the tests.
@@ -100,6 +124,9 @@ public:
     void tmrtime1Timer();
     void Dy_panelClick(int n);
     void img2Click();
+    void btnFlagClick();
+    // The keyboard's choice of option `letter` (A, B, …) on the page shown.
+    void chooseOption(const QString &letter);
     void wb1BeforeNavigate2(const QString &url);
     void RefreshCard();
     // The results window's colouring: right green, wrong red, legend 正确 / 错误.
@@ -108,14 +135,19 @@ public:
 Q_SIGNALS:
     // A page was written for question `number` (tests wait for it).
     void pageShown(int number);
+    // An answer is in the file: the board shows it from now on.
+    void answerStored(int number, const QString &answer);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormShow();
+    void buildShortcuts();
+    void watchPageInput();
     void BuildCard();
     bool showPage(const PagingStep &step);
     void FirstProblem();
@@ -124,7 +156,20 @@ private:
     void NextProblem();
     void applyButtonRule();
     void move(int target, void (TFrm_PeopleMachineMain::*pageTurn)());
-    void saveAnswer(int no, const QString &answer);
+    void goToCell(int n);
+    // Runs `step` once the page shown has given up any answer still on its way.
+    void afterPageAnswer(std::function<void()> step);
+    void collectPageAnswer();
+    void finishLeaving();
+    void readPageAnswer(int no, std::function<void(const QString &answer, const QString &verdict)> found);
+    void storeAnswer(int no, const QString &answer, const QString &verdict);
+    void onPageLoaded(bool ok);
+    void lockPage();
+    void askBeforeEnding(bool closing);
+    void handIn();
+    void timeUp();
+    void saveProgress();
+    void showTimeWarning(int minutes, int seconds);
     void updateAnswered(int answered);
     void placeBrowser();
     void setLegend(bool results);
@@ -136,6 +181,20 @@ private:
     QList<BoardCellWidget *> m_cells;
     QList<QWidget *> m_boardTitles;
     QPointer<TFrm_Calculator> m_calculator;
+    QPointer<TFrm_HandInSummary> m_summary;
+    std::unique_ptr<SessionStore> m_session;
+    Start m_start;
+    QSet<int> m_flags;
+    QList<int> m_warned;           // minutes whose warning has been given
+    QElapsedTimer m_pageInput;     // since the candidate last clicked or typed in the page
+    QPointer<QObject> m_inputWatched;
+    std::deque<std::function<void()>> m_afterLeave;
+    bool m_leaving = false;
+    quint64 m_leaveGeneration = 0;
+    bool m_leaveConfirmed = false;
+    bool m_timeUp = false;
+    int m_savedSeconds = kExamMinutes * 60; // the time left as last written
+    int m_shownKind = 0;
     int m_shown = 0;
     int m_boardBottom = 0;
     int m_total = 0;

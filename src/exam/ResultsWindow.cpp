@@ -1,9 +1,12 @@
 #include "exam/ResultsWindow.h"
 
+#include "exam/ExamHistory.h"
 #include "exam/ExamLog.h"
+#include "exam/ExamReview.h"
 #include "exam/ExamWidgets.h"
 #include "store/Database.h"
 #include "ui/Chrome.h"
+#include "ui/Dialogs.h"
 #include "ui/Pictures.h"
 #include "ui/Palette.h"
 
@@ -13,6 +16,8 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace exam {
 
@@ -26,6 +31,17 @@ QFont uiFont(int pixelSize, bool bold = false)
     f.setBold(bold);
     return f;
 }
+
+constexpr int kTitleHeight = 34;
+constexpr int kBottomHeight = 44;
+constexpr int kRowHeight = 26;
+// The narrowest a number column may be: its heading and a little air.
+constexpr int kNumberColumn = 80;
+// The part names' column is at least as wide as the design's.
+constexpr int kNameColumn = 60;
+
+const QString kButtonStyle = QStringLiteral("QPushButton { background: #21aff3; color: white; border: 1px solid #0f99db; "
+                                            "border-radius: 4px; } QPushButton:hover { background: #4ebff5; }");
 
 } // namespace
 
@@ -45,7 +61,7 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, QWidget *parent)
 
     auto *title = new ui::PicturePanel(QStringLiteral("knowledge_title.png"), palette::strip, this);
     title->setObjectName(QStringLiteral("rzpnlTop"));
-    title->setFixedHeight(34);
+    title->setFixedHeight(kTitleHeight);
     ui::makeDragHandle(title);
     auto *logo = new QLabel(title);
     logo->setPixmap(ui::loadPicture(QStringLiteral("knowledge_logo.png")));
@@ -60,7 +76,6 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, QWidget *parent)
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     imgClose = new ExamPictureButton(QStringLiteral("exam_close"), QStringLiteral("×"), QSize(27, 25), title);
     imgClose->setObjectName(QStringLiteral("imgClose"));
-    imgClose->move(kWidth - 2 - 27 - 4, 4);
     connect(imgClose, &QAbstractButton::clicked, this, &TFrm_Knowledge::imgCloseClick);
     root->addWidget(title);
 
@@ -74,64 +89,156 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, QWidget *parent)
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setFocusPolicy(Qt::NoFocus);
     grid->verticalHeader()->setVisible(false);
-    grid->verticalHeader()->setDefaultSectionSize(26);
+    grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     grid->setFont(uiFont(13));
     grid->horizontalHeader()->setFont(uiFont(13, true));
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
-    grid->setColumnWidth(1, 60);
+    grid->setColumnWidth(1, kNameColumn);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setFrameShape(QFrame::NoFrame);
     grid->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: #c9dbe6; selection-background-color: #21AFF3; }"
                                        "QHeaderView::section { background: #eef5f9; border: none; "
                                        "border-right: 1px solid #c9dbe6; border-bottom: 1px solid #c9dbe6; padding: 4px; }"));
     root->addWidget(grid, 1);
 
+    lblHistory = new QLabel(this);
+    lblHistory->setObjectName(QStringLiteral("lblHistory"));
+    lblHistory->setFont(uiFont(13));
+    lblHistory->setTextFormat(Qt::PlainText);
+    lblHistory->setStyleSheet(QStringLiteral("QLabel { color: #1f3b4c; background: white; padding: 6px 10px; "
+                                             "border-top: 1px solid #c9dbe6; }"));
+    root->addWidget(lblHistory);
+
     auto *bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("rzpnlBottom"));
-    bottom->setFixedHeight(44);
+    bottom->setFixedHeight(kBottomHeight);
     bottom->setStyleSheet(QStringLiteral("QWidget#rzpnlBottom { background: #eef5f9; border-top: 1px solid #c9dbe6; }"));
     SpeedButton1 = new QPushButton(QStringLiteral("查看试卷答题情况"), bottom);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setFixedSize(225, 33);
     SpeedButton1->setFont(uiFont(15, true));
     SpeedButton1->setCursor(Qt::PointingHandCursor);
-    SpeedButton1->setStyleSheet(QStringLiteral("QPushButton { background: #21aff3; color: white; border: 1px solid #0f99db; "
-                                               "border-radius: 4px; } QPushButton:hover { background: #4ebff5; }"));
-    SpeedButton1->move((kWidth - 2 - 225) / 2, 5);
+    SpeedButton1->setStyleSheet(kButtonStyle);
     connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_Knowledge::SpeedButton1Click);
+    btnReview = new QPushButton(QStringLiteral("答题回顾"), bottom);
+    btnReview->setObjectName(QStringLiteral("btnReview"));
+    btnReview->setFixedSize(120, 33);
+    btnReview->setFont(uiFont(15, true));
+    btnReview->setCursor(Qt::PointingHandCursor);
+    btnReview->setAutoDefault(false);
+    btnReview->setStyleSheet(kButtonStyle);
+    connect(btnReview, &QPushButton::clicked, this, &TFrm_Knowledge::btnReviewClick);
     root->addWidget(bottom);
+    placeButtons();
+}
+
+void TFrm_Knowledge::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    placeButtons();
+}
+
+void TFrm_Knowledge::placeButtons()
+{
+    imgClose->move(width() - 2 - imgClose->width() - 4, 4);
+    // The design's button stays in the middle; the review sits to its right.
+    const int w = width() - 2;
+    SpeedButton1->move((w - SpeedButton1->width()) / 2, 5);
+    btnReview->move(std::min(SpeedButton1->x() + SpeedButton1->width() + 16, w - btnReview->width() - 8), 5);
 }
 
 void TFrm_Knowledge::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    FormShow();
     // Centred over the exam window that handed in, which fills the screen.
     const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
     const QRect area = over ? over->frameGeometry() : screen()->availableGeometry();
     QDialog::move(area.center() - QPoint(width() / 2, height() / 2));
-    FormShow();
 }
 
 void TFrm_Knowledge::FormShow()
 {
     grid->setRowCount(0);
     QList<QStringList> rows;
+    QString history;
     try {
         rows = scoreGridRows(m_db);
+        // Shown, never stored: the score table keeps exactly the parts.
+        if (!rows.isEmpty())
+            rows.append(scoreGridCells(scoreTotal(readScoreRows(m_db))));
+        history = recentTotalsLine(latestHandIns(m_db, 6));
     } catch (const store::DbError &e) {
         qCWarning(lcExam) << "score table not read:" << e.message();
     }
     grid->setRowCount(static_cast<int>(rows.size()));
+    QFont totalFont = grid->font();
+    totalFont.setBold(true);
     for (int r = 0; r < rows.size(); ++r) {
+        const bool total = r == rows.size() - 1;
         for (int c = 0; c < rows[r].size(); ++c) {
             auto *item = new QTableWidgetItem(rows[r][c]);
             item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
             if (c == 0)
                 item->setToolTip(rows[r][c]);
+            if (total) {
+                item->setFont(totalFont);
+                item->setBackground(QColor(0xee, 0xf5, 0xf9));
+            }
             grid->setItem(r, c + 1, item);
         }
     }
+    lblHistory->setText(history);
+    lblHistory->setToolTip(history);
+    lblHistory->setVisible(!history.isEmpty());
+    fitToContents();
+}
+
+void TFrm_Knowledge::fitToContents()
+{
+    // Whole part names: the first column as wide as its longest text.
+    const QFontMetrics cells(grid->font());
+    QFont bold = grid->font();
+    bold.setBold(true);
+    const QFontMetrics boldCells(bold);
+    int names = std::max(kNameColumn, grid->horizontalHeader()->sectionSizeHint(1));
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (const QTableWidgetItem *item = grid->item(r, 1))
+            names = std::max(names, (item->font().bold() ? boldCells : cells).horizontalAdvance(item->text()) + 16);
+    grid->setColumnWidth(1, names);
+    int numbers = kNumberColumn;
+    for (int c = 2; c < grid->columnCount(); ++c)
+        numbers = std::max(numbers, grid->horizontalHeader()->sectionSizeHint(c));
+
+    const int w = std::max(kWidth, 2 + names + (grid->columnCount() - 2) * numbers);
+    const int gridHeight = grid->horizontalHeader()->sizeHint().height() + grid->rowCount() * kRowHeight + 2;
+    const int historyHeight = lblHistory->isVisibleTo(this) ? lblHistory->sizeHint().height() : 0;
+    const int h = std::max(kHeight, kTitleHeight + gridHeight + historyHeight + kBottomHeight + 1);
+    setFixedSize(w, h);
+    placeButtons();
+}
+
+void TFrm_Knowledge::btnReviewClick()
+{
+    if (!m_review) {
+        QList<ReviewItem> items;
+        try {
+            items = readReview(m_db, readFlaggedNumbers(m_db));
+        } catch (const store::DbError &e) {
+            qCWarning(lcExam) << "review not opened:" << e.message();
+            ErrorDlg(QStringLiteral("答题回顾无法读取试卷：") + e.message());
+            return;
+        }
+        m_review = new ReviewWindow(std::move(items), this);
+        // Over the results, which wait until the review is closed.
+        m_review->setWindowModality(Qt::WindowModal);
+    }
+    m_review->show();
+    m_review->raise();
+    m_review->activateWindow();
 }
 
 void TFrm_Knowledge::ShowResultColours()

@@ -1,5 +1,7 @@
 #include "exam/Scoring.h"
 
+#include "base/Clock.h"
+#include "exam/ExamHistory.h"
 #include "exam/ExamLog.h"
 #include "store/Codes.h"
 #include "store/Database.h"
@@ -56,7 +58,7 @@ int accuracyPercent(int right, int count)
     return static_cast<int>(q);
 }
 
-QList<ScoreRow> scorePaper(Database &db, const CollectWriter &collect)
+QList<ScoreRow> scorePaper(Database &db, const CollectWriter &collect, int minutesUsed)
 {
     store::Transaction tx(db);
     db.exec(QStringLiteral("delete from TBL_KNOWLEDGE_SCORE"));
@@ -109,6 +111,9 @@ QList<ScoreRow> scorePaper(Database &db, const CollectWriter &collect)
         insert.reset();
         out.append(row);
     }
+    // A paper without questions was no exam, and is not kept.
+    if (!out.isEmpty())
+        recordHandIn(db, base::Clock::now(), minutesUsed, out);
     tx.commit();
     qCInfo(lcExam) << "paper handed in:" << out.size() << "parts scored";
     return out;
@@ -125,6 +130,11 @@ QString formatScoreNumber(double value)
     return QString::number(value, 'g', 15);
 }
 
+QString formatCents(qint64 cents)
+{
+    return formatScoreNumber(fromCents(cents));
+}
+
 QList<QStringList> scoreGridRows(Database &db)
 {
     Statement st = db.prepare(QStringLiteral("select * from TBL_KNOWLEDGE_SCORE"));
@@ -138,6 +148,49 @@ QList<QStringList> scoreGridRows(Database &db)
         out.append(cells);
     }
     return out;
+}
+
+QList<ScoreRow> readScoreRows(Database &db)
+{
+    const auto cents = [](double value) { return static_cast<qint64>(std::llround(value * 100.0)); };
+    Statement st = db.prepare(QStringLiteral("select * from TBL_KNOWLEDGE_SCORE"));
+    QList<ScoreRow> out;
+    while (st.next()) {
+        ScoreRow row;
+        row.subjectTypeId = std::llround(st.real(QStringLiteral("SUBJECT_TYPE_ID")));
+        row.title = st.text(QStringLiteral("SUBJECT_TYPE_TITLE"));
+        row.problemTotal = static_cast<int>(std::llround(st.real(QStringLiteral("PROBLEM_TOTAL"))));
+        row.rightTotal = static_cast<int>(std::llround(st.real(QStringLiteral("RIGHT_TOTAL"))));
+        row.scoreTotalCents = cents(st.real(QStringLiteral("SCORE_TOTAL")));
+        row.scoreCents = cents(st.real(QStringLiteral("SCORE")));
+        row.accuracy = static_cast<int>(std::llround(st.real(QStringLiteral("ACCURACY"))));
+        out.append(row);
+    }
+    return out;
+}
+
+ScoreRow scoreTotal(const QList<ScoreRow> &rows)
+{
+    ScoreRow total;
+    total.title = QStringLiteral("合计");
+    for (const ScoreRow &r : rows) {
+        total.problemTotal += r.problemTotal;
+        total.rightTotal += r.rightTotal;
+        total.scoreTotalCents += r.scoreTotalCents;
+        total.scoreCents += r.scoreCents;
+    }
+    total.accuracy = accuracyPercent(total.rightTotal, total.problemTotal);
+    return total;
+}
+
+QStringList scoreGridCells(const ScoreRow &row)
+{
+    return {row.title,
+            QString::number(row.problemTotal),
+            QString::number(row.rightTotal),
+            formatCents(row.scoreTotalCents),
+            formatCents(row.scoreCents),
+            QString::number(row.accuracy) + QStringLiteral("%")};
 }
 
 QList<QuestionState> questionStates(Database &db)

@@ -48,9 +48,11 @@ int accuracyPercent(int right, int count);
 // Scores the current paper: empties the score table and writes one row per
 // part of problem_type_config, in stored order, up to the first part without
 // questions; files each wrongly answered question once in the wrong-answer
-// book with the part's subject type. All in one transaction: on any failure
-// nothing is changed (the previous scores stay) and the DbError propagates.
-QList<ScoreRow> scorePaper(store::Database &db, const CollectWriter &collect);
+// book with the part's subject type; and keeps the hand-in in the exam
+// history (ExamHistory.h) at the clock's now with `minutesUsed`. All in one
+// transaction: on any failure nothing is changed (the previous scores stay,
+// no history row is added) and the DbError propagates.
+QList<ScoreRow> scorePaper(store::Database &db, const CollectWriter &collect, int minutesUsed);
 
 // The score table as the results grid shows it: headings of the visible
 // columns, and each row's cells as text (accuracy with "%").
@@ -58,6 +60,18 @@ QStringList scoreHeadings();
 QList<QStringList> scoreGridRows(store::Database &db);
 // A stored number as the grid shows it: no trailing zeros.
 QString formatScoreNumber(double value);
+// Cents as the grid writes numbers: 2006 → "20.06", 7800 → "78".
+QString formatCents(qint64 cents);
+
+// The score table read back as numbers (whole cents; valueCents is not
+// stored and stays 0).
+QList<ScoreRow> readScoreRows(store::Database &db);
+// The grid's closing row "合计": counts, right answers and both scores
+// added up, the accuracy of all right answers over all questions. Shown
+// only; the score table never holds it.
+ScoreRow scoreTotal(const QList<ScoreRow> &rows);
+// A row's cells as scoreGridRows writes them.
+QStringList scoreGridCells(const ScoreRow &row);
 
 // Every question row's number and IF_TRUE, for colouring the board by right and wrong.
 struct QuestionState {

@@ -1,5 +1,7 @@
 #include "pages/Commands.h"
 
+#include <QUrlQuery>
+
 namespace pages {
 
 namespace {
@@ -39,13 +41,25 @@ PageCommand parseCommand(const QString &address, CommandSet set)
     const Word *end = set == CommandSet::Exam ? std::end(examWords)
                       : set == CommandSet::Collection ? std::begin(practiceWords) + 3
                                                       : std::end(practiceWords);
+    QString text = address;
+    if (set == CommandSet::Exam) {
+        if (const qsizetype q = text.indexOf(QLatin1Char('?')); q >= 0) {
+            const QUrlQuery query(text.mid(q + 1));
+            if (query.hasQueryItem(QStringLiteral("zt_answer")) && query.hasQueryItem(QStringLiteral("zt_result"))) {
+                cmd.carriesAnswer = true;
+                cmd.answer = query.queryItemValue(QStringLiteral("zt_answer"), QUrl::FullyDecoded);
+                cmd.verdict = query.queryItemValue(QStringLiteral("zt_result"), QUrl::FullyDecoded);
+            }
+            text.truncate(q);
+        }
+    }
     for (const Word *w = begin; w != end; ++w) {
         const QString word = QLatin1String(w->text);
-        const qsizetype at = address.indexOf(word);
+        const qsizetype at = text.indexOf(word);
         if (at < 0)
             continue;
         cmd.kind = w->kind;
-        const QString arg = argumentAfter(address, at + word.size());
+        const QString arg = argumentAfter(text, at + word.size());
         if (cmd.kind == PageCommand::Kind::Statistics) {
             const qsizetype sep = arg.indexOf(QLatin1Char('_'));
             qint64 code = 0;

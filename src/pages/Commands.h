@@ -12,6 +12,11 @@ struct PageCommand {
     qint64 id = 0;   // LEVEL_ID (favourite, feedback, notes, statistics) or the exam position
     int code = 0;    // statistics: the question's number (its box)
     bool valid = false; // false when the argument is not made of the expected numbers
+    // Exam answer: the page's choice and verdict at the click, when the
+    // address carries them ("http://scbt_5/?zt_answer=AC&zt_result=error").
+    bool carriesAnswer = false;
+    QString answer;
+    QString verdict;
 };
 
 // Which handler parses the address: the practice window knows four commands,
@@ -22,7 +27,9 @@ enum class CommandSet { Practice, Collection, Exam };
 // feedback, notes, statistics (exam: "scbt_" only). The argument is the text
 // between the command word's end and the final character. An address with no
 // command word gives Kind::None (it is a normal navigation); one with a word
-// but an argument that is not a number gives valid == false.
+// but an argument that is not a number gives valid == false. An exam answer's
+// query (zt_answer, zt_result) is read into the answer fields and is not part
+// of the argument.
 PageCommand parseCommand(const QString &address, CommandSet set);
 
 } // namespace pages

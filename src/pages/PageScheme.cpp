@@ -41,6 +41,22 @@ QByteArray pageSchemeName()
     return QByteArray(kScheme);
 }
 
+QString examCommandScript()
+{
+    return QStringLiteral(
+        "window.ztExamCommand = function (address) {"
+        "  var m = /scbt_(\\d+)/.exec(address);"
+        "  var query = '';"
+        "  if (m) {"
+        "    var answer = document.getElementById('useranswer_' + m[1]);"
+        "    var result = document.getElementById('result_' + m[1]);"
+        "    query = '?zt_answer=' + encodeURIComponent(answer ? answer.getAttribute('value') || '' : '') +"
+        "            '&zt_result=' + encodeURIComponent(result ? result.getAttribute('value') || '' : '');"
+        "  }"
+        "  window.location.assign(address.replace(/\\/$/, '') + '/' + query);"
+        "};");
+}
+
 QByteArray pageMimeType()
 {
     return QByteArrayLiteral("text/html;charset=utf-8");
@@ -86,6 +102,10 @@ void registerPageScheme()
 QByteArray servedBytes(const QString &pageText)
 {
     QByteArray bytes = pageText.toUtf8();
+    // An exam answer leaves through a function of the page layer that puts the
+    // choice itself into the command, so storing it never depends on reading
+    // the page again later.
+    bytes.replace("window.location.href('http://scbt_", "ztExamCommand('http://scbt_");
     bytes.replace("window.location.href('", "window.location.assign('");
     return bytes;
 }

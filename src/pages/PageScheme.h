@@ -31,8 +31,15 @@ void shareRendererProcesses();
 // The bytes served for a page text: UTF-8 (the reply's MIME type names the
 // charset, which outranks the page's own meta tag), with the page script's
 // call form `window.location.href('…')`, which the engine rejects, turned
-// into `window.location.assign('…')`. Nothing else changes.
+// into `window.location.assign('…')`; an exam answer's call
+// `window.location.href('http://scbt_…')` becomes `ztExamCommand('http://scbt_…')`
+// (examCommandScript()). Nothing else changes.
 QByteArray servedBytes(const QString &pageText);
+
+// The script every page gets before its own runs: `ztExamCommand(address)`
+// navigates to the exam answer command with the question's answer and the
+// page's verdict as they stand at the click, "http://scbt_5/?zt_answer=AC&zt_result=error".
+QString examCommandScript();
 
 // The MIME type of every served page.
 QByteArray pageMimeType();

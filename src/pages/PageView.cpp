@@ -12,8 +12,9 @@
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 
 #include <utility>
 
@@ -139,6 +140,13 @@ void Page::init()
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    QWebEngineScript command;
+    command.setName(QStringLiteral("zt-exam-command"));
+    command.setSourceCode(examCommandScript());
+    command.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    command.setWorldId(QWebEngineScript::MainWorld);
+    command.setRunsOnSubFrames(false);
+    scripts().insert(command);
     connect(this, &QWebEnginePage::loadingChanged, this, &Page::onLoadingChanged);
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             [](RenderProcessTerminationStatus status, int exitCode) {

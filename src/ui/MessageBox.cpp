@@ -156,6 +156,8 @@ TFrmMessageBox::TFrmMessageBox(QWidget *parent) : QDialog(parent)
     m_lblText->setFont(boxFont(19, false));
     m_lblText->setTextFormat(Qt::PlainText);
     m_lblText->setWordWrap(true);
+    // The label reaches to 5 pixels of the border; long lines wrap clear of it.
+    m_lblText->setContentsMargins(0, 0, 14, 0);
     m_lblText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_lblText->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
 
@@ -201,7 +203,7 @@ void TFrmMessageBox::prepare()
     QFont font = boxFont(19, false);
     const int room = m_lblText->height() - 64; // the text is centred; the button strip overlaps the label's foot
     while (font.pixelSize() > 13 &&
-           QFontMetrics(font).boundingRect(QRect(0, 0, m_lblText->width(), 100000), Qt::TextWordWrap, shown).height() >
+           QFontMetrics(font).boundingRect(QRect(0, 0, m_lblText->contentsRect().width(), 100000), Qt::TextWordWrap, shown).height() >
                room)
         font.setPixelSize(font.pixelSize() - 1);
     m_lblText->setFont(font);

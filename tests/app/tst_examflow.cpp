@@ -6,9 +6,11 @@
 // photographed there with imagemagick's import, for looking at them.
 
 #include "app/MainWindow.h"
+#include "base/Clock.h"
 #include "exam/EntryWindows.h"
 #include "exam/ExamRules.h"
 #include "exam/ExamWidgets.h"
+#include "exam/HandInDialog.h"
 #include "exam/ExamWindow.h"
 #include "exam/ResultsWindow.h"
 #include "pages/PageView.h"
@@ -84,6 +86,12 @@ private Q_SLOTS:
     {
         MessageBoxSeam::reset();
         MessageBoxSeam::setFadeDuration(0);
+        base::Clock::reset();
+    }
+
+    void cleanup()
+    {
+        base::Clock::reset();
     }
 
     void aCandidateSitsTheExam()
@@ -213,18 +221,56 @@ private Q_SLOTS:
         shot("exam-6-case-and-calculator");
         w->calculator()->close();
 
-        // Hand-in: the results, then the board by right and wrong.
+        // One exam at a time: while it runs, the main window takes no clicks
+        // (nothing can be looked up mid-exam), and its exam button, reached
+        // anyway, only brings this exam to the front.
+        const QString paper = testsupport::scalarText(db, "select group_concat(LEVEL_ID) from ICOM_Person_Machine");
+        QCOMPARE(w->windowModality(), Qt::ApplicationModal);
+        QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, main.ImgPeopleMachine->mapTo(&main, QPoint(5, 5)));
+        QTest::mouseClick(main.ImgPeopleMachine, Qt::LeftButton);
+        QTest::qWait(200);
+        QVERIFY(!visibleTopLevel<exam::TFrm_PeopleMachineLogin>());
+        int exams = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<TFrm_PeopleMachineMain *>(top))
+                ++exams;
+        QCOMPARE(exams, 1);
+        QCOMPARE(exam::Frm_PeopleMachineMain.data(), w.data());
+        QCOMPARE(testsupport::scalarText(db, "select group_concat(LEVEL_ID) from ICOM_Person_Machine"), paper);
+        QCOMPARE(testsupport::scalarText(db, caseSql), caseVerdict);
+
+        // Two questions flagged for review; half an hour left brings the banner.
+        QTest::keyClick(w, Qt::Key_F);
+        QTest::mouseClick(w->cell(3), Qt::LeftButton);
+        QTRY_COMPARE(w->shownNumber(), 3);
+        QTest::keyClick(w, Qt::Key_F);
+        QVERIFY(w->cell(3)->isFlagged() && w->cell(caseNo)->isFlagged());
+        base::Clock::set(base::Clock::now().addSecs(90 * 60));
+        w->tmrtime1Timer();
+        QVERIFY(w->lbl_warning->isVisible());
+        shot("exam-6b-flags-and-warning");
+
+        // Hand-in: the summary, the results, then the board by right and wrong.
+        whenShown<exam::TFrm_HandInSummary>([](exam::TFrm_HandInSummary *s) {
+            shot("exam-6c-summary");
+            QTest::mouseClick(s->btnHandIn, Qt::LeftButton);
+        });
         QStringList firstRow;
+        QString lastTitle;
         int rows = 0;
         whenShown<exam::TFrm_Knowledge>([&](exam::TFrm_Knowledge *k) {
             rows = k->grid->rowCount();
             for (int c = 1; c < k->grid->columnCount(); ++c)
                 firstRow << (k->grid->item(0, c) ? k->grid->item(0, c)->text() : QString());
+            lastTitle = k->grid->item(rows - 1, 1) ? k->grid->item(rows - 1, 1)->text() : QString();
             shot("exam-7-results");
             QTest::mouseClick(k->SpeedButton1, Qt::LeftButton);
         });
         QTest::mouseClick(w->btn5, Qt::LeftButton);
-        QCOMPARE(rows, 4);
+        QTRY_VERIFY(w->HandedIn);
+        // The four parts, then their total.
+        QCOMPARE(rows, 5);
+        QCOMPARE(lastTitle, QStringLiteral("合计"));
         QCOMPARE(firstRow.mid(1), (QStringList{QString::number(end1), "0", QString::number(end1), "0", "0%"}));
         QVERIFY(w->HandedIn);
         QCOMPARE(w->cell(1)->colour(), exam::kCellCurrent);
@@ -238,8 +284,10 @@ private Q_SLOTS:
         w->close();
         QTRY_VERIFY(!w);
         QVERIFY(main.isVisible());
+        QVERIFY(QApplication::activeModalWidget() != &main);
 
-        // Every press of the exam button makes a fresh login screen; 退出考场 closes it.
+        // The exam button makes a login screen; pressed again while it is up,
+        // it brings that one back instead of a second. 退出考场 closes it.
         QTest::mouseClick(main.ImgPeopleMachine, Qt::LeftButton);
         QPointer<exam::TFrm_PeopleMachineLogin> again = visibleTopLevel<exam::TFrm_PeopleMachineLogin>();
         QVERIFY(again);
@@ -248,12 +296,25 @@ private Q_SLOTS:
         for (QWidget *top : QApplication::topLevelWidgets())
             if (qobject_cast<exam::TFrm_PeopleMachineLogin *>(top) && top->isVisible())
                 ++logins;
-        QCOMPARE(logins, 2);
+        QCOMPARE(logins, 1);
         for (QWidget *top : QApplication::topLevelWidgets())
             if (auto *l = qobject_cast<exam::TFrm_PeopleMachineLogin *>(top); l && l->isVisible())
                 QTest::mouseClick(l->RzBitBtn2, Qt::LeftButton);
         QTRY_VERIFY(!visibleTopLevel<exam::TFrm_PeopleMachineLogin>());
         QTRY_VERIFY(!again);
+        // Gone, the next press makes a fresh one; Enter in its number field logs in.
+        QTest::mouseClick(main.ImgPeopleMachine, Qt::LeftButton);
+        QPointer<exam::TFrm_PeopleMachineLogin> third = visibleTopLevel<exam::TFrm_PeopleMachineLogin>();
+        QVERIFY(third);
+        bool detailsShown = false;
+        whenShown<exam::TFrm_PeopleMachineType>([&detailsShown](exam::TFrm_PeopleMachineType *t) {
+            detailsShown = true;
+            QTest::mouseClick(t->SpeedButton1, Qt::LeftButton);
+        });
+        QTest::keyClick(third->edtNumber, Qt::Key_Return);
+        QVERIFY(detailsShown);
+        QTest::mouseClick(third->RzBitBtn2, Qt::LeftButton);
+        QTRY_VERIFY(!third);
         QVERIFY(main.isVisible());
         QVERIFY(!exam::Frm_PeopleMachineMain);
     }

@@ -5,9 +5,14 @@
 #include "app/Startup.h"
 #include "base/Log.h"
 #include "base/ProgramFolder.h"
+#include "base/Settings.h"
+#include "exam/EntryWindows.h"
+#include "exam/ExamSession.h"
+#include "exam/ExamWindow.h"
 #include "pages/PageView.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
+#include "support/ExamPaperFixture.h"
 #include "support/PageTestMain.h"
 #include "support/TestSupport.h"
 #include "ui/MessageBoxSeam.h"
@@ -213,6 +218,84 @@ private Q_SLOTS:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString logged = QString::fromUtf8(log.readAll());
         QVERIFY2(logged.contains(QStringLiteral("  ") + seen[0].text + QStringLiteral("\r\n")), qPrintable(logged));
+        ui::MessageBoxSeam::reset();
+    }
+
+    // An exam the program's end cut short is offered once the main window is
+    // up: taken up, it goes on with its question and time; declined, it is gone.
+    void anExamCutShortIsOfferedAtStart_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("taken up") << true;
+        QTest::newRow("declined") << false;
+    }
+    void anExamCutShortIsOfferedAtStart()
+    {
+        QFETCH(bool, goOn);
+        testsupport::TempProgramFolder folder;
+        {
+            store::Database db;
+            testsupport::openExamDatabase(db, folder.databasePath(), base::Settings::databaseKey());
+            testsupport::writePaper(db, {4, {2}, {2}, {2}});
+            db.exec(QStringLiteral("update ICOM_Person_Machine set IF_TRUE = 1, USER_ANSWER = 'B' where LSID = 2 and "
+                                   "LEVEL_TYPE = 1"));
+            exam::SessionStore session(db);
+            session.begin(exam::kExamMinutes * 60);
+            exam::SessionProgress progress;
+            progress.secondsLeft = 2000;
+            progress.currentNo = 3;
+            session.save(progress);
+            session.setFlag(4, true);
+        }
+        ui::MessageBoxSeam::reset();
+        ui::MessageBoxSeam::setFadeDuration(0);
+        ui::MessageBoxSeam::answerNext(goOn ? ui::ModalResult::OK : ui::ModalResult::Cancel);
+        QList<ui::ShownMessageBox> seen;
+        int shownQuestion = 0;
+        int secondsLeft = 0;
+        bool flagged = false;
+        bool examOpen = false;
+        bool keptForLater = true;
+        {
+            app::ProgramRun run;
+            app::TFrm_Main &main = run.mainWindow();
+            QObject::connect(app::frmSplash, &app::TfrmSplash::handedOver, &main, [&] {
+                auto *watch = new QTimer(&main);
+                auto *waited = new QElapsedTimer;
+                waited->start();
+                QObject::connect(watch, &QTimer::timeout, &main, [&, watch, waited] {
+                    exam::TFrm_PeopleMachineMain *w = exam::Frm_PeopleMachineMain;
+                    const bool ready = goOn ? (w && w->shownNumber() != 0) : !ui::MessageBoxSeam::shown().isEmpty();
+                    if (!ready && waited->elapsed() < 15000)
+                        return;
+                    watch->stop();
+                    delete waited;
+                    seen = ui::MessageBoxSeam::shown();
+                    examOpen = w != nullptr;
+                    if (w) {
+                        shownQuestion = w->shownNumber();
+                        secondsLeft = w->secondsLeft();
+                        flagged = w->isFlagged(4);
+                        w->close();
+                    }
+                    keptForLater = exam::unfinishedSession(run.dataModule().db()).has_value();
+                    main.Timer2.stop();
+                    main.close();
+                });
+                watch->start(50);
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(!app::frmSplash, 30000);
+        }
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].text, exam::resumeQuestionText(34));
+        QCOMPARE(examOpen, goOn);
+        QCOMPARE(keptForLater, false);
+        if (goOn) {
+            QCOMPARE(shownQuestion, 3);
+            QVERIFY2(secondsLeft <= 2000 && secondsLeft > 1990, qPrintable(QString::number(secondsLeft)));
+            QVERIFY(flagged);
+        }
+        QCOMPARE(ui::MessageBoxSeam::pendingAnswers(), 0);
         ui::MessageBoxSeam::reset();
     }
 

@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
             else if (mode == QLatin1String("favourite")) // the star pressed again: off, and its path pruned
                 collections::RemoveFavourite(db, crashtrials::levelIdOf(seq - 1), previousTree);
             else if (mode == QLatin1String("handin"))
-                exam::scorePaper(db, &collections::CollectQuestion);
+                exam::scorePaper(db, &collections::CollectQuestion, 0);
             else {
                 std::fprintf(stderr, "crash_writer: unknown writer %s\n", qPrintable(mode));
                 return 2;

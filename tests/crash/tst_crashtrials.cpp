@@ -8,6 +8,7 @@
 
 #include "collections/CollectionStore.h"
 #include "crash/CrashWrites.h"
+#include "exam/ExamSession.h"
 #include "exam/Scoring.h"
 #include "store/Backup.h"
 #include "store/Codes.h"
@@ -49,6 +50,7 @@ struct Run {
     int exitCode = -1;    // when it ended by itself
     qint64 reported = 0;  // writes it reported as committed
     QString err;
+    QStringList lines;    // everything it printed, line by line
 };
 
 // Starts `program`, waits for its "ready" line when `waitReady`, then
@@ -73,6 +75,7 @@ Run runAndKill(const QString &program, const QStringList &args, bool waitReady, 
     run.exitCode = p.exitCode();
     run.err = QString::fromUtf8(p.readAllStandardError());
     const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    run.lines = lines;
     for (const QString &line : lines)
         if (line.startsWith(QLatin1String(crashtrials::kDone) + QLatin1Char(' ')))
             run.reported = line.section(QLatin1Char(' '), 1).toLongLong() + 1;
@@ -273,7 +276,7 @@ private Q_SLOTS:
         copyOver(m_paper, reference);
         Database db;
         db.open(reference, m_key);
-        m_scoreRows = exam::scorePaper(db, &collections::CollectQuestion).size();
+        m_scoreRows = exam::scorePaper(db, &collections::CollectQuestion, 0).size();
         m_wrongRows = scalar(db, QStringLiteral("select count(*) from tbl_collect where FUNCTION_TYPE=3"));
         QVERIFY(m_scoreRows > 0);
         QVERIFY(m_wrongRows > 0);
@@ -329,7 +332,7 @@ private Q_SLOTS:
         });
     }
 
-    // Scores and the wrong-answer book land together or not at all.
+    // Scores, the wrong-answer book and the history land together or not at all.
     void examHandIn()
     {
         repeat("exam hand-in", [&](Tally &tally) -> QString {
@@ -356,8 +359,86 @@ private Q_SLOTS:
             const bool whole = scores == m_scoreRows && wrong == m_wrongRows;
             if (!none && !whole)
                 return QStringLiteral("half a hand-in: %1 score rows, %2 in the wrong-answer book").arg(scores).arg(wrong);
+            // The history holds every reported hand-in, each with all its parts,
+            // and at most one more (committed, not yet reported).
+            const qint64 kept = db.tableExists(QStringLiteral("ZT_EXAM_HISTORY"))
+                                    ? scalar(db, QStringLiteral("select count(*) from ZT_EXAM_HISTORY"))
+                                    : 0;
+            if (kept < run.reported) {
+                tally.lost += static_cast<int>(run.reported - kept);
+                return QStringLiteral("%1 hand-ins reported, %2 in the history").arg(run.reported).arg(kept);
+            }
+            if (kept > run.reported + 1)
+                return QStringLiteral("%1 hand-ins in the history for %2 reported").arg(kept).arg(run.reported);
+            if ((kept == 0) != none)
+                return QStringLiteral("%1 hand-ins in the history beside %2 score rows").arg(kept).arg(scores);
+            if (kept > 0) {
+                const qint64 broken =
+                    scalar(db, QStringLiteral("select count(*) from (select h.ID from ZT_EXAM_HISTORY h "
+                                              "left join ZT_EXAM_HISTORY_PART p on p.HISTORY_ID = h.ID "
+                                              "group by h.ID having count(p.HISTORY_ID) <> %1)")
+                                   .arg(m_scoreRows));
+                if (broken != 0)
+                    return QStringLiteral("%1 hand-ins in the history without all their parts").arg(broken);
+            }
             tally.writesChecked += run.reported;
             return pathFaults(db, store::CollectKind::WrongBook);
+        });
+    }
+
+    // The real exam window, answered from the keyboard and killed at random
+    // moments; each next run takes the exam up again as the next start does.
+    // Every answer the window showed as stored is in the file, and the time
+    // kept is within 15 seconds of the time that was left.
+    void examWindow()
+    {
+        const QString work = path(QStringLiteral("exam.db3"));
+        copyOver(m_template, work);
+        QHash<int, QString> shown; // the last answer the window showed stored, by question
+        repeat("exam window", [&](Tally &tally) -> QString {
+            const Run run = runAndKill(QStringLiteral(ZT_CRASH_EXAM), {work, m_key}, true, 300 + m_random.bounded(5000));
+            if (!run.killed)
+                return QStringLiteral("the exam ended by itself (%1): %2").arg(run.exitCode).arg(run.err);
+            ++tally.kills;
+            int lastSeconds = -1;
+            qint64 storedNow = 0;
+            for (const QString &line : run.lines) {
+                const QStringList f = line.split(QLatin1Char(' '));
+                if (f.value(0) == QLatin1String("stored") && f.size() >= 2) {
+                    shown.insert(f.at(1).toInt(), f.value(2));
+                    ++storedNow;
+                } else if (f.value(0) == QLatin1String("time") && f.size() == 2) {
+                    lastSeconds = f.at(1).toInt();
+                }
+            }
+            Database db;
+            const QString fault = openAndCheck(db, work, m_key);
+            if (!fault.isEmpty()) {
+                ++tally.damaged;
+                return fault;
+            }
+            store::Statement answer = db.prepare(QStringLiteral(
+                "select ifnull(USER_ANSWER, ''), IF_TRUE from ICOM_Person_Machine where LSID = ?1 and LEVEL_TYPE not in (3, 7, 8)"));
+            for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+                answer.reset();
+                answer.bindAll(it.key());
+                const bool found = answer.next();
+                const QString kept = found ? answer.text(0) : QStringLiteral("(no question)");
+                const bool state = found && (answer.integer(1) != 0) == !it.value().isEmpty();
+                if (kept != it.value() || !state) {
+                    ++tally.lost;
+                    return QStringLiteral("question %1: the window showed \"%2\" stored, the file holds \"%3\"")
+                        .arg(it.key())
+                        .arg(it.value(), kept);
+                }
+            }
+            const std::optional<exam::SessionProgress> session = exam::unfinishedSession(db);
+            if (!session)
+                return QStringLiteral("no exam to take up after the kill");
+            if (lastSeconds >= 0 && (session->secondsLeft > lastSeconds + 15 || session->secondsLeft < lastSeconds - 2))
+                return QStringLiteral("%1 s left when killed, %2 s kept").arg(lastSeconds).arg(session->secondsLeft);
+            tally.writesChecked += storedNow;
+            return QString();
         });
     }
 

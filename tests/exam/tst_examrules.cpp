@@ -191,8 +191,11 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::newRow("right, lower case") << 3 << "right" << "b" << 1 << "B";
         QTest::newRow("wrong") << 3 << "error" << "C" << 2 << "C";
-        QTest::newRow("all boxes unticked") << 25 << "error" << "" << 2 << "";
-        QTest::newRow("drop-down left at its first entry") << 21 << "error" << "daan" << 2 << "DAAN";
+        // No box ticked and the list back on its first entry ("答案") are no answer: the question is open.
+        QTest::newRow("all boxes unticked") << 25 << "error" << "" << 0 << "";
+        QTest::newRow("drop-down left at its first entry") << 21 << "error" << "daan" << 0 << "";
+        QTest::newRow("drop-down entry in upper case") << 21 << "error" << "DAAN" << 0 << "";
+        QTest::newRow("surrounding blanks") << 21 << "right" << " c " << 1 << "C";
         QTest::newRow("no verdict yet") << 3 << "none" << "a" << 0 << "A";
     }
 

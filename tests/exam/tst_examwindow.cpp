@@ -4,6 +4,8 @@
 #include "exam/ExamRules.h"
 #include "exam/ExamWidgets.h"
 #include "exam/ExamWindow.h"
+#include "exam/ExamSession.h"
+#include "exam/HandInDialog.h"
 #include "exam/ResultsWindow.h"
 #include "pages/PageView.h"
 #include "store/Database.h"
@@ -19,9 +21,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QtTest>
 
+using exam::ExamPictureButton;
 using exam::TFrm_PeopleMachineMain;
 using store::Database;
 using store::Statement;
@@ -58,6 +62,54 @@ void leaveResultsWhenShown(bool byButton)
         QTest::mouseClick(target, Qt::LeftButton);
     };
     QTimer::singleShot(50, *poll);
+}
+
+// Runs `act` on the hand-in summary as soon as it is up. The flag turns true
+// once it has run, so a test can wait for it rather than leave it pending.
+std::shared_ptr<bool> whenSummaryShown(std::function<void(exam::TFrm_HandInSummary *)> act)
+{
+    auto done = std::make_shared<bool>(false);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll, act, done] {
+        auto *summary = qobject_cast<exam::TFrm_HandInSummary *>(QApplication::activeModalWidget());
+        if (!summary || !summary->isVisible()) {
+            QTimer::singleShot(20, *poll);
+            return;
+        }
+        *done = true;
+        act(summary);
+    };
+    QTimer::singleShot(20, *poll);
+    return done;
+}
+
+// Presses one of the summary's buttons once it is up.
+std::shared_ptr<bool> pressInSummary(QPushButton *exam::TFrm_HandInSummary::*button)
+{
+    return whenSummaryShown([button](exam::TFrm_HandInSummary *s) { QTest::mouseClick(s->*button, Qt::LeftButton); });
+}
+
+// A left click put in the event queue, handled when control gets back to it.
+void postClick(QWidget *target, QPoint at)
+{
+    const QPointF local(at);
+    const QPointF global(target->mapToGlobal(at));
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+}
+
+// What stands between a hand-in and its end, for a failure's message.
+QString handInState(TFrm_PeopleMachineMain &w)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    return QStringLiteral("modal %1 (visible %2), leaving %3, summary %4, boxes %5")
+        .arg(QString::fromLatin1(modal ? modal->metaObject()->className() : "none"))
+        .arg(modal && modal->isVisible())
+        .arg(w.isLeavingPage())
+        .arg(w.handInSummary() != nullptr)
+        .arg(MessageBoxSeam::shown().size());
 }
 
 // The first question of `kind` on the paper.
@@ -194,15 +246,21 @@ private Q_SLOTS:
         QCOMPARE(w->lbl_answered->text(), QStringLiteral("1"));
         QCOMPARE(w->pb1->value(), 1);
 
-        // A case question: ticking a box and taking it away again leaves it answered, wrong, empty.
+        // A case question: ticking a box answers it; taking every tick away
+        // again leaves it open (white on the board, not counted), not wrong.
         const int caseNo = firstOfKind(*db, 97);
         QTest::mouseClick(w->cell(caseNo), Qt::LeftButton);
         QTRY_VERIFY(pageOf(*w, caseNo));
         QCOMPARE(w->CurrentNo, caseNo);
         const QString box = optionId(*db, caseNo, true);
         QVERIFY(testsupport::clickInPage(*w->wb1, box, [&] { return stateOf(*db, caseNo) != QLatin1String("0|"); }));
-        QVERIFY(testsupport::clickInPage(*w->wb1, box, [&] { return stateOf(*db, caseNo) == QLatin1String("2|"); }));
         QCOMPARE(w->lbl_answered->text(), QStringLiteral("2"));
+        QVERIFY(testsupport::clickInPage(*w->wb1, box, [&] { return stateOf(*db, caseNo) == QLatin1String("0|"); }));
+        QCOMPARE(w->lbl_answered->text(), QStringLiteral("1"));
+        QCOMPARE(w->cell(caseNo)->colour(), exam::kCellCurrent);
+        QTest::mouseClick(w->cell(1), Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, 1));
+        QVERIFY(w->cell(caseNo)->hasFaceColour());
 
         // A shared-option question: a letter chosen in its list is stored; the
         // list's first entry counts as a wrong answer; coming back shows 答案 again.
@@ -220,18 +278,34 @@ private Q_SLOTS:
         };
         choose(letter);
         QTRY_COMPARE(stateOf(*db, listNo), QStringLiteral("1|") + letter);
+        QCOMPARE(w->lbl_answered->text(), QStringLiteral("2"));
+        // The list's first entry "答案" takes the answer back: open again, not "DAAN".
         choose(QStringLiteral("daan"));
-        QTRY_COMPARE(stateOf(*db, listNo), QStringLiteral("2|DAAN"));
-        QCOMPARE(w->lbl_answered->text(), QStringLiteral("3"));
+        QTRY_COMPARE(stateOf(*db, listNo), QStringLiteral("0|"));
+        QTRY_COMPARE(w->lbl_answered->text(), QStringLiteral("1"));
+        choose(letter);
+        QTRY_COMPARE(stateOf(*db, listNo), QStringLiteral("1|") + letter);
+
+        // Shown again, the list shows the stored letter, so the candidate can check it.
+        QTest::mouseClick(w->cell(listNo + 1), Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, listNo + 1));
+        QTest::mouseClick(w->cell(listNo), Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, listNo));
+        QTRY_COMPARE(testsupport::evaluate(*w->wb1, QStringLiteral("document.getElementById('problem_%1').value").arg(listNo))
+                         .toString(),
+                     letter);
 
         // Back on question 1 its choice is ticked again.
         QTest::mouseClick(w->cell(1), Qt::LeftButton);
         QTRY_VERIFY(pageOf(*w, 1));
         QVERIFY(w->wb1->browserPage()->pageText().contains(QStringLiteral("value=\"%1\" checked=\"true\"").arg(right)));
 
-        // Commands for questions that are not on the page change nothing.
+        // Commands that name no question of the paper, or name another page
+        // without carrying its answer, change nothing.
         const QString before = testsupport::scalarText(*db, "select group_concat(IF_TRUE || USER_ANSWER) from ICOM_Person_Machine");
         w->wb1BeforeNavigate2(QStringLiteral("http://scbt_999/"));
+        w->wb1BeforeNavigate2(QStringLiteral("http://scbt_999/?zt_answer=A&zt_result=right"));
+        w->wb1BeforeNavigate2(QStringLiteral("http://scbt_0/?zt_answer=A&zt_result=right"));
         w->wb1BeforeNavigate2(QStringLiteral("http://scbt_2/"));
         w->wb1BeforeNavigate2(QStringLiteral("http://scbt_x/"));
         QTest::qWait(300);
@@ -252,7 +326,7 @@ private Q_SLOTS:
         // Part 1 has open questions: Next is refused and nothing moves.
         MessageBoxSeam::answerNext(ui::ModalResult::OK);
         QTest::mouseClick(w->btn_Next, Qt::LeftButton);
-        QCOMPARE(MessageBoxSeam::lastShown().text, exam::refusalText());
+        QTRY_COMPARE(MessageBoxSeam::lastShown().text, exam::refusalText());
         QCOMPARE(w->CurrentNo, end1);
         QCOMPARE(w->shownNumber(), end1);
 
@@ -260,7 +334,7 @@ private Q_SLOTS:
         db->exec("update ICOM_Person_Machine set IF_TRUE = 1 where LEVEL_TYPE = 1");
         MessageBoxSeam::answerNext(ui::ModalResult::OK);
         QTest::mouseClick(w->btn_Next, Qt::LeftButton);
-        QCOMPARE(MessageBoxSeam::lastShown().text, exam::noticeText(exam::Notice::Part2));
+        QTRY_COMPARE(MessageBoxSeam::lastShown().text, exam::noticeText(exam::Notice::Part2));
         QTRY_VERIFY(pageOf(*w, end1 + 1));
         QCOMPARE(w->CurrentNo, end1 + 1);
         QCOMPARE(w->cell(end1 + 1)->colour(), exam::kCellCurrent);
@@ -269,7 +343,9 @@ private Q_SLOTS:
 
         // Part 2 is open: back into part 1 is refused.
         MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        const int boxesBefore = static_cast<int>(MessageBoxSeam::shown().size());
         QTest::mouseClick(w->btn_Prev, Qt::LeftButton);
+        QTRY_COMPARE(int(MessageBoxSeam::shown().size()), boxesBefore + 1);
         QCOMPARE(MessageBoxSeam::lastShown().text, exam::refusalText());
         QCOMPARE(w->CurrentNo, end1 + 1);
         // Inside part 2 Next moves freely, without a second notice.
@@ -302,9 +378,18 @@ private Q_SLOTS:
         db->exec("update ICOM_Person_Machine set IF_TRUE = 2, USER_ANSWER = 'C' where LSID = 3 and LEVEL_TYPE = 1");
         QVERIFY(w->clockRunning());
 
+        // 交卷 first shows what is answered, open and flagged.
+        QString counts;
+        whenSummaryShown([&counts](exam::TFrm_HandInSummary *s) {
+            counts = s->lblCounts->text();
+            QTest::mouseClick(s->btnHandIn, Qt::LeftButton);
+        });
         leaveResultsWhenShown(true);
         QTest::mouseClick(w->btn5, Qt::LeftButton);
-        QVERIFY(w->HandedIn);
+        QTRY_VERIFY(w->HandedIn);
+        QCOMPARE(counts, QStringLiteral("共 %1 题：已答 2 题，未答 %2 题，标记 0 题")
+                             .arg(exam::ProblemTotal(*db))
+                             .arg(exam::ProblemTotal(*db) - 2));
         QVERIFY(!w->clockRunning());
         QCOMPARE(number(*db, "select count(*) from TBL_KNOWLEDGE_SCORE"), 4);
         QCOMPARE(testsupport::scalarText(*db, "select RIGHT_TOTAL || '/' || PROBLEM_TOTAL from TBL_KNOWLEDGE_SCORE where SUBJECT_TYPE_ID = 1"),
@@ -314,6 +399,8 @@ private Q_SLOTS:
         QCOMPARE(w->cell(2)->colour(), exam::kCellAnswered);
         QCOMPARE(w->cell(3)->colour(), exam::kCellCurrent);
         QVERIFY(w->cell(4)->hasFaceColour());
+        // Question 1 was on screen and open: red now means wrong, so it shows open.
+        QVERIFY(w->cell(1)->hasFaceColour());
         QCOMPARE(w->lbl_legendAnswered->text(), QStringLiteral("正确"));
         QCOMPARE(w->lbl_legendCurrent->text(), QStringLiteral("错误"));
 
@@ -333,6 +420,23 @@ private Q_SLOTS:
         QCOMPARE(w->cell(3)->colour(), exam::kCellCurrent);
         const QString before = stateOf(*db, 4);
         QVERIFY(!testsupport::clickInPage(*w->wb1, optionId(*db, 4, true), [&] { return stateOf(*db, 4) != before; }, 2));
+        // …and the click ticks nothing on screen either: the page's inputs are locked.
+        QTRY_VERIFY(testsupport::evaluate(*w->wb1, QStringLiteral("document.getElementById('%1').disabled")
+                                                       .arg(optionId(*db, 4, true)))
+                        .toBool());
+        QVERIFY(!testsupport::evaluate(*w->wb1, QStringLiteral("document.getElementById('%1').checked")
+                                                    .arg(optionId(*db, 4, true)))
+                     .toBool());
+
+        // The part rules end with the exam: Prev and Next move without a word.
+        const int boxesNow = static_cast<int>(MessageBoxSeam::shown().size());
+        QTest::mouseClick(w->btn_Next, Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, 5));
+        QTest::mouseClick(w->cell(20), Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, 20));
+        QTest::mouseClick(w->btn_Next, Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, 21));
+        QCOMPARE(int(MessageBoxSeam::shown().size()), boxesNow);
 
         // The clock stopped at the hand-in: its end two hours later brings no box.
         const int boxes = static_cast<int>(MessageBoxSeam::shown().size());
@@ -369,12 +473,280 @@ private Q_SLOTS:
         QPointer<TFrm_PeopleMachineMain> w = open(*db);
         QTRY_VERIFY(pageOf(*w, 1));
         db->exec("update ICOM_Person_Machine set IF_TRUE = 2 where LSID = 1 and LEVEL_TYPE = 1");
+        // The close image asks first; 继续答题 keeps the exam going.
+        const auto continued = pressInSummary(&exam::TFrm_HandInSummary::btnContinue);
+        QTest::mouseClick(w->img2, Qt::LeftButton);
+        QTRY_VERIFY(*continued);
+        QTRY_VERIFY(!w->handInSummary());
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(exam::unfinishedSession(*db).has_value(), true);
+        // 放弃考试 leaves without scoring, and nothing is left to take up again.
+        pressInSummary(&exam::TFrm_HandInSummary::btnLeave);
         QTest::mouseClick(w->img2, Qt::LeftButton);
         QTRY_VERIFY(!w);
+        QVERIFY(!exam::unfinishedSession(*db));
         QCOMPARE(number(*db, "select count(*) from TBL_KNOWLEDGE_SCORE"), 0);
         QCOMPARE(number(*db, "select count(*) from tbl_collect"), 0);
         QCOMPARE(stateOf(*db, 1), QStringLiteral("2|"));
         QVERIFY(MessageBoxSeam::shown().isEmpty());
+    }
+
+    // An option clicked and 下一题 pressed at once, twenty times in a row:
+    // every answer is stored and the page shown is the board's current question.
+    void answerThenNextAtOnceLosesNothing()
+    {
+        auto db = bank();
+        QPointer<TFrm_PeopleMachineMain> w = open(*db);
+        QTRY_VERIFY(pageOf(*w, 1));
+        // The first click also proves that the view takes input.
+        QVERIFY(testsupport::clickInPage(*w->wb1, optionId(*db, 1, false), [&] { return stateOf(*db, 1).startsWith('2'); }));
+        QWidget *input = w->wb1->focusProxy();
+        QVERIFY(input);
+        for (int n = 1; n <= 20; ++n) {
+            QTRY_VERIFY(pageOf(*w, n));
+            const QPoint at = testsupport::centreOf(*w->wb1, optionId(*db, n, true));
+            QVERIFY(at.x() >= 0);
+            if (n == 20)
+                MessageBoxSeam::answerNext(ui::ModalResult::OK); // the part 2 notice
+            // Both clicks wait in the queue as a quick hand's would, so the
+            // second is handled before the page has answered the first.
+            postClick(input, at);
+            postClick(w->btn_Next, w->btn_Next->rect().center());
+        }
+        QTRY_VERIFY(pageOf(*w, 21));
+        QCOMPARE(w->CurrentNo, 21);
+        QCOMPARE(w->cell(21)->colour(), exam::kCellCurrent);
+        for (int n = 1; n <= 20; ++n) {
+            QVERIFY2(stateOf(*db, n).startsWith(QLatin1String("1|")), qPrintable(QStringLiteral("question %1: %2").arg(n).arg(stateOf(*db, n))));
+            QCOMPARE(w->cell(n)->colour(), exam::kCellAnswered);
+        }
+        QCOMPARE(w->lbl_answered->text(), QStringLiteral("20"));
+        QCOMPARE(MessageBoxSeam::lastShown().text, exam::noticeText(exam::Notice::Part2));
+        // Clicks on the page shown now are stored too.
+        const int listNo = 21;
+        QCOMPARE(firstOfKind(*db, 98), listNo);
+        w->close();
+    }
+
+    void flagsAndTheHandInSummary()
+    {
+        auto db = bank();
+        QPointer<TFrm_PeopleMachineMain> w = open(*db);
+        QTRY_VERIFY(pageOf(*w, 1));
+        QCOMPARE(w->lbl_legendFlagged->text(), QStringLiteral("已标记"));
+        // The button flags the question shown; F does the same; both undo.
+        QTest::mouseClick(w->btnFlag, Qt::LeftButton);
+        QVERIFY(w->isFlagged(1));
+        QVERIFY(w->cell(1)->isFlagged());
+        QTest::mouseClick(w->cell(4), Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, 4));
+        QVERIFY(!w->btnFlag->isChecked());
+        QTest::keyClick(w, Qt::Key_F);
+        QVERIFY(w->isFlagged(4));
+        QVERIFY(w->btnFlag->isChecked());
+        QTest::mouseClick(w->cell(1), Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, 1));
+        QVERIFY(w->btnFlag->isChecked());
+        QTest::keyClick(w, Qt::Key_F);
+        QVERIFY(!w->isFlagged(1));
+        QVERIFY(!w->cell(1)->isFlagged());
+        QVERIFY(w->cell(4)->isFlagged());
+        // Flags are kept with the answers.
+        QCOMPARE(exam::readFlags(*db), QSet<int>{4});
+        db->exec("update ICOM_Person_Machine set IF_TRUE = 1, USER_ANSWER = 'A' where LSID in (1, 2, 3) and LEVEL_TYPE = 1");
+        const int total = exam::ProblemTotal(*db);
+
+        // The summary tells the counts and goes to the first open or flagged question.
+        QString counts;
+        whenSummaryShown([&counts](exam::TFrm_HandInSummary *s) {
+            counts = s->lblCounts->text();
+            QVERIFY(!s->btnLeave);
+            QTest::mouseClick(s->btnGoFlagged, Qt::LeftButton);
+        });
+        QTest::mouseClick(w->btn5, Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, 4));
+        QCOMPARE(counts, QStringLiteral("共 %1 题：已答 3 题，未答 %2 题，标记 1 题").arg(total).arg(total - 3));
+        QCOMPARE(w->cell(4)->colour(), exam::kCellCurrent);
+        QTest::mouseClick(w->cell(10), Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, 10));
+        const auto went = pressInSummary(&exam::TFrm_HandInSummary::btnGoUnanswered);
+        QTest::keyClick(w, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(*went);
+        QTRY_VERIFY(pageOf(*w, 4));
+        // Esc (or 继续答题) goes back to the exam without a hand-in.
+        const auto escaped = whenSummaryShown([](exam::TFrm_HandInSummary *s) { QTest::keyClick(s, Qt::Key_Escape); });
+        QTest::mouseClick(w->btn5, Qt::LeftButton);
+        QTRY_VERIFY(*escaped);
+        QTRY_VERIFY(!w->handInSummary());
+        QVERIFY(!w->HandedIn);
+        QCOMPARE(number(*db, "select count(*) from TBL_KNOWLEDGE_SCORE"), 0);
+        w->close();
+    }
+
+    void keysAnswerAndMove()
+    {
+        auto db = bank();
+        QPointer<TFrm_PeopleMachineMain> w = open(*db);
+        QTRY_VERIFY(pageOf(*w, 1));
+        // Keys reach the window whether the page or the window has the focus.
+        QVERIFY(testsupport::clickInPage(*w->wb1, optionId(*db, 1, false), [&] { return stateOf(*db, 1).startsWith('2'); }));
+        const QString right = testsupport::scalarText(*db, "select QUESTION_CODE from ICOM_Person_Machine_Answer where IF_RIGHT = 1 and "
+                                                          "LEVEL_ID = (select LEVEL_ID from ICOM_Person_Machine where LSID = 1 and LEVEL_TYPE = 1)")
+                                  .toUpper();
+        QTest::keyClick(w->wb1->focusProxy(), Qt::Key(Qt::Key_A + (right.at(0).unicode() - 'A')));
+        QTRY_COMPARE(stateOf(*db, 1), QStringLiteral("1|") + right);
+        QTest::keyClick(w->wb1->focusProxy(), Qt::Key_Right);
+        QTRY_VERIFY(pageOf(*w, 2));
+        QTest::keyClick(w, Qt::Key_1);
+        QTRY_VERIFY(stateOf(*db, 2) != QLatin1String("0|"));
+        QCOMPARE(stateOf(*db, 2).section('|', 1), QStringLiteral("A"));
+        QTest::keyClick(w, Qt::Key_Left);
+        QTRY_VERIFY(pageOf(*w, 1));
+        // A case question: letters tick and untick boxes.
+        const int caseNo = firstOfKind(*db, 97);
+        QTest::mouseClick(w->cell(caseNo), Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, caseNo));
+        QTest::keyClick(w, Qt::Key_A);
+        QTRY_COMPARE(stateOf(*db, caseNo).section('|', 1), QStringLiteral("A"));
+        QTest::keyClick(w, Qt::Key_C);
+        QTRY_COMPARE(stateOf(*db, caseNo).section('|', 1), QStringLiteral("AC"));
+        QTest::keyClick(w, Qt::Key_A);
+        QTRY_COMPARE(stateOf(*db, caseNo).section('|', 1), QStringLiteral("C"));
+        w->close();
+    }
+
+    void timeWarningsNeverBlock()
+    {
+        base::Clock::set(QDateTime(QDate(2026, 6, 1), QTime(9, 0)));
+        auto db = bank();
+        QPointer<TFrm_PeopleMachineMain> w = open(*db);
+        QTRY_VERIFY(pageOf(*w, 1));
+        QVERIFY(w->lbl_warning->isHidden());
+        const struct {
+            int minutesGone;
+            const char *text;
+        } marks[] = {{89, nullptr},
+                     {90, "距离考试结束还有30分钟，请合理安排时间。"},
+                     {105, "距离考试结束还有15分钟，请合理安排时间。"},
+                     {115, "距离考试结束还有5分钟，请合理安排时间。"},
+                     {119, "考试时间仅剩最后1分钟，时间到将自动交卷。"}};
+        const QDateTime start = base::Clock::now();
+        for (const auto &m : marks) {
+            base::Clock::set(start.addSecs(m.minutesGone * 60));
+            w->tmrtime1Timer();
+            if (!m.text) {
+                QVERIFY(w->lbl_warning->isHidden());
+                continue;
+            }
+            QVERIFY(w->lbl_warning->isVisible());
+            QCOMPARE(w->lbl_warning->text(), QString::fromUtf8(m.text));
+        }
+        // Nothing modal came up, and answering goes on under the banner.
+        QVERIFY(MessageBoxSeam::shown().isEmpty());
+        QVERIFY(!qobject_cast<QDialog *>(QApplication::activeModalWidget()));
+        QVERIFY(testsupport::clickInPage(*w->wb1, optionId(*db, 1, true), [&] { return stateOf(*db, 1).startsWith('1'); }));
+        QVERIFY(w->lbl_time->styleSheet().contains(QStringLiteral("background: #d02a2a")));
+        w->close();
+    }
+
+    // The program ended mid-exam (the window went without closing): the
+    // exam is taken up again with its paper, answers, flags, question and time.
+    void anExamCutShortIsTakenUpAgain()
+    {
+        base::Clock::set(QDateTime(QDate(2026, 6, 1), QTime(9, 0)));
+        auto db = bank();
+        QPointer<TFrm_PeopleMachineMain> w = open(*db);
+        QTRY_VERIFY(pageOf(*w, 1));
+        QVERIFY(testsupport::clickInPage(*w->wb1, optionId(*db, 1, true), [&] { return stateOf(*db, 1).startsWith('1'); }));
+        QTest::mouseClick(w->btnFlag, Qt::LeftButton);
+        base::Clock::advance((37 * 60 + 20) * 1000);
+        QTest::mouseClick(w->cell(6), Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, 6));
+        const QString paper = testsupport::scalarText(*db, "select group_concat(LEVEL_ID) from ICOM_Person_Machine");
+        const int left = w->secondsLeft();
+        delete w.data();
+
+        const std::optional<exam::SessionProgress> kept = exam::unfinishedSession(*db);
+        QVERIFY(kept);
+        QCOMPARE(kept->currentNo, 6);
+        QVERIFY(qAbs(kept->secondsLeft - left) <= 15);
+        // Time the program was not running does not count.
+        base::Clock::advance(5 * 60000);
+        auto *again = new TFrm_PeopleMachineMain(*db, services(99), nullptr, TFrm_PeopleMachineMain::Start::Resume);
+        QPointer<TFrm_PeopleMachineMain> r(again);
+        r->resize(1280, 800);
+        r->show();
+        QTRY_VERIFY(pageOf(*r, 6));
+        QCOMPARE(testsupport::scalarText(*db, "select group_concat(LEVEL_ID) from ICOM_Person_Machine"), paper);
+        QVERIFY(qAbs(r->secondsLeft() - left) <= 15);
+        QCOMPARE(r->CurrentNo, 6);
+        QCOMPARE(r->cell(6)->colour(), exam::kCellCurrent);
+        QCOMPARE(r->cell(1)->colour(), exam::kCellAnswered);
+        QVERIFY(r->isFlagged(1));
+        QVERIFY(r->cell(1)->isFlagged());
+        QCOMPARE(r->lbl_answered->text(), QStringLiteral("1"));
+        QVERIFY(r->btn_Prev->isEnabled());
+        QVERIFY(MessageBoxSeam::shown().isEmpty());
+        // Handed in, nothing is left to take up.
+        pressInSummary(&exam::TFrm_HandInSummary::btnHandIn);
+        leaveResultsWhenShown(true);
+        QTest::mouseClick(r->btn5, Qt::LeftButton);
+        QTRY_VERIFY2(r->HandedIn, qPrintable(handInState(*r)));
+        QVERIFY(!exam::unfinishedSession(*db));
+        r->close();
+    }
+
+    // Every board cell, the legend and the whole status line stay in sight on
+    // small screens; the status line does not move when the minutes lose a digit.
+    void smallScreensShowEverything_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024x768") << QSize(1024, 768);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1440x900") << QSize(1440, 900);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void smallScreensShowEverything()
+    {
+        QFETCH(QSize, size);
+        base::Clock::set(QDateTime(QDate(2026, 6, 1), QTime(9, 0)));
+        auto db = bank();
+        auto *raw = new TFrm_PeopleMachineMain(*db, services());
+        QPointer<TFrm_PeopleMachineMain> w(raw);
+        w->resize(size);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY(pageOf(*w, 1));
+        QCOMPARE(w->size(), size);
+        const int viewWidth = w->ScrollBox1->viewport()->width();
+        for (int n = 1; n <= w->cellCount(); ++n)
+            QVERIFY2(w->cell(n)->geometry().right() < viewWidth, qPrintable(QStringLiteral("cell %1").arg(n)));
+        for (QLabel *l : {w->lbl_legendAnswered, w->lbl_legendCurrent, w->lbl_legendOpen, w->lbl_legendFlagged})
+            QVERIFY2(l->geometry().right() < viewWidth, qPrintable(l->text()));
+        // The board scrolls to its last cell.
+        QWidget *last = w->cell(w->cellCount());
+        w->ScrollBox1->ensureWidgetVisible(last);
+        const QRect lastSeen(last->mapTo(w->ScrollBox1->viewport(), QPoint(0, 0)), last->size());
+        QVERIFY(w->ScrollBox1->viewport()->rect().contains(lastSeen));
+        // The whole status line is inside the footer, its counter on one line.
+        const int footerRight = w->pnlFooter->width();
+        for (QWidget *part : {static_cast<QWidget *>(w->lbl_time), static_cast<QWidget *>(w->lbl_answered),
+                              static_cast<QWidget *>(w->lbl_total), static_cast<QWidget *>(w->pb1)}) {
+            const QRect r(part->mapTo(w->pnlFooter, QPoint(0, 0)), part->size());
+            QVERIFY2(r.right() < footerRight && r.left() >= 0, qPrintable(part->objectName()));
+        }
+        QCOMPARE(w->lbl_answered->mapTo(w, QPoint(0, 0)).y(), w->lbl_total->mapTo(w, QPoint(0, 0)).y());
+        QCOMPARE(w->lbl_answered->height(), w->lbl_total->height());
+        QVERIFY(w->lbl_total->width() >= w->lbl_total->fontMetrics().horizontalAdvance(w->lbl_total->text()));
+        for (ExamPictureButton *b : {w->btn_Prev, w->btn_Next, w->btnFlag, w->btn3, w->btn5})
+            QVERIFY2(b->geometry().right() < footerRight, qPrintable(b->text()));
+        const int counterAt = w->lbl_total->mapTo(w, QPoint(0, 0)).x();
+        base::Clock::advance(111 * 60000); // from 120 minutes to 9
+        w->tmrtime1Timer();
+        QCOMPARE(w->lbl_time->text(), QStringLiteral("9"));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->lbl_total->mapTo(w, QPoint(0, 0)).x(), counterAt);
+        w->close();
     }
 
     void aShortBankNumbersTheBoardWithoutGaps()
@@ -403,9 +775,10 @@ private Q_SLOTS:
         w->btn_NextClick();
         w->btn_PrevClick();
         w->Dy_panelClick(1);
+        pressInSummary(&exam::TFrm_HandInSummary::btnHandIn);
         leaveResultsWhenShown(false);
         w->btn5Click();
-        QVERIFY(w->HandedIn);
+        QTRY_VERIFY2(w->HandedIn, qPrintable(handInState(*w)));
         QCOMPARE(number(db, "select count(*) from TBL_KNOWLEDGE_SCORE"), 0);
         w->close();
         QTRY_VERIFY(!w);
@@ -428,12 +801,17 @@ private Q_SLOTS:
         for (const char *face : {"1", "4", "4", "√", "×", "3", "="})
             QTest::mouseClick(calc->key(QString::fromUtf8(face)), Qt::LeftButton);
         QCOMPARE(calc->displayText(), QStringLiteral("36"));
+        // Typed into the calculator, digits are the calculator's, not the exam's answers.
+        QApplication::setActiveWindow(calc);
+        calc->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), calc.data());
         QTest::keyClick(calc, Qt::Key_Escape);
         QTest::keyClicks(calc, "1234567890123456+1");
         QTest::keyClick(calc, Qt::Key_Return);
         QCOMPARE(calc->displayText(), QStringLiteral("1234567890123457"));
         QTest::keyClicks(calc, "7/0=");
         QCOMPARE(calc->displayText(), QStringLiteral("除数不能为零"));
+        QCOMPARE(stateOf(*db, 1), QStringLiteral("0|"));
         // The exam goes on meanwhile: the window still takes clicks.
         QTest::mouseClick(w->cell(2), Qt::LeftButton);
         QTRY_VERIFY(pageOf(*w, 2));

@@ -100,6 +100,45 @@ private slots:
         QCOMPARE(exam::accuracyPercent(right, count), percent);
     }
 
+    // Parts as "count right cents; …", the total row's cells after them.
+    void totalRow_data()
+    {
+        QTest::addColumn<QString>("parts");
+        QTest::addColumn<QStringList>("total");
+        QTest::newRow("the exam's four parts") << "20 15 100; 17 10 118; 8 4 250; 16 2 250"
+                                               << QStringList{"合计", "61", "31", "100.06", "41.8", "51%"};
+        QTest::newRow("17 at 1.18, all right") << "17 17 118" << QStringList{"合计", "17", "17", "20.06", "20.06", "100%"};
+        QTest::newRow("17 at 1.18 beside 20 at 1") << "20 0 100; 17 17 118"
+                                                 << QStringList{"合计", "37", "17", "40.06", "20.06", "46%"};
+        QTest::newRow("thirds add up in cents") << "3 1 667; 3 2 667; 3 3 667"
+                                                << QStringList{"合计", "9", "6", "60.03", "40.02", "67%"};
+        QTest::newRow("accuracy over all questions, not the rows' mean")
+            << "20 20 100; 80 0 50" << QStringList{"合计", "100", "20", "60", "20", "20%"};
+        QTest::newRow("0.125 halves to even") << "8 1 250; 8 1 250" << QStringList{"合计", "16", "2", "40", "5", "12%"};
+        QTest::newRow("no parts") << "" << QStringList{"合计", "0", "0", "0", "0", "0%"};
+    }
+
+    void totalRow()
+    {
+        QFETCH(QString, parts);
+        QFETCH(QStringList, total);
+        QList<exam::ScoreRow> rows;
+        for (const QString &part : parts.split(';', Qt::SkipEmptyParts)) {
+            const QStringList n = part.split(' ', Qt::SkipEmptyParts);
+            QCOMPARE(n.size(), 3);
+            exam::ScoreRow r;
+            r.title = QStringLiteral("part");
+            r.problemTotal = n[0].toInt();
+            r.rightTotal = n[1].toInt();
+            r.valueCents = n[2].toLongLong();
+            r.scoreTotalCents = r.problemTotal * r.valueCents;
+            r.scoreCents = r.rightTotal * r.valueCents;
+            r.accuracy = exam::accuracyPercent(r.rightTotal, r.problemTotal);
+            rows.append(r);
+        }
+        QCOMPARE(exam::scoreGridCells(exam::scoreTotal(rows)), total);
+    }
+
     void examplesOfTheScoreTable()
     {
         auto db = paper(examShape());
@@ -115,7 +154,7 @@ private slots:
         testsupport::answerQuestion(*db, 46, 1);
         testsupport::answerQuestion(*db, 47, 1);
 
-        const QList<exam::ScoreRow> scored = exam::scorePaper(*db, kCollect);
+        const QList<exam::ScoreRow> scored = exam::scorePaper(*db, kCollect, 0);
         QCOMPARE(scored.size(), 4);
         QCOMPARE(scored[1].valueCents, qint64(118));
         QCOMPARE(scored[3].valueCents, qint64(250));
@@ -129,6 +168,14 @@ private slots:
                                      {"案例分析题", "16", "2", "40", "5", "12%"}}));
         QCOMPARE(exam::scoreHeadings(),
                  (QStringList{"题型名称", "试题数目", "答对数目", "总分", "得分", "正确率"}));
+        // The results grid closes with the parts added up; the table keeps only the parts.
+        const QList<exam::ScoreRow> stored = exam::readScoreRows(*db);
+        QCOMPARE(stored.size(), 4);
+        for (qsizetype i = 0; i < stored.size(); ++i)
+            QCOMPARE(exam::scoreGridCells(stored[i]), exam::scoreGridRows(*db)[i]);
+        QCOMPARE(exam::scoreGridCells(exam::scoreTotal(stored)),
+                 (QStringList{"合计", "61", "31", "100.06", "41.8", "51%"}));
+        QCOMPARE(rows(*db, "select count(*) from TBL_KNOWLEDGE_SCORE"), QStringList{"4"});
         // Only the three wrong answers went to the book.
         QCOMPARE(rows(*db, "select LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE from tbl_collect order by LEVEL_ID"),
                  (QStringList{"1016|1|11|3", "1017|1|11|3", "1018|1|11|3"}));
@@ -140,7 +187,7 @@ private slots:
     {
         auto db = paper(examShape());
         db->exec("insert into TBL_KNOWLEDGE_SCORE (SUBJECT_TYPE_ID, SUBJECT_TYPE_TITLE) values (9, 'old')");
-        exam::scorePaper(*db, kCollect);
+        exam::scorePaper(*db, kCollect, 0);
         QCOMPARE(exam::scoreGridRows(*db),
                  (QList<QStringList>{{"单选题", "20", "0", "20", "0", "0%"},
                                      {"共用备选答案", "17", "0", "20.06", "0", "0%"},
@@ -155,7 +202,7 @@ private slots:
     {
         auto db = paper({2, {3}, {}, {}});
         testsupport::answerQuestion(*db, 4, 2, "DAAN");
-        exam::scorePaper(*db, kCollect);
+        exam::scorePaper(*db, kCollect, 0);
         QCOMPARE(rows(*db, "select LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE from tbl_collect"),
                  QStringList{"80002|8|18|3"});
         QCOMPARE(rows(*db, "select TREE_ID from COLLECT_TREE where FUNCTION_TYPE = 3 order by TREE_ID"),
@@ -172,13 +219,13 @@ private slots:
         testsupport::answerQuestion(*db, 1, 2, "A");
         testsupport::answerQuestion(*db, 2, 2, "A");
         testsupport::answerQuestion(*db, 6, 2, "B");
-        exam::scorePaper(*db, kCollect);
+        exam::scorePaper(*db, kCollect, 0);
         QCOMPARE(rows(*db, "select LEVEL_ID, LEVEL_TYPE from tbl_collect where FUNCTION_TYPE = 3 order by LEVEL_ID"),
                  (QStringList{"1001|1", "1002|1", "30002|3"}));
         QCOMPARE(rows(*db, "select TREE_ID from COLLECT_TREE where FUNCTION_TYPE = 3 order by TREE_ID"),
                  (QStringList{"1", "10", "11", "13"}));
         // Scoring the same paper again files nothing twice.
-        exam::scorePaper(*db, kCollect);
+        exam::scorePaper(*db, kCollect, 0);
         QCOMPARE(rows(*db, "select count(*) from tbl_collect where FUNCTION_TYPE = 3"), QStringList{"3"});
         QCOMPARE(rows(*db, "select count(*) from COLLECT_TREE where FUNCTION_TYPE = 3"), QStringList{"4"});
     }
@@ -194,19 +241,19 @@ private slots:
         db->exec("insert into problem_type_config values (2, 8, '配伍', 98)");
         db->exec("insert into problem_type_config values (3, 3, '题干', 93)");
         testsupport::answerQuestion(*db, 7, 2, "B");
-        exam::scorePaper(*db, kCollect);
+        exam::scorePaper(*db, kCollect, 0);
         QCOMPARE(rows(*db, "select SUBJECT_TYPE_TITLE, PROBLEM_TOTAL, SCORE_TOTAL from TBL_KNOWLEDGE_SCORE"),
                  (QStringList{"案例|3.0|39.99", "单选|4.0|4.0"}));
         // The stem part after the empty one is not scored, so its wrong answer is not filed either.
         testsupport::answerQuestion(*db, 5, 2, "B");
-        exam::scorePaper(*db, kCollect);
+        exam::scorePaper(*db, kCollect, 0);
         QCOMPARE(rows(*db, "select LEVEL_ID from tbl_collect order by LEVEL_ID"), QStringList{"70001"});
     }
 
     void anEmptyPaperScoresNothing()
     {
         auto db = paper({});
-        QVERIFY(exam::scorePaper(*db, kCollect).isEmpty());
+        QVERIFY(exam::scorePaper(*db, kCollect, 0).isEmpty());
         QCOMPARE(rows(*db, "select count(*) from TBL_KNOWLEDGE_SCORE"), QStringList{"0"});
     }
 
@@ -223,13 +270,13 @@ private slots:
                 throw store::DbError(QStringLiteral("disk full"));
             collections::CollectQuestion(d, kind, levelId, levelType, treeId);
         };
-        QVERIFY_THROWS_EXCEPTION(store::DbError, exam::scorePaper(*db, failing));
+        QVERIFY_THROWS_EXCEPTION(store::DbError, exam::scorePaper(*db, failing, 0));
         QCOMPARE(calls, 2);
         QCOMPARE(rows(*db, "select SUBJECT_TYPE_TITLE from TBL_KNOWLEDGE_SCORE"), QStringList{"last exam"});
         QCOMPARE(rows(*db, "select count(*) from tbl_collect"), QStringList{"0"});
         QCOMPARE(rows(*db, "select count(*) from COLLECT_TREE"), QStringList{"0"});
         // The connection is usable again: no transaction was left open.
-        exam::scorePaper(*db, kCollect);
+        exam::scorePaper(*db, kCollect, 0);
         QCOMPARE(rows(*db, "select count(*) from TBL_KNOWLEDGE_SCORE"), QStringList{"2"});
     }
 

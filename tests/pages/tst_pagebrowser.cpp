@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QSignalSpy>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -233,8 +234,16 @@ private Q_SLOTS:
                                       : QStringLiteral("http://stat") + code + QLatin1Char('_') + id) +
                                 QLatin1Char('/');
         QTRY_COMPARE_WITH_TIMEOUT(commands.count(), actions.size(), kWait);
-        for (const QList<QVariant> &c : commands)
-            QCOMPARE(c.first().toString(), command);
+        for (const QList<QVariant> &c : commands) {
+            const QString sent = c.first().toString();
+            // An exam answer carries the choice and the verdict as the click left them.
+            QCOMPARE(exam ? sent.section(QLatin1Char('?'), 0, 0) : sent, command);
+        }
+        if (exam && !commands.isEmpty()) {
+            const QUrlQuery carried(QUrl(commands.last().first().toString()));
+            QCOMPARE(carried.queryItemValue(QStringLiteral("zt_answer")), userAnswer);
+            QCOMPARE(carried.queryItemValue(QStringLiteral("zt_result")), result);
+        }
         QCOMPARE(view->url(), view->browserPage()->pageAddress());
 
         QStringList expectedWrites;

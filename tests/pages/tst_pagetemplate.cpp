@@ -321,6 +321,9 @@ private Q_SLOTS:
         QTest::newRow("every occurrence")
             << QStringLiteral("a=window.location.href('x');b=window.location.href('y')")
             << QByteArray("a=window.location.assign('x');b=window.location.assign('y')");
+        QTest::newRow("exam answer goes through the layer's function")
+            << QStringLiteral("selectAnswer(this);window.location.href('http://scbt_5')")
+            << QByteArray("selectAnswer(this);ztExamCommand('http://scbt_5')");
         QTest::newRow("assignment stays") << QStringLiteral("window.location.href = 'http://a/';")
                                           << QByteArray("window.location.href = 'http://a/';");
         QTest::newRow("document.location stays") << QStringLiteral("document.location.href = '#point_3';")

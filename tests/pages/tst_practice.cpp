@@ -170,6 +170,41 @@ private Q_SLOTS:
             QTEST(cmd.id, "id");
             QTEST(cmd.code, "code");
         }
+        QVERIFY(!cmd.carriesAnswer);
+    }
+
+    // The exam answer as the page layer sends it: the choice and the verdict ride along.
+    void examAnswerCarriesTheChoice_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<bool>("carries");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("single") << "http://scbt_5/?zt_answer=B&zt_result=right" << true << qint64(5) << true << "B" << "right";
+        QTest::newRow("several, wrong") << "http://scbt_41/?zt_answer=ACE&zt_result=error" << true << qint64(41) << true
+                                        << "ACE" << "error";
+        QTest::newRow("all unticked") << "http://scbt_41/?zt_answer=&zt_result=error" << true << qint64(41) << true << ""
+                                      << "error";
+        QTest::newRow("encoded") << "http://scbt_7/?zt_answer=%41%42&zt_result=right" << true << qint64(7) << true << "AB"
+                                 << "right";
+        QTest::newRow("no query") << "http://scbt_5/" << true << qint64(5) << false << "" << "";
+        QTest::newRow("half a query") << "http://scbt_5/?zt_answer=B" << true << qint64(5) << false << "" << "";
+        QTest::newRow("bad number") << "http://scbt_x/?zt_answer=B&zt_result=right" << false << qint64(0) << true << "B"
+                                    << "right";
+    }
+    void examAnswerCarriesTheChoice()
+    {
+        QFETCH(QString, url);
+        const PageCommand cmd = parseCommand(url, CommandSet::Exam);
+        QCOMPARE(int(cmd.kind), int(PageCommand::Kind::ExamAnswer));
+        QTEST(cmd.valid, "valid");
+        if (cmd.valid)
+            QTEST(cmd.id, "id");
+        QTEST(cmd.carriesAnswer, "carries");
+        QTEST(cmd.answer, "answer");
+        QTEST(cmd.verdict, "verdict");
     }
 
     void countersRightAfterOpening()

@@ -1,3 +1,4 @@
+#include "base/Clock.h"
 #include "exam/ExamPages.h"
 #include "exam/Scoring.h"
 #include "store/Database.h"
@@ -82,6 +83,8 @@ private Q_SLOTS:
         m_paper = paperDb({2, {2}, {2}, {2}}, "mistakes.db3");
     }
 
+    void cleanup() { base::Clock::reset(); }
+
     void assembleDrawsTheSamePaperForASeed()
     {
         const Run first = qbankExam({"assemble", "--seed", "11", m_demo});
@@ -158,12 +161,58 @@ private Q_SLOTS:
         QCOMPARE(rows(path, "select LEVEL_ID, LEVEL_TYPE, FUNCTION_TYPE from tbl_collect"), QStringList{"1002|1|3"});
     }
 
+    // Three papers drawn and handed in; the history lists them in order.
+    void historyAfterThreeHandIns()
+    {
+        const QString path = m_dir.filePath("history.db3");
+        QVERIFY(QFile::copy(m_demo, path));
+        struct Sitting {
+            const char *seed;
+            const char *at;
+            QStringList minutes; // the handin's --minutes, if any
+            int rightSingles;    // singles answered right; every other question unanswered
+            const char *minutesShown;
+        } sittings[] = {{"5", "2024-03-01T09:00:00", {"--minutes", "95"}, 20, "95"},
+                        {"6", "2024-03-08T09:00:00", {}, 0, "0"},
+                        {"7", "2024-03-15T13:45:30", {"--minutes=120"}, 7, "120"}};
+        QStringList expected;
+        for (const Sitting &s : sittings) {
+            QCOMPARE(qbankExam({"assemble", "--seed", s.seed, path}).code, 0);
+            {
+                store::Database db;
+                db.open(path, kKey);
+                db.exec(QStringLiteral("update ICOM_Person_Machine set IF_TRUE = 1, USER_ANSWER = 'B' where "
+                                       "LEVEL_TYPE = 1 and LSID <= %1").arg(s.rightSingles));
+            }
+            base::Clock::set(QDateTime::fromString(QString::fromLatin1(s.at), Qt::ISODate));
+            const Run r = qbankExam(QStringList{"handin"} + s.minutes + QStringList{path});
+            QCOMPARE(r.code, 0);
+            // The history's part scores are the score table's, in the same order.
+            const QStringList table = r.out.split('\n', Qt::SkipEmptyParts).mid(1);
+            QCOMPARE(table.size(), 4);
+            QStringList parts;
+            for (const QString &row : table)
+                parts << row.split('\t').at(4);
+            QCOMPARE(parts.first(), QString::number(s.rightSingles));
+            expected << QStringList{QString::fromLatin1(s.at), QString::fromLatin1(s.minutesShown),
+                                    QString::number(s.rightSingles)}
+                            .join('\t') +
+                            '\t' + parts.join('\t');
+        }
+        const Run history = qbankExam({"history", path});
+        QCOMPARE(history.code, 0);
+        QVERIFY(history.err.isEmpty());
+        QCOMPARE(history.out.split('\n', Qt::SkipEmptyParts), expected);
+        QVERIFY(history.out.endsWith('\n'));
+        QCOMPARE(expected[0].split('\t').size(), 7);
+    }
+
     void mistakesExplainThemselves_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no sub-command") << QStringList{} << 2 << "needs assemble, page or handin";
+        QTest::newRow("no sub-command") << QStringList{} << 2 << "needs assemble, page, handin or history";
         QTest::newRow("unknown sub-command") << QStringList{"grade", "x.db3"} << 2 << "unknown exam command \"grade\"";
         QTest::newRow("page without a number") << QStringList{"page", "x.db3"} << 2 << "page needs a database file and a number";
         QTest::newRow("switch of another command") << QStringList{"handin", "--handed-in", "x.db3"} << 2
@@ -175,6 +224,13 @@ private Q_SLOTS:
         QTest::newRow("number not a number") << QStringList{"page", "@PAPER@", "first"} << 2
                                              << "\"first\" is not a question number";
         QTest::newRow("missing file") << QStringList{"handin", "@MISSING@"} << 1 << "missing.db3";
+        QTest::newRow("minutes not a number") << QStringList{"handin", "--minutes", "ten", "@PAPER@"} << 2
+                                              << "minutes \"ten\" is not a whole number from 0 to 120";
+        QTest::newRow("minutes past the exam") << QStringList{"handin", "--minutes=121", "@PAPER@"} << 2
+                                               << "minutes \"121\" is not a whole number from 0 to 120";
+        QTest::newRow("minutes of another command") << QStringList{"history", "--minutes", "3", "@PAPER@"} << 2
+                                                    << "unknown option --minutes";
+        QTest::newRow("history without a file") << QStringList{"history"} << 2 << "history needs one database file";
     }
 
     void mistakesExplainThemselves()

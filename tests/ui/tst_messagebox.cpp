@@ -428,8 +428,10 @@ private Q_SLOTS:
         QLabel *label = box->textLabel();
         QVERIFY(label->font().pixelSize() < 19);
         QVERIFY(QFontMetrics(label->font())
-                    .boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, label->text())
+                    .boundingRect(QRect(0, 0, label->contentsRect().width(), 100000), Qt::TextWordWrap, label->text())
                     .height() <= label->height() - 64);
+        // Wrapped lines keep clear of the box's right border.
+        QVERIFY(label->geometry().left() + label->contentsRect().right() <= box->width() - 15);
         MessageBoxSeam::answerNext(1);
         InfoDlg(QStringLiteral("甲\r乙"));
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("甲\r乙"));

@@ -213,23 +213,29 @@ void helpPicture(QPainter &p, const QRectF &r)
     const struct {
         const char *key;
         const char *what;
-    } rows[] = {{"上一题", "回到前一道题"}, {"下一题", "进入后一道题"}, {"计算器", "打开计算器"}, {"交卷", "结束考试并评分"}};
-    text(p, QRectF(face.left() + 12, face.top() + 42, face.width() - 24, 20), Qt::AlignLeft | Qt::AlignVCenter,
-         u("所有按键均可用鼠标操作"), sans(12), skin::muted);
-    for (int i = 0; i < 4; ++i) {
-        const qreal y = face.top() + 68 + i * 32;
-        const QRectF key(face.left() + 12, y, 58, 24);
-        pushButton(p, key, u(rows[i].key), i == 3, State::Normal);
-        text(p, QRectF(key.right() + 8, y, face.width() - 90, 24), Qt::AlignLeft | Qt::AlignVCenter, u(rows[i].what),
-             sans(12), skin::ink);
+    } rows[] = {{"上一题", "前一道题（←）"},
+                {"下一题", "后一道题（→）"},
+                {"标记", "标记，交卷前回看（F）"},
+                {"计算器", "打开计算器"},
+                {"交卷", "交卷评分（Ctrl+Enter）"}};
+    text(p, QRectF(face.left() + 12, face.top() + 40, face.width() - 24, 20), Qt::AlignLeft | Qt::AlignVCenter,
+         u("鼠标、键盘均可操作（括号内为按键）"), sans(11), skin::muted);
+    for (int i = 0; i < 5; ++i) {
+        const qreal y = face.top() + 62 + i * 26;
+        const QRectF key(face.left() + 12, y, 58, 22);
+        pushButton(p, key, u(rows[i].key), i == 4, State::Normal);
+        text(p, QRectF(key.right() + 6, y, face.width() - 88, 22), Qt::AlignLeft | Qt::AlignVCenter, u(rows[i].what),
+             sans(11), skin::ink);
     }
-    const qreal y = face.top() + 202;
+    text(p, QRectF(face.left() + 12, face.top() + 192, face.width() - 24, 18), Qt::AlignLeft | Qt::AlignVCenter,
+         u("选项：字母 A–E 或数字 1–5"), sans(11), skin::ink);
+    const qreal y = face.top() + 218;
     p.fillRect(QRectF(face.left() + 12, y - 6, face.width() - 24, 1), skin::hairline);
-    text(p, QRectF(face.left() + 12, y, face.width() - 24, 20), Qt::AlignLeft | Qt::AlignVCenter, u("题号颜色："),
-         sans(12), skin::muted);
-    helpSwatch(p, face.left() + 12, y + 26, kGreen, u("已答"));
-    helpSwatch(p, face.left() + 80, y + 26, QColor(0xf0, 0xf0, 0xf0), u("未答"));
-    helpSwatch(p, face.left() + 148, y + 26, kRed, u("在答"));
+    text(p, QRectF(face.left() + 12, y, face.width() - 24, 18), Qt::AlignLeft | Qt::AlignVCenter, u("题号颜色："),
+         sans(11), skin::muted);
+    helpSwatch(p, face.left() + 12, y + 22, kGreen, u("已答"));
+    helpSwatch(p, face.left() + 80, y + 22, QColor(0xf0, 0xf0, 0xf0), u("未答"));
+    helpSwatch(p, face.left() + 148, y + 22, kRed, u("在答"));
 }
 
 // The exam window's button faces: a glyph-free, confident push button.
@@ -341,6 +347,9 @@ void addExamPictures(QList<Picture> &t)
         buttonStates(t, QString::fromLatin1(b.name), {113, 45}, png3,
                      [label, primary](QPainter &p, const QRectF &r, State s) { examButton(p, r, label, primary, s); });
     }
+    // The flag button: its pressed picture also shows a flagged question.
+    buttonStates(t, QStringLiteral("exam_flag"), {80, 45}, png3,
+                 [](QPainter &p, const QRectF &r, State s) { examButton(p, r, u("标  记"), false, s); });
 
     // results window
     t.append({QStringLiteral("knowledge_title.png"), {553, 34}, [](QPainter &p, const QRectF &r) { titleStrip(p, r); }});

@@ -31,9 +31,11 @@ const std::array<Command, 9> kCommands{{
     {"chapters", "<db> <tree_id> [--key K]",
      "print the chapter list a click on that question-bank node builds: label, title and count, tab-separated",
      &runChapters},
-    {"exam", "assemble [--seed N] <db> | page [--handed-in] <db> <n> | handin <db>  [--key K]",
-     "draw a new exam paper (rows per kind), print question n's exam page body, or score the paper (score table, "
-     "tab-separated)",
+    {"exam",
+     "assemble [--seed N] <db> | page [--handed-in] <db> <n> | handin [--minutes N] <db> | history <db>  [--key K]",
+     "draw a new exam paper (rows per kind), print question n's exam page body, score the paper (score table, "
+     "tab-separated; --minutes: the time used, kept in the exam history), or print the exam history: one line per "
+     "hand-in, tab-separated: date-time, minutes used, total score, each part's score in problem_type_config order",
      &runExam},
     {"feedback", "page <db> <level_id> <kind> [--key K]",
      "print the question page body the error-feedback dialog shows for a question shown under <kind>",

@@ -1,6 +1,7 @@
 #include "tools/qbank/Exam.h"
 
 #include "collections/CollectionStore.h"
+#include "exam/ExamHistory.h"
 #include "exam/ExamPages.h"
 #include "exam/ExamRules.h"
 #include "exam/Paper.h"
@@ -16,7 +17,8 @@ namespace {
 
 constexpr const char *kUsage = "usage: qbank exam assemble [--seed N] <db> [--key K]\n"
                                "       qbank exam page [--handed-in] <db> <n> [--key K]\n"
-                               "       qbank exam handin <db> [--key K]\n";
+                               "       qbank exam handin [--minutes N] <db> [--key K]\n"
+                               "       qbank exam history <db> [--key K]\n";
 
 int usage(QTextStream &err, const QString &problem)
 {
@@ -73,14 +75,40 @@ int page(const Arguments &a, bool handedIn, store::Database &db, QTextStream &ou
     return kExitOk;
 }
 
-int handin(store::Database &db, QTextStream &out)
+// A whole number of minutes from 0 to the exam's length; nullopt (with the reason on `err`) otherwise.
+std::optional<int> minutesUsed(const Arguments &a, QTextStream &err)
 {
-    exam::scorePaper(db, [](store::Database &d, int kind, qint64 levelId, qint64 levelType, qint64 treeId) {
-        collections::CollectQuestion(d, kind, levelId, levelType, treeId);
-    });
+    if (!a.options.contains(QStringLiteral("minutes")))
+        return 0;
+    const QString text = a.options.value(QStringLiteral("minutes"));
+    bool ok = false;
+    const int minutes = text.toInt(&ok);
+    if (!ok || minutes < 0 || minutes > exam::kExamMinutes) {
+        err << "qbank exam handin: minutes \"" << text << "\" is not a whole number from 0 to " << exam::kExamMinutes
+            << '\n';
+        return std::nullopt;
+    }
+    return minutes;
+}
+
+int handin(int minutes, store::Database &db, QTextStream &out)
+{
+    exam::scorePaper(
+        db,
+        [](store::Database &d, int kind, qint64 levelId, qint64 levelType, qint64 treeId) {
+            collections::CollectQuestion(d, kind, levelId, levelType, treeId);
+        },
+        minutes);
     out << exam::scoreHeadings().join(QLatin1Char('\t')) << '\n';
     for (const QStringList &row : exam::scoreGridRows(db))
         out << row.join(QLatin1Char('\t')) << '\n';
+    return kExitOk;
+}
+
+int history(store::Database &db, QTextStream &out)
+{
+    for (const QStringList &line : exam::historyTable(db))
+        out << line.join(QLatin1Char('\t')) << '\n';
     return kExitOk;
 }
 
@@ -89,7 +117,7 @@ int handin(store::Database &db, QTextStream &out)
 int runExam(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     if (args.isEmpty())
-        return usage(err, QStringLiteral("needs assemble, page or handin"));
+        return usage(err, QStringLiteral("needs assemble, page, handin or history"));
     const QString what = args.first();
     QStringList rest = args.mid(1);
     // "--handed-in" is a switch; the shared parser only knows options with values.
@@ -100,15 +128,26 @@ int runExam(const QStringList &args, QTextStream &out, QTextStream &err)
     QStringList known{QStringLiteral("key")};
     if (what == QLatin1String("assemble"))
         known << QStringLiteral("seed");
+    if (what == QLatin1String("handin"))
+        known << QStringLiteral("minutes");
     const auto a = parseArguments(rest, known, err);
     if (!a)
         return usage(err, QStringLiteral("bad arguments"));
     const qsizetype wanted = what == QLatin1String("page") ? 2 : 1;
-    if (what != QLatin1String("assemble") && what != QLatin1String("page") && what != QLatin1String("handin"))
+    if (what != QLatin1String("assemble") && what != QLatin1String("page") && what != QLatin1String("handin") &&
+        what != QLatin1String("history"))
         return usage(err, QStringLiteral("unknown exam command \"%1\"").arg(what));
     if (a->positional.size() != wanted)
         return usage(err, what == QLatin1String("page") ? QStringLiteral("page needs a database file and a number")
                                                         : QStringLiteral("%1 needs one database file").arg(what));
+
+    int minutes = 0;
+    if (what == QLatin1String("handin")) {
+        const std::optional<int> given = minutesUsed(*a, err);
+        if (!given)
+            return kExitUsage;
+        minutes = *given;
+    }
 
     const QString path = a->positional.at(0);
     try {
@@ -118,7 +157,9 @@ int runExam(const QStringList &args, QTextStream &out, QTextStream &err)
             return assemble(*a, db, out, err);
         if (what == QLatin1String("page"))
             return page(*a, handedIn, db, out, err);
-        return handin(db, out);
+        if (what == QLatin1String("history"))
+            return history(db, out);
+        return handin(minutes, db, out);
     } catch (const store::DbError &e) {
         err << "qbank exam " << what << ": " << path << ": " << e.message() << '\n';
         return kExitFailed;

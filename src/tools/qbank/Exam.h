@@ -1,7 +1,8 @@
 #pragma once
 
 // `qbank exam`: the simulated exam's paper without the windows, so a bank
-// maintainer can draw a paper, read its pages and score it from a terminal.
+// maintainer can draw a paper, read its pages, score it and read the exam
+// history from a terminal.
 // Every rule is the exam library's own; this file only parses and prints.
 
 #include <QString>

@@ -1,0 +1,221 @@
+// The exam history: every hand-in kept with its time, minutes and part
+// scores, written in the hand-in's own transaction, read back in order.
+
+#include "base/Clock.h"
+#include "collections/CollectionStore.h"
+#include "exam/ExamHistory.h"
+#include "exam/Scoring.h"
+#include "store/Database.h"
+#include "support/ExamPaperFixture.h"
+#include "support/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using store::Database;
+
+namespace {
+
+const QString kKey = QStringLiteral("x'0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef'");
+
+QStringList rows(Database &db, const QString &sql)
+{
+    store::Statement st = db.prepare(sql);
+    QStringList out;
+    while (st.next()) {
+        QStringList cells;
+        for (int i = 0; i < st.columnCount(); ++i)
+            cells << st.text(i);
+        out << cells.join('|');
+    }
+    return out;
+}
+
+const exam::CollectWriter kCollect = [](Database &db, int kind, qint64 levelId, qint64 levelType, qint64 treeId) {
+    collections::CollectQuestion(db, kind, levelId, levelType, treeId);
+};
+
+QDateTime at(const char *text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+}
+
+exam::HistoryEntry entry(qint64 cents)
+{
+    exam::HistoryEntry e;
+    e.scoreCents = cents;
+    return e;
+}
+
+} // namespace
+
+class TestExamHistory : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+
+    // 4 singles (1–4), shared options 3 (5–7), stems 2 (8–9), cases 2 (10–11).
+    std::unique_ptr<Database> paper()
+    {
+        auto db = std::make_unique<Database>();
+        testsupport::openExamDatabase(*db, m_dir.filePath(QStringLiteral("history%1.db3").arg(++m_files)), kKey);
+        testsupport::writePaper(*db, {4, {3}, {2}, {2}});
+        return db;
+    }
+
+private Q_SLOTS:
+    void init() { base::Clock::reset(); }
+    void cleanup() { base::Clock::reset(); }
+
+    void everyHandInIsKept()
+    {
+        auto db = paper();
+        QVERIFY(!db->tableExists(QStringLiteral("ZT_EXAM_HISTORY")));
+        base::Clock::set(at("2024-03-01T09:30:05"));
+        testsupport::answerQuestion(*db, 1, 1, "B");
+        testsupport::answerQuestion(*db, 2, 2, "A");
+        testsupport::answerQuestion(*db, 6, 1, "C");
+        exam::scorePaper(*db, kCollect, 95);
+        QVERIFY(db->tableExists(QStringLiteral("ZT_EXAM_HISTORY")));
+
+        base::Clock::set(at("2024-03-02T14:00:59"));
+        for (int n = 1; n <= 11; ++n)
+            testsupport::answerQuestion(*db, n, 1, "A");
+        exam::scorePaper(*db, kCollect, 120);
+
+        // The history rows as stored: whole cents, the parts in score-table order.
+        QCOMPARE(rows(*db, "select ID, HANDED_IN_AT, MINUTES_USED, SCORE_CENTS, SCORE_TOTAL_CENTS from ZT_EXAM_HISTORY"),
+                 (QStringList{"1|2024-03-01T09:30:05|95|767|8401", "2|2024-03-02T14:00:59|120|8401|8401"}));
+        QCOMPARE(rows(*db, "select HISTORY_ID, ORDINAL, SUBJECT_TYPE_ID, SUBJECT_TYPE_TITLE, PROBLEM_TOTAL, RIGHT_TOTAL, "
+                           "SCORE_TOTAL_CENTS, SCORE_CENTS from ZT_EXAM_HISTORY_PART order by HISTORY_ID, ORDINAL"),
+                 (QStringList{"1|0|1|单选题|4|1|400|100", "1|1|8|共用备选答案|3|1|2001|667",
+                              "1|2|3|共用题干单选题|2|0|2000|0", "1|3|7|案例分析题|2|0|4000|0",
+                              "2|0|1|单选题|4|4|400|400", "2|1|8|共用备选答案|3|3|2001|2001",
+                              "2|2|3|共用题干单选题|2|2|2000|2000", "2|3|7|案例分析题|2|2|4000|4000"}));
+
+        const QList<exam::HistoryEntry> history = exam::readHistory(*db);
+        QCOMPARE(history.size(), 2);
+        QCOMPARE(history[0].handedInAt, at("2024-03-01T09:30:05"));
+        QCOMPARE(history[0].minutesUsed, 95);
+        QCOMPARE(history[0].scoreCents, qint64(767));
+        QCOMPARE(history[0].parts.size(), 4);
+        QCOMPARE(history[0].parts[1].title, QStringLiteral("共用备选答案"));
+        QCOMPARE(history[0].parts[1].scoreCents, qint64(667));
+        QCOMPARE(history[1].parts[3].rightTotal, 2);
+
+        // The newest first, as many as asked for.
+        const QList<exam::HistoryEntry> latest = exam::latestHandIns(*db, 1);
+        QCOMPARE(latest.size(), 1);
+        QCOMPARE(latest[0].id, qint64(2));
+        QCOMPARE(exam::latestHandIns(*db, 6).size(), 2);
+        QCOMPARE(exam::recentTotalsLine(exam::latestHandIns(*db, 6)), QStringLiteral("本次成绩：84.01　最近成绩：7.67"));
+    }
+
+    // A hand-in that fails anywhere, the history's own write included,
+    // leaves the history, the score table and the book as they were.
+    void failedHandInWritesNoHistory_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("the wrong-answer book") << "book";
+        QTest::newRow("the history's entry") << "ZT_EXAM_HISTORY";
+        QTest::newRow("the history's parts") << "ZT_EXAM_HISTORY_PART";
+    }
+
+    void failedHandInWritesNoHistory()
+    {
+        QFETCH(QString, failing);
+        auto db = paper();
+        base::Clock::set(at("2024-03-01T09:00:00"));
+        exam::scorePaper(*db, kCollect, 10);
+        const QStringList history = rows(*db, "select * from ZT_EXAM_HISTORY");
+        const QStringList parts = rows(*db, "select * from ZT_EXAM_HISTORY_PART");
+        QCOMPARE(history.size(), 1);
+
+        testsupport::answerQuestion(*db, 1, 1, "B");
+        testsupport::answerQuestion(*db, 2, 2, "A");
+        exam::CollectWriter collect = kCollect;
+        if (failing == QLatin1String("book"))
+            collect = [](Database &, int, qint64, qint64, qint64) { throw store::DbError(QStringLiteral("disk full")); };
+        else
+            db->exec(QStringLiteral("CREATE TRIGGER fail_history BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                         .arg(failing));
+        base::Clock::set(at("2024-03-01T10:00:00"));
+        QVERIFY_THROWS_EXCEPTION(store::DbError, exam::scorePaper(*db, collect, 20));
+
+        QCOMPARE(rows(*db, "select * from ZT_EXAM_HISTORY"), history);
+        QCOMPARE(rows(*db, "select * from ZT_EXAM_HISTORY_PART"), parts);
+        QCOMPARE(rows(*db, "select SCORE from TBL_KNOWLEDGE_SCORE"), (QStringList{"0.0", "0.0", "0.0", "0.0"}));
+        QCOMPARE(rows(*db, "select count(*) from tbl_collect"), QStringList{"0"});
+    }
+
+    // A paper without questions is no exam.
+    void anEmptyPaperIsNotKept()
+    {
+        auto db = paper();
+        testsupport::writePaper(*db, {});
+        exam::scorePaper(*db, kCollect, 5);
+        QVERIFY(exam::readHistory(*db).isEmpty());
+    }
+
+    // Banks from before the history: nothing to read, and reading creates nothing.
+    void aBankWithoutTheTables()
+    {
+        auto db = paper();
+        QVERIFY(exam::readHistory(*db).isEmpty());
+        QVERIFY(exam::latestHandIns(*db, 5).isEmpty());
+        QVERIFY(exam::historyTable(*db).isEmpty());
+        QVERIFY(!db->tableExists(QStringLiteral("ZT_EXAM_HISTORY")));
+        // And a hand-in creates them.
+        exam::scorePaper(*db, kCollect, 0);
+        QCOMPARE(exam::readHistory(*db).size(), 1);
+    }
+
+    // The printed history: a column per part of problem_type_config, in its
+    // stored order, whatever order a hand-in scored them in.
+    void historyTableFollowsTheParts()
+    {
+        auto db = paper();
+        base::Clock::set(at("2024-05-06T07:08:09"));
+        testsupport::answerQuestion(*db, 5, 1, "B");
+        testsupport::answerQuestion(*db, 10, 1, "AC");
+        exam::scorePaper(*db, kCollect, 61);
+        QCOMPARE(exam::historyTable(*db),
+                 (QList<QStringList>{{"2024-05-06T07:08:09", "61", "26.67", "0", "6.67", "0", "20"}}));
+
+        // The parts listed in another order, and a part that hand-in never scored.
+        db->exec("delete from problem_type_config");
+        db->exec("insert into problem_type_config values (4, 7, '案例', 97)");
+        db->exec("insert into problem_type_config values (9, 5, '新题型', 95)");
+        db->exec("insert into problem_type_config values (2, 8, '配伍', 98)");
+        db->exec("insert into problem_type_config values (1, 1, '单选', 1)");
+        db->exec("insert into problem_type_config values (3, 3, '题干', 93)");
+        QCOMPARE(exam::historyTable(*db),
+                 (QList<QStringList>{{"2024-05-06T07:08:09", "61", "26.67", "20", "", "6.67", "0", "0"}}));
+    }
+
+    void recentTotalsLine_data()
+    {
+        QTest::addColumn<QList<qint64>>("newestFirst");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("none") << QList<qint64>{} << QString();
+        QTest::newRow("the first hand-in") << QList<qint64>{7800} << QStringLiteral("本次成绩：78　最近成绩：这是第一次交卷");
+        QTest::newRow("two earlier") << QList<qint64>{7800, 6550, 10006}
+                                     << QStringLiteral("本次成绩：78　最近成绩：65.5 · 100.06");
+        QTest::newRow("five earlier at most") << QList<qint64>{100, 200, 300, 400, 500, 600, 700}
+                                              << QStringLiteral("本次成绩：1　最近成绩：2 · 3 · 4 · 5 · 6");
+    }
+
+    void recentTotalsLine()
+    {
+        QFETCH(QList<qint64>, newestFirst);
+        QFETCH(QString, line);
+        QList<exam::HistoryEntry> latest;
+        for (const qint64 cents : newestFirst)
+            latest.append(entry(cents));
+        QCOMPARE(exam::recentTotalsLine(latest), line);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExamHistory)
+#include "tst_examhistory.moc"
