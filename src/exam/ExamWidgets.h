@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -12,6 +13,9 @@
 class QPainter;
 
 namespace exam {
+
+// The exam windows' own font: the CJK sans face at a pixel size.
+QFont examFont(int pixelSize, bool bold = false);
 
 // A maximised window covers its screen's work area even where no window
 // manager carries out the maximising.

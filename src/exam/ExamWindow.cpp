@@ -34,15 +34,6 @@ QPointer<TFrm_PeopleMachineMain> Frm_PeopleMachineMain;
 
 namespace {
 
-QFont examFont(int pixelSize, bool bold = false)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Tahoma")});
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
 QLabel *fixedText(QWidget *parent, const QString &text, int pixelSize, const QColor &colour, bool bold = false)
 {
     auto *l = new QLabel(text, parent);

@@ -23,15 +23,6 @@ namespace exam {
 
 namespace {
 
-QFont uiFont(int pixelSize, bool bold = false)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Tahoma")});
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
 constexpr int kTitleHeight = 34;
 constexpr int kBottomHeight = 44;
 constexpr int kRowHeight = 26;
@@ -69,7 +60,7 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, QWidget *parent)
     logo->adjustSize();
     logo->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *caption = new QLabel(QStringLiteral("知途学"), title);
-    caption->setFont(uiFont(13, true));
+    caption->setFont(examFont(13, true));
     caption->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     caption->move(logo->width() + 18, 8);
     caption->adjustSize();
@@ -90,8 +81,8 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, QWidget *parent)
     grid->setFocusPolicy(Qt::NoFocus);
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    grid->setFont(uiFont(13));
-    grid->horizontalHeader()->setFont(uiFont(13, true));
+    grid->setFont(examFont(13));
+    grid->horizontalHeader()->setFont(examFont(13, true));
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
@@ -106,7 +97,7 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, QWidget *parent)
 
     lblHistory = new QLabel(this);
     lblHistory->setObjectName(QStringLiteral("lblHistory"));
-    lblHistory->setFont(uiFont(13));
+    lblHistory->setFont(examFont(13));
     lblHistory->setTextFormat(Qt::PlainText);
     lblHistory->setStyleSheet(QStringLiteral("QLabel { color: #1f3b4c; background: white; padding: 6px 10px; "
                                              "border-top: 1px solid #c9dbe6; }"));
@@ -119,14 +110,14 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, QWidget *parent)
     SpeedButton1 = new QPushButton(QStringLiteral("查看试卷答题情况"), bottom);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setFixedSize(225, 33);
-    SpeedButton1->setFont(uiFont(15, true));
+    SpeedButton1->setFont(examFont(15, true));
     SpeedButton1->setCursor(Qt::PointingHandCursor);
     SpeedButton1->setStyleSheet(kButtonStyle);
     connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_Knowledge::SpeedButton1Click);
     btnReview = new QPushButton(QStringLiteral("答题回顾"), bottom);
     btnReview->setObjectName(QStringLiteral("btnReview"));
     btnReview->setFixedSize(120, 33);
-    btnReview->setFont(uiFont(15, true));
+    btnReview->setFont(examFont(15, true));
     btnReview->setCursor(Qt::PointingHandCursor);
     btnReview->setAutoDefault(false);
     btnReview->setStyleSheet(kButtonStyle);

@@ -1,6 +1,7 @@
 #include "exam/ReviewWindow.h"
 
 #include "exam/ExamLog.h"
+#include "exam/ExamWidgets.h"
 #include "pages/PageView.h"
 
 #include <QHBoxLayout>
@@ -31,15 +32,6 @@ QString emptyText(ReviewFilter filter)
         break;
     }
     return QStringLiteral("没有已标记的题目。");
-}
-
-QFont uiFont(int pixelSize, bool bold = false)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Tahoma")});
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
 }
 
 const QString kButtonStyle = QStringLiteral(
@@ -94,7 +86,7 @@ ReviewWindow::ReviewWindow(QList<ReviewItem> items, QWidget *parent)
                                .arg(flagged),
                            bar);
     lblCounts->setObjectName(QStringLiteral("lblCounts"));
-    lblCounts->setFont(uiFont(13));
+    lblCounts->setFont(examFont(13));
     line->addWidget(lblCounts);
     line->addStretch(1);
 
@@ -104,11 +96,11 @@ ReviewWindow::ReviewWindow(QList<ReviewItem> items, QWidget *parent)
     btnNext->setObjectName(QStringLiteral("btnNext"));
     lblPosition = new QLabel(bar);
     lblPosition->setObjectName(QStringLiteral("lblPosition"));
-    lblPosition->setFont(uiFont(14, true));
+    lblPosition->setFont(examFont(14, true));
     lblPosition->setMinimumWidth(lblPosition->fontMetrics().horizontalAdvance(QStringLiteral("000 / 000")));
     lblPosition->setAlignment(Qt::AlignCenter);
     for (QPushButton *b : {btnPrev, btnNext}) {
-        b->setFont(uiFont(14));
+        b->setFont(examFont(14));
         b->setStyleSheet(kButtonStyle);
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
@@ -131,7 +123,7 @@ ReviewWindow::ReviewWindow(QList<ReviewItem> items, QWidget *parent)
     auto *hint =
         new QLabel(QStringLiteral("PageUp / PageDown 或 ← / → 翻题，Home / End 到首尾；1–4 切换筛选；Esc 关闭"), this);
     hint->setObjectName(QStringLiteral("lblKeys"));
-    hint->setFont(uiFont(12));
+    hint->setFont(examFont(12));
     hint->setStyleSheet(QStringLiteral("QLabel { color: #52697a; background: #eef5f9; padding: 4px 12px; "
                                        "border-top: 1px solid #c9dbe6; }"));
     root->addWidget(hint);
@@ -163,7 +155,7 @@ QPushButton *ReviewWindow::filterButton(const QString &text, ReviewFilter filter
     b->setCheckable(true);
     b->setAutoDefault(false);
     b->setFocusPolicy(Qt::StrongFocus);
-    b->setFont(uiFont(14, true));
+    b->setFont(examFont(14, true));
     b->setStyleSheet(kButtonStyle);
     b->setCursor(Qt::PointingHandCursor);
     b->setToolTip(QStringLiteral("快捷键 %1").arg(QKeySequence(key).toString()));

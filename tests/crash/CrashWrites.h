@@ -4,8 +4,12 @@
 // n-th write of a run is fully determined by n, so the driver knows what
 // every reported write must have left behind.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <cstdlib>
+#include <unistd.h>
 
 namespace crashtrials {
 
@@ -35,5 +39,14 @@ inline QString noteText(qint64 seq)
 // "done <seq>" after each committed write.
 inline constexpr char kReady[] = "ready";
 inline constexpr char kDone[] = "done";
+
+// A line straight to the pipe, unbuffered: a line the driver reads is a
+// write that committed before it.
+inline void say(const QByteArray &line)
+{
+    const QByteArray out = line + '\n';
+    if (::write(STDOUT_FILENO, out.constData(), static_cast<size_t>(out.size())) != out.size())
+        std::_Exit(3);
+}
 
 } // namespace crashtrials

@@ -23,18 +23,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-void say(const QByteArray &line)
-{
-    const QByteArray out = line + '\n';
-    if (::write(STDOUT_FILENO, out.constData(), static_cast<size_t>(out.size())) != out.size())
-        std::_Exit(3);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -65,7 +53,7 @@ int main(int argc, char *argv[])
     w->resize(1024, 700);
     w->show();
     QObject::connect(w, &exam::TFrm_PeopleMachineMain::answerStored, [](int n, const QString &answer) {
-        say(QByteArrayLiteral("stored ") + QByteArray::number(n) + ' ' + answer.toUtf8());
+        crashtrials::say(QByteArrayLiteral("stored ") + QByteArray::number(n) + ' ' + answer.toUtf8());
     });
     // Exam time runs five times as fast, so a run of a few seconds spans
     // the time between two regular writes of the time left.
@@ -76,7 +64,7 @@ int main(int argc, char *argv[])
     QTimer clock;
     QObject::connect(&clock, &QTimer::timeout, [w] {
         w->tmrtime1Timer();
-        say(QByteArrayLiteral("time ") + QByteArray::number(w->secondsLeft()));
+        crashtrials::say(QByteArrayLiteral("time ") + QByteArray::number(w->secondsLeft()));
     });
     clock.start(250);
 
@@ -96,7 +84,7 @@ int main(int argc, char *argv[])
             return;
         if (!ready) {
             ready = true;
-            say(crashtrials::kReady);
+            crashtrials::say(crashtrials::kReady);
         }
         if (reading > 0) {
             --reading;

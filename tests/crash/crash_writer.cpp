@@ -15,17 +15,8 @@
 #include <QList>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
-
-// Straight to the pipe: a line the driver reads is a write that committed.
-void say(const QByteArray &line)
-{
-    const QByteArray out = line + '\n';
-    if (::write(STDOUT_FILENO, out.constData(), static_cast<size_t>(out.size())) != out.size())
-        std::_Exit(3);
-}
 
 QList<qint64> chapters(store::Database &db)
 {
@@ -55,7 +46,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "crash_writer: the bank has no single-answer chapter\n");
             return 1;
         }
-        say(crashtrials::kReady);
+        crashtrials::say(crashtrials::kReady);
         qint64 previousTree = 0;
         for (qint64 seq = 0;; ++seq) {
             const qint64 tree = trees.isEmpty() ? 0 : trees.at(static_cast<qsizetype>(seq % trees.size()));
@@ -72,7 +63,7 @@ int main(int argc, char *argv[])
                 return 2;
             }
             previousTree = tree;
-            say(QByteArray(crashtrials::kDone) + ' ' + QByteArray::number(seq));
+            crashtrials::say(QByteArray(crashtrials::kDone) + ' ' + QByteArray::number(seq));
         }
     } catch (const store::DbError &e) {
         std::fprintf(stderr, "crash_writer: %s\n", qPrintable(e.message()));

@@ -20,15 +20,7 @@ const QString kKey = QStringLiteral("x'0123456789abcdef0123456789abcdef012345678
 
 QStringList rows(Database &db, const QString &sql)
 {
-    store::Statement st = db.prepare(sql);
-    QStringList out;
-    while (st.next()) {
-        QStringList cells;
-        for (int i = 0; i < st.columnCount(); ++i)
-            cells << st.text(i);
-        out << cells.join('|');
-    }
-    return out;
+    return testsupport::rowsText(db, sql);
 }
 
 const exam::CollectWriter kCollect = [](Database &db, int kind, qint64 levelId, qint64 levelType, qint64 treeId) {

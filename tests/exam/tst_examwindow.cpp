@@ -1,6 +1,7 @@
 #include "base/Clock.h"
 #include "collections/CollectionStore.h"
 #include "exam/Calculator.h"
+#include "exam/EntryWindows.h"
 #include "exam/ExamRules.h"
 #include "exam/ExamWidgets.h"
 #include "exam/ExamWindow.h"
@@ -219,6 +220,10 @@ private Q_SLOTS:
         QCOMPARE(w->lbl_time->text(), QStringLiteral("120"));
         QCOMPARE(w->lbl_legendAnswered->text(), QStringLiteral("已答"));
         QVERIFY(w->wb1->browserPage()->pageText().contains(QStringLiteral("<p>第1题&nbsp&nbsp")));
+        // The candidate number reads the same as on the login and details screens.
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lbl_detail4"))->text(),
+                 QStringLiteral("准考证号：%1 ").arg(exam::candidateNumber()));
+        QVERIFY(exam::candidateDetails().contains(QStringLiteral("准考证号：") + exam::candidateNumber()));
         QCOMPARE(w->PageSql, exam::PageSql());
         // The browser sits 20 pixels in from either side of its picture.
         QCOMPARE(w->wb1->geometry(), QRect(20, 0, w->pnlMiddle->width() - 40, w->pnlMiddle->height()));

@@ -2,6 +2,7 @@
 #include "exam/Scoring.h"
 #include "store/Database.h"
 #include "support/ExamPaperFixture.h"
+#include "support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,15 +17,7 @@ const QString kKey = QStringLiteral("x'0123456789abcdef0123456789abcdef012345678
 
 QStringList rows(Database &db, const QString &sql)
 {
-    Statement st = db.prepare(sql);
-    QStringList out;
-    while (st.next()) {
-        QStringList cells;
-        for (int i = 0; i < st.columnCount(); ++i)
-            cells << st.text(i);
-        out << cells.join('|');
-    }
-    return out;
+    return testsupport::rowsText(db, sql);
 }
 
 // The collections' own writer, as the application passes it.

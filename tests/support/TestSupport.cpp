@@ -97,6 +97,19 @@ QString scalarText(store::Database &db, const QString &sql)
     return st.next() ? st.text(0) : QStringLiteral("<none>");
 }
 
+QStringList rowsText(store::Database &db, const QString &sql)
+{
+    store::Statement st = db.prepare(sql);
+    QStringList out;
+    while (st.next()) {
+        QStringList cells;
+        for (int i = 0; i < st.columnCount(); ++i)
+            cells << st.text(i);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
 QString scratchKey()
 {
     return QStringLiteral("x'00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'");

@@ -64,6 +64,8 @@ QByteArray readFile(const QString &path);
 qint64 scalar(store::Database &db, const QString &sql);
 // The first column of the first row as text; "<none>" when there is no row.
 QString scalarText(store::Database &db, const QString &sql);
+// Every row of `sql`, its columns as text joined by "|".
+QStringList rowsText(store::Database &db, const QString &sql);
 
 // Opens (creating) the database at `path` with `key` and gives it every table.
 void createDatabase(store::Database &db, const QString &path, const QString &key);

@@ -40,15 +40,7 @@ QStringList rows(const QString &path, const QString &sql)
 {
     store::Database db;
     db.open(path, kKey);
-    store::Statement st = db.prepare(sql);
-    QStringList out;
-    while (st.next()) {
-        QStringList cells;
-        for (int i = 0; i < st.columnCount(); ++i)
-            cells << st.text(i);
-        out << cells.join('|');
-    }
-    return out;
+    return testsupport::rowsText(db, sql);
 }
 
 } // namespace
