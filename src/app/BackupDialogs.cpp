@@ -150,7 +150,7 @@ void TFrm_data_bak::btnOKClick()
         // Retrying would copy the same damage: the copy is kept and the user
         // is told what it holds.
         qCWarning(lcApp).noquote() << "backup of a damaged database kept:" << error;
-        InfoDlg(backupOfDamagedDatabaseMessage());
+        WarningDlg(backupOfDamagedDatabaseMessage());
         accept();
         return;
     }

@@ -91,8 +91,9 @@ QString appendOptions(QString &out, Database &db, const char *optionTable, qint6
     return right;
 }
 
-// The visible answer block: the right letters and the explanation. An
-// explanation the bank marks as absent ("null", "略") is left out.
+// The visible answer block: the right letters and the explanation as the bank
+// stores it, placeholders included: a report is where a missing or wrong
+// explanation is pointed out, so the dialog shows what is there.
 void appendAnswerBlock(QString &out, qint64 levelId, QStringView right, QStringView explain)
 {
     out.append(u"<DIV style=\"background-color:#CCE7F5\" id=answer_result_");
@@ -102,8 +103,7 @@ void appendAnswerBlock(QString &out, qint64 levelId, QStringView right, QStringV
     out.append(u"\">正确答案：");
     out.append(right);
     out.append(u"&nbsp&nbsp");
-    if (pages::explanationShown(explain))
-        out.append(explain);
+    out.append(explain);
     out.append(u"</DIV></TD></TR>");
 }
 

@@ -203,14 +203,38 @@ bool isBackupPath(const QString &path)
     return path.contains(backupNamePrefix());
 }
 
+QString quickCheckProblems(Database &db, int most)
+{
+    Statement check = db.prepare(QStringLiteral("PRAGMA quick_check"));
+    QStringList problems;
+    int more = 0;
+    while (check.next()) {
+        // One row may hold many problems a line each, under a "*** in database
+        // main ***" heading that names no problem.
+        for (const QString &line : check.text(0).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString problem = line.trimmed();
+            if (problem == QLatin1String("ok") || problem.startsWith(QLatin1String("***")))
+                continue;
+            if (problems.size() < most)
+                problems << problem;
+            else
+                ++more;
+        }
+    }
+    QString out = problems.join(QStringLiteral("; "));
+    if (more > 0)
+        out += QStringLiteral(" (and %1 more)").arg(more);
+    return out;
+}
+
 bool isProgramDatabase(const QString &file, const QString &key, QString *error)
 {
     try {
         Database db;
         db.open(file, key);
-        Statement check = db.prepare(QStringLiteral("PRAGMA quick_check"));
-        if (!check.next() || check.text(0) != QLatin1String("ok"))
-            return fail(error, QStringLiteral("%1 is damaged: %2").arg(file, check.text(0)));
+        const QString problems = quickCheckProblems(db);
+        if (!problems.isEmpty())
+            return fail(error, QStringLiteral("%1 is damaged: %2").arg(file, problems));
         if (!db.tableExists(QStringLiteral("ICOM_QUESTION_TREE_TABLE")))
             return fail(error, QStringLiteral("%1 is not a question bank").arg(file));
         return true;
@@ -257,12 +281,13 @@ BackupResult backupDatabase(TDm_Sqlite &dm, const QString &target, QString *erro
     }
     // A damaged database is not refused: a faithful copy of it is what a
     // user needs most then, and what the check found is reported.
-    QString damage;
-    const bool sound = isProgramDatabase(temp.path(), dm.key(), &damage);
     if (!renameOver(temp.path(), target, error))
         return BackupResult::Failed;
     temp.release();
     syncFolderOf(target);
+    // Checked under its own name, which is what the report then names.
+    QString damage;
+    const bool sound = isProgramDatabase(target, dm.key(), &damage);
     if (!sound) {
         qCWarning(lcStore).noquote() << "database backed up to" << target << "as it is, damaged:" << damage;
         if (error)

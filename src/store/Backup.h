@@ -9,6 +9,8 @@
 
 namespace store {
 
+class Database;
+
 class TDm_Sqlite;
 
 // Every backup file name starts with this; a restore accepts only paths
@@ -17,6 +19,10 @@ QString backupNamePrefix();
 // The prefix followed by the day as yyyyMMdd, with no extension.
 QString suggestedBackupName(const QDate &day);
 bool isBackupPath(const QString &path);
+
+// What PRAGMA quick_check finds wrong with `db`: its first `most` problems,
+// "; "-joined, and how many more there are; empty when the file is sound.
+QString quickCheckProblems(Database &db, int most = 3);
 
 // Whether `file` is a database of this program: it opens with `key`, passes
 // SQLite's quick check and holds the question-bank tree.

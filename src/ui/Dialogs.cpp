@@ -31,6 +31,11 @@ void ErrorDlg(const QString &text)
     runLogged("ErrorDlg", BoxKind::Error, text, ModalResult::None);
 }
 
+void WarningDlg(const QString &text)
+{
+    runLogged("WarningDlg", BoxKind::Warning, text, ModalResult::None);
+}
+
 int OKCancelDlg(const QString &text)
 {
     return runLogged("OKCancelDlg", BoxKind::OkCancel, text, ModalResult::Cancel);

@@ -12,9 +12,12 @@ void InfoDlg(const QString &text);
 int OKCancelDlg(const QString &text);
 // An error with one OK button, titled "错误"; waits until it is closed.
 void ErrorDlg(const QString &text);
+// A warning with one OK button (the 警告 kind): done, but not as it should be.
+void WarningDlg(const QString &text);
 
 } // namespace ui
 
 using ui::ErrorDlg;
 using ui::InfoDlg;
 using ui::OKCancelDlg;
+using ui::WarningDlg;

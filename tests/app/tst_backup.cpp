@@ -26,6 +26,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <functional>
@@ -539,8 +540,19 @@ private Q_SLOTS:
         FileDialogSeam::chooseNext(target);
         dialog.btnBrowseClick();
         MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        testsupport::LogLines log;
         dialog.btnOKClick();
         QCOMPARE(MessageBoxSeam::lastShown().text, backupOfDamagedDatabaseMessage());
+        // A warning, not a plain notice; the log names the backup itself (not
+        // the copy it was written through) and the first few problems only.
+        QCOMPARE(MessageBoxSeam::lastShown().kind, ui::BoxKind::Warning);
+        QVERIFY2(log.contains(target + QStringLiteral(" is damaged: ")), qPrintable(log.text()));
+        QVERIFY2(!log.contains(QStringLiteral(".part")), qPrintable(log.text()));
+        const QString told = log.text().section(QStringLiteral(" is damaged: "), 1).section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(!told.isEmpty() && !told.startsWith(QStringLiteral("***")), qPrintable(told));
+        // The spoilt pages give many problems: three are told, the rest counted.
+        QCOMPARE(told.count(QStringLiteral("; ")), 2);
+        QVERIFY2(told.contains(QRegularExpression(QStringLiteral("\\(and \\d+ more\\)$"))), qPrintable(told));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         // The copy is the file as it is, and it opens with the key.
         QCOMPARE(readFile(target), bytes);

@@ -96,10 +96,12 @@ private Q_SLOTS:
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
 
-        // A copy that dies without cleaning up leaves no lock behind.
+        // A copy that dies without cleaning up leaves no lock behind. The
+        // lock goes with the last process that held it, which under load can
+        // be a moment after the killed copy is reaped: wait for that state.
         first.kill();
         QVERIFY(first.waitForFinished(10000));
-        QVERIFY(!lockHeld(lock));
+        QTRY_VERIFY_WITH_TIMEOUT(!lockHeld(lock), 15000);
 
         QProcess third;
         third.setProcessEnvironment(programEnv(lockDir.path()));
