@@ -8,8 +8,10 @@
 #include "ui/Chrome.h"
 #include "ui/Dialogs.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -185,6 +187,7 @@ void TFrm_Feedback::loadReport()
         // Starting empty is safe: nothing is written until 确定.
         qCWarning(lcFeedback) << "stored report of" << m_context.levelId << "not read:" << e.message();
     }
+    m_opened = report();
 }
 
 void TFrm_Feedback::SpeedButton1Click()
@@ -249,6 +252,29 @@ void TFrm_Feedback::SpeedButton2Click()
 void TFrm_Feedback::Image1Click()
 {
     reject();
+}
+
+QString TFrm_Feedback::discardQuestionText()
+{
+    return QStringLiteral("错题反馈尚未提交，确定要放弃已填写的内容吗？");
+}
+
+void TFrm_Feedback::reject()
+{
+    if (!isSending() && report() != m_opened && OKCancelDlg(discardQuestionText()) != 1)
+        return;
+    QDialog::reject();
+}
+
+void TFrm_Feedback::keyPressEvent(QKeyEvent *event)
+{
+    // Esc that the page did not use (closing an open drop-down list, say)
+    // stays with the page instead of closing the dialog.
+    if (event->key() == Qt::Key_Escape && Wb_ErrorProblem->isAncestorOf(QApplication::focusWidget())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFrm_Feedback::done(int result)

@@ -88,6 +88,12 @@ public:
     void SpeedButton2Click();
     void Image1Click();
 
+    // Leaving without 确定: asks first when the boxes or the memo differ
+    // from the report as it was opened, so nothing typed is lost by a key.
+    void reject() override;
+    // The text of that question.
+    static QString discardQuestionText();
+
 Q_SIGNALS:
     // The local report was stored (before any remote step).
     void savedLocally(qint64 levelId, int levelType);
@@ -98,6 +104,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void ShowQuestion();
@@ -112,6 +119,7 @@ private:
     FeedbackSender *m_sender = nullptr;
     int m_ifExist = 0;
     bool m_shown = false;
+    FeedbackReport m_opened; // the report as the dialog showed it first
 };
 
 // Opens the dialog modally for the question and returns when it has closed

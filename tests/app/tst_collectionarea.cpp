@@ -547,6 +547,7 @@ private Q_SLOTS:
         QTimer watch;
         watchFeedback(watch, seen, [](feedback::TFrm_Feedback &d) {
             d.Memo1->setPlainText(u8("不发了"));
+            ui::MessageBoxSeam::answerNext(ui::ModalResult::OK); // yes, give the text up
             QTest::mouseClick(d.SpeedButton2, Qt::LeftButton);
         });
         QVERIFY(testsupport::clickInPage(*f.main.wb2, u8("errorProblem_1001"), [&] { return seen.levelId != 0; }));

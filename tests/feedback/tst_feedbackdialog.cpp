@@ -131,7 +131,9 @@ private Q_SLOTS:
         // The whole width of a box over its drawn text takes the click.
         QTest::mouseClick(w->faultBoxes[7], Qt::LeftButton, {}, QPoint(150, 10));
         QVERIFY(w->faultBoxes[7]->isChecked());
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK); // leaving the tick behind
         w->close();
+        QTRY_VERIFY(w.isNull());
     }
 
     void okSavesLocallyThenSends()
@@ -272,6 +274,7 @@ private Q_SLOTS:
         auto w = open(peer.port());
         w->faultBox("error_word")->setChecked(true);
         w->Memo1->setPlainText(QStringLiteral("不要了"));
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         if (background) {
             // Below the last row of boxes, on the picture.
             QWidget *at = w->childAt(QPoint(100, 455));
@@ -283,7 +286,44 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kWait);
         QCOMPARE(rows(), 0);
         QCOMPARE(peer.connections(), 0);
+        // What was typed is given up only when the user says so.
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, TFrm_Feedback::discardQuestionText());
+    }
+
+    // Esc in the page stays in the page; elsewhere it asks before typed text
+    // and ticks are given up, and an untouched report closes at once.
+    void escapeNeverLosesTheReport()
+    {
+        TdsPeer peer;
+        auto w = open(peer.port());
+        QWidget *page = w->Wb_ErrorProblem->focusProxy();
+        QVERIFY(page);
+        w->Memo1->setPlainText(QStringLiteral("解析缺失"));
+        w->faultBox("old_problem")->setChecked(true);
+        page->setFocus();
+        QTest::keyClick(page, Qt::Key_Escape);
+        QTest::qWait(200);
+        QVERIFY(w && w->isVisible());
         QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
+
+        w->Memo1->setFocus();
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::Cancel);
+        QTest::keyClick(w->Memo1, Qt::Key_Escape);
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, TFrm_Feedback::discardQuestionText());
+        QCOMPARE(w->Memo1->toPlainText(), QStringLiteral("解析缺失"));
+
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        QTest::keyClick(w->Memo1, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kWait);
+        QCOMPARE(rows(), 0);
+
+        auto untouched = open(peer.port());
+        const qsizetype boxes = ui::MessageBoxSeam::shown().size();
+        QTest::keyClick(untouched->Memo1, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(untouched.isNull(), kWait);
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), boxes);
     }
 
     void localFailureSendsNothing()
@@ -302,7 +342,9 @@ private Q_SLOTS:
         QVERIFY(!w->isSending());
         QVERIFY(w->faultBox("error_word")->isChecked());
         QCOMPARE(peer.connections(), 0);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK); // the tick not stored is given up
         w->close();
+        QTRY_VERIFY(w.isNull());
     }
 };
 
