@@ -10,7 +10,9 @@
 #include "ui/Palette.h"
 #include "ui/PlainMessage.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -96,6 +98,7 @@ void TFrm_Notes::FormShow()
 
     try {
         Memo1->setPlainText(loadStudyNote(m_db, m_levelId));
+        m_kept = Memo1->toPlainText();
     } catch (const store::DbError &e) {
         // Saving the empty memo now would overwrite the note that could not be read.
         qCWarning(lcCollections) << "note of question" << m_levelId << "not read:" << e.message();
@@ -114,8 +117,31 @@ void TFrm_Notes::SpeedButton1Click()
         ui::PlainMessage(this, e.message());
         return;
     }
+    m_kept = Memo1->toPlainText();
     Q_EMIT noteSaved(m_levelId);
     InfoDlg(QStringLiteral("笔记保存成功！"));
+}
+
+QString TFrm_Notes::discardQuestionText()
+{
+    return QStringLiteral("笔记尚未保存，确定要放弃修改吗？");
+}
+
+void TFrm_Notes::reject()
+{
+    if (Memo1->toPlainText() != m_kept && OKCancelDlg(discardQuestionText()) != 1)
+        return;
+    QDialog::reject();
+}
+
+void TFrm_Notes::keyPressEvent(QKeyEvent *event)
+{
+    // Esc that the page did not use stays with the page.
+    if (event->key() == Qt::Key_Escape && WebBrowser1->isAncestorOf(QApplication::focusWidget())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFrm_Notes::SpeedButton2Click()

@@ -51,12 +51,17 @@ public:
     // Closes without saving.
     void SpeedButton2Click();
 
+    // Leaving with a note changed since it was opened or last saved asks first.
+    void reject() override;
+    static QString discardQuestionText();
+
 Q_SIGNALS:
     void noteSaved(qint64 levelId);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void layoutChildren();
@@ -66,6 +71,7 @@ private:
     int m_levelType;
     qint64 m_treeId;
     bool m_shown = false;
+    QString m_kept; // the note as it is stored, last read or saved
 };
 
 // Opens the notes window for a question modally and returns when it has

@@ -400,10 +400,24 @@ private Q_SLOTS:
         auto w = openNotes(601, 2, 112);
         QCOMPARE(w->Memo1->toPlainText(), QStringLiteral("旧笔记"));
         QTest::keyClicks(w->Memo1, QStringLiteral(" changed"));
+        // The change is given up only when the user says so: first not, then yes.
+        const QString typed = w->Memo1->toPlainText();
+        QVERIFY(typed.contains(QStringLiteral(" changed")));
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::Cancel);
+        QTest::keyClick(w->Memo1, Qt::Key_Escape);
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->Memo1->toPlainText(), typed);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         QTest::mouseClick(w->SpeedButton2, Qt::LeftButton);
         QTRY_VERIFY(w.isNull()); // closed and freed
         QCOMPARE(snapshot(m_db), before);
-        QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 2);
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, collections::TFrm_Notes::discardQuestionText());
+        // An untouched note closes at once.
+        auto again = openNotes(601, 2, 112);
+        QTest::keyClick(again->Memo1, Qt::Key_Escape);
+        QTRY_VERIFY(again.isNull());
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 2);
     }
 
     void unreadableNoteCannotBeOverwritten()
