@@ -10,7 +10,6 @@
 #include "ui/Palette.h"
 #include "ui/PlainMessage.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -137,7 +136,7 @@ void TFrm_Notes::reject()
 void TFrm_Notes::keyPressEvent(QKeyEvent *event)
 {
     // Esc that the page did not use stays with the page.
-    if (event->key() == Qt::Key_Escape && WebBrowser1->isAncestorOf(QApplication::focusWidget())) {
+    if (ui::escapeLeftBy(WebBrowser1, event)) {
         event->accept();
         return;
     }

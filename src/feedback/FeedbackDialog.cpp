@@ -8,7 +8,6 @@
 #include "ui/Chrome.h"
 #include "ui/Dialogs.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -270,7 +269,7 @@ void TFrm_Feedback::keyPressEvent(QKeyEvent *event)
 {
     // Esc that the page did not use (closing an open drop-down list, say)
     // stays with the page instead of closing the dialog.
-    if (event->key() == Qt::Key_Escape && Wb_ErrorProblem->isAncestorOf(QApplication::focusWidget())) {
+    if (ui::escapeLeftBy(Wb_ErrorProblem, event)) {
         event->accept();
         return;
     }

@@ -4,6 +4,7 @@
 #include "ui/Pictures.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -96,6 +97,11 @@ void minimizeApplication()
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isWindow() && w->isVisible())
             w->showMinimized();
+}
+
+bool escapeLeftBy(const QWidget *area, const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Escape && area && area->isAncestorOf(QApplication::focusWidget());
 }
 
 } // namespace ui

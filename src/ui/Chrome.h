@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QKeyEvent;
+
 class QPushButton;
 
 #include <array>
@@ -44,6 +46,10 @@ TitleButtons makeTitleButtons(QWidget *strip);
 
 // A press on `strip` moves its window, as a press on a title bar does.
 void makeDragHandle(QWidget *strip);
+
+// True for an Esc that the focused part of `area` (a page view, say) left
+// unused: a dialog holding it keeps that key instead of closing.
+bool escapeLeftBy(const QWidget *area, const QKeyEvent *event);
 
 // The minimise button of every window: the whole program goes to the task
 // bar (each of its windows on screen), not only the window pressed.
