@@ -97,13 +97,14 @@ QList<HistoryEntry> readHistory(Database &db)
             break;
         if (out[i].id != owner)
             continue;
-        HistoryPart p;
+        ScoreRow p;
         p.subjectTypeId = parts.integer(QStringLiteral("SUBJECT_TYPE_ID"));
         p.title = parts.text(QStringLiteral("SUBJECT_TYPE_TITLE"));
         p.problemTotal = static_cast<int>(parts.integer(QStringLiteral("PROBLEM_TOTAL")));
         p.rightTotal = static_cast<int>(parts.integer(QStringLiteral("RIGHT_TOTAL")));
         p.scoreTotalCents = parts.integer(QStringLiteral("SCORE_TOTAL_CENTS"));
         p.scoreCents = parts.integer(QStringLiteral("SCORE_CENTS"));
+        p.accuracy = accuracyPercent(p.rightTotal, p.problemTotal);
         out[i].parts.append(p);
     }
     return out;

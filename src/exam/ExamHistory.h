@@ -35,22 +35,15 @@ class Database;
 
 namespace exam {
 
-struct HistoryPart {
-    qint64 subjectTypeId = 0;
-    QString title;
-    int problemTotal = 0;
-    int rightTotal = 0;
-    qint64 scoreTotalCents = 0;
-    qint64 scoreCents = 0;
-};
-
 struct HistoryEntry {
     qint64 id = 0;
     QDateTime handedInAt;
     int minutesUsed = 0;
     qint64 scoreCents = 0;
     qint64 scoreTotalCents = 0;
-    QList<HistoryPart> parts; // in score-table order
+    // In score-table order, as the hand-in scored them (the value of one
+    // question is not kept: it is 0 here).
+    QList<ScoreRow> parts;
 };
 
 // The stored form of a hand-in's time: local, "yyyy-MM-ddTHH:mm:ss".

@@ -18,14 +18,7 @@ namespace {
 
 const QString kKey = QStringLiteral("x'0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef'");
 
-QStringList rows(Database &db, const QString &sql)
-{
-    return testsupport::rowsText(db, sql);
-}
-
-const exam::CollectWriter kCollect = [](Database &db, int kind, qint64 levelId, qint64 levelType, qint64 treeId) {
-    collections::CollectQuestion(db, kind, levelId, levelType, treeId);
-};
+const exam::CollectWriter kCollect = &collections::CollectQuestion;
 
 QDateTime at(const char *text)
 {
@@ -77,9 +70,9 @@ private Q_SLOTS:
         exam::scorePaper(*db, kCollect, 120);
 
         // The history rows as stored: whole cents, the parts in score-table order.
-        QCOMPARE(rows(*db, "select ID, HANDED_IN_AT, MINUTES_USED, SCORE_CENTS, SCORE_TOTAL_CENTS from ZT_EXAM_HISTORY"),
+        QCOMPARE(testsupport::rowsText(*db, "select ID, HANDED_IN_AT, MINUTES_USED, SCORE_CENTS, SCORE_TOTAL_CENTS from ZT_EXAM_HISTORY"),
                  (QStringList{"1|2024-03-01T09:30:05|95|767|8401", "2|2024-03-02T14:00:59|120|8401|8401"}));
-        QCOMPARE(rows(*db, "select HISTORY_ID, ORDINAL, SUBJECT_TYPE_ID, SUBJECT_TYPE_TITLE, PROBLEM_TOTAL, RIGHT_TOTAL, "
+        QCOMPARE(testsupport::rowsText(*db, "select HISTORY_ID, ORDINAL, SUBJECT_TYPE_ID, SUBJECT_TYPE_TITLE, PROBLEM_TOTAL, RIGHT_TOTAL, "
                            "SCORE_TOTAL_CENTS, SCORE_CENTS from ZT_EXAM_HISTORY_PART order by HISTORY_ID, ORDINAL"),
                  (QStringList{"1|0|1|单选题|4|1|400|100", "1|1|8|共用备选答案|3|1|2001|667",
                               "1|2|3|共用题干单选题|2|0|2000|0", "1|3|7|案例分析题|2|0|4000|0",
@@ -120,8 +113,8 @@ private Q_SLOTS:
         auto db = paper();
         base::Clock::set(at("2024-03-01T09:00:00"));
         exam::scorePaper(*db, kCollect, 10);
-        const QStringList history = rows(*db, "select * from ZT_EXAM_HISTORY");
-        const QStringList parts = rows(*db, "select * from ZT_EXAM_HISTORY_PART");
+        const QStringList history = testsupport::rowsText(*db, "select * from ZT_EXAM_HISTORY");
+        const QStringList parts = testsupport::rowsText(*db, "select * from ZT_EXAM_HISTORY_PART");
         QCOMPARE(history.size(), 1);
 
         testsupport::answerQuestion(*db, 1, 1, "B");
@@ -135,10 +128,10 @@ private Q_SLOTS:
         base::Clock::set(at("2024-03-01T10:00:00"));
         QVERIFY_THROWS_EXCEPTION(store::DbError, exam::scorePaper(*db, collect, 20));
 
-        QCOMPARE(rows(*db, "select * from ZT_EXAM_HISTORY"), history);
-        QCOMPARE(rows(*db, "select * from ZT_EXAM_HISTORY_PART"), parts);
-        QCOMPARE(rows(*db, "select SCORE from TBL_KNOWLEDGE_SCORE"), (QStringList{"0.0", "0.0", "0.0", "0.0"}));
-        QCOMPARE(rows(*db, "select count(*) from tbl_collect"), QStringList{"0"});
+        QCOMPARE(testsupport::rowsText(*db, "select * from ZT_EXAM_HISTORY"), history);
+        QCOMPARE(testsupport::rowsText(*db, "select * from ZT_EXAM_HISTORY_PART"), parts);
+        QCOMPARE(testsupport::rowsText(*db, "select SCORE from TBL_KNOWLEDGE_SCORE"), (QStringList{"0.0", "0.0", "0.0", "0.0"}));
+        QCOMPARE(testsupport::rowsText(*db, "select count(*) from tbl_collect"), QStringList{"0"});
     }
 
     // A paper without questions is no exam.

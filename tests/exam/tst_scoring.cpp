@@ -15,15 +15,8 @@ namespace {
 // Raw keys: nothing to derive, so each fixture opens at once.
 const QString kKey = QStringLiteral("x'0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef'");
 
-QStringList rows(Database &db, const QString &sql)
-{
-    return testsupport::rowsText(db, sql);
-}
-
 // The collections' own writer, as the application passes it.
-const exam::CollectWriter kCollect = [](Database &db, int kind, qint64 levelId, qint64 levelType, qint64 treeId) {
-    collections::CollectQuestion(db, kind, levelId, levelType, treeId);
-};
+const exam::CollectWriter kCollect = &collections::CollectQuestion;
 
 } // namespace
 
@@ -151,7 +144,7 @@ private slots:
         QCOMPARE(scored.size(), 4);
         QCOMPARE(scored[1].valueCents, qint64(118));
         QCOMPARE(scored[3].valueCents, qint64(250));
-        QCOMPARE(rows(*db, "select * from TBL_KNOWLEDGE_SCORE"),
+        QCOMPARE(testsupport::rowsText(*db, "select * from TBL_KNOWLEDGE_SCORE"),
                  (QStringList{"1.0|单选题|20.0|15.0|20.0|15.0|75.0", "8.0|共用备选答案|17.0|10.0|20.06|11.8|59.0",
                               "3.0|共用题干单选题|8.0|4.0|20.0|10.0|50.0", "7.0|案例分析题|16.0|2.0|40.0|5.0|12.0"}));
         QCOMPARE(exam::scoreGridRows(*db),
@@ -168,11 +161,11 @@ private slots:
             QCOMPARE(exam::scoreGridCells(stored[i]), exam::scoreGridRows(*db)[i]);
         QCOMPARE(exam::scoreGridCells(exam::scoreTotal(stored)),
                  (QStringList{"合计", "61", "31", "100.06", "41.8", "51%"}));
-        QCOMPARE(rows(*db, "select count(*) from TBL_KNOWLEDGE_SCORE"), QStringList{"4"});
+        QCOMPARE(testsupport::rowsText(*db, "select count(*) from TBL_KNOWLEDGE_SCORE"), QStringList{"4"});
         // Only the three wrong answers went to the book.
-        QCOMPARE(rows(*db, "select LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE from tbl_collect order by LEVEL_ID"),
+        QCOMPARE(testsupport::rowsText(*db, "select LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE from tbl_collect order by LEVEL_ID"),
                  (QStringList{"1016|1|11|3", "1017|1|11|3", "1018|1|11|3"}));
-        QCOMPARE(rows(*db, "select TREE_ID, ICO_TREE_ID, FUNCTION_TYPE from COLLECT_TREE order by TREE_ID"),
+        QCOMPARE(testsupport::rowsText(*db, "select TREE_ID, ICO_TREE_ID, FUNCTION_TYPE from COLLECT_TREE order by TREE_ID"),
                  (QStringList{"1|-1|3", "10|1|3", "11|10|3"}));
     }
 
@@ -186,8 +179,8 @@ private slots:
                                      {"共用备选答案", "17", "0", "20.06", "0", "0%"},
                                      {"共用题干单选题", "8", "0", "20", "0", "0%"},
                                      {"案例分析题", "16", "0", "40", "0", "0%"}}));
-        QCOMPARE(rows(*db, "select count(*) from tbl_collect"), QStringList{"0"});
-        QCOMPARE(rows(*db, "select count(*) from COLLECT_TREE"), QStringList{"0"});
+        QCOMPARE(testsupport::rowsText(*db, "select count(*) from tbl_collect"), QStringList{"0"});
+        QCOMPARE(testsupport::rowsText(*db, "select count(*) from COLLECT_TREE"), QStringList{"0"});
     }
 
     // A shared-option question goes in under the part's kind 8 with its own LEVEL_ID.
@@ -196,9 +189,9 @@ private slots:
         auto db = paper({2, {3}, {}, {}});
         testsupport::answerQuestion(*db, 4, 2, "DAAN");
         exam::scorePaper(*db, kCollect, 0);
-        QCOMPARE(rows(*db, "select LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE from tbl_collect"),
+        QCOMPARE(testsupport::rowsText(*db, "select LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE from tbl_collect"),
                  QStringList{"80002|8|18|3"});
-        QCOMPARE(rows(*db, "select TREE_ID from COLLECT_TREE where FUNCTION_TYPE = 3 order by TREE_ID"),
+        QCOMPARE(testsupport::rowsText(*db, "select TREE_ID from COLLECT_TREE where FUNCTION_TYPE = 3 order by TREE_ID"),
                  (QStringList{"1", "10", "18"}));
     }
 
@@ -213,14 +206,14 @@ private slots:
         testsupport::answerQuestion(*db, 2, 2, "A");
         testsupport::answerQuestion(*db, 6, 2, "B");
         exam::scorePaper(*db, kCollect, 0);
-        QCOMPARE(rows(*db, "select LEVEL_ID, LEVEL_TYPE from tbl_collect where FUNCTION_TYPE = 3 order by LEVEL_ID"),
+        QCOMPARE(testsupport::rowsText(*db, "select LEVEL_ID, LEVEL_TYPE from tbl_collect where FUNCTION_TYPE = 3 order by LEVEL_ID"),
                  (QStringList{"1001|1", "1002|1", "30002|3"}));
-        QCOMPARE(rows(*db, "select TREE_ID from COLLECT_TREE where FUNCTION_TYPE = 3 order by TREE_ID"),
+        QCOMPARE(testsupport::rowsText(*db, "select TREE_ID from COLLECT_TREE where FUNCTION_TYPE = 3 order by TREE_ID"),
                  (QStringList{"1", "10", "11", "13"}));
         // Scoring the same paper again files nothing twice.
         exam::scorePaper(*db, kCollect, 0);
-        QCOMPARE(rows(*db, "select count(*) from tbl_collect where FUNCTION_TYPE = 3"), QStringList{"3"});
-        QCOMPARE(rows(*db, "select count(*) from COLLECT_TREE where FUNCTION_TYPE = 3"), QStringList{"4"});
+        QCOMPARE(testsupport::rowsText(*db, "select count(*) from tbl_collect where FUNCTION_TYPE = 3"), QStringList{"3"});
+        QCOMPARE(testsupport::rowsText(*db, "select count(*) from COLLECT_TREE where FUNCTION_TYPE = 3"), QStringList{"4"});
     }
 
     // The parts are read in stored order, and scoring stops at the first part
@@ -235,19 +228,19 @@ private slots:
         db->exec("insert into problem_type_config values (3, 3, '题干', 93)");
         testsupport::answerQuestion(*db, 7, 2, "B");
         exam::scorePaper(*db, kCollect, 0);
-        QCOMPARE(rows(*db, "select SUBJECT_TYPE_TITLE, PROBLEM_TOTAL, SCORE_TOTAL from TBL_KNOWLEDGE_SCORE"),
+        QCOMPARE(testsupport::rowsText(*db, "select SUBJECT_TYPE_TITLE, PROBLEM_TOTAL, SCORE_TOTAL from TBL_KNOWLEDGE_SCORE"),
                  (QStringList{"案例|3.0|39.99", "单选|4.0|4.0"}));
         // The stem part after the empty one is not scored, so its wrong answer is not filed either.
         testsupport::answerQuestion(*db, 5, 2, "B");
         exam::scorePaper(*db, kCollect, 0);
-        QCOMPARE(rows(*db, "select LEVEL_ID from tbl_collect order by LEVEL_ID"), QStringList{"70001"});
+        QCOMPARE(testsupport::rowsText(*db, "select LEVEL_ID from tbl_collect order by LEVEL_ID"), QStringList{"70001"});
     }
 
     void anEmptyPaperScoresNothing()
     {
         auto db = paper({});
         QVERIFY(exam::scorePaper(*db, kCollect, 0).isEmpty());
-        QCOMPARE(rows(*db, "select count(*) from TBL_KNOWLEDGE_SCORE"), QStringList{"0"});
+        QCOMPARE(testsupport::rowsText(*db, "select count(*) from TBL_KNOWLEDGE_SCORE"), QStringList{"0"});
     }
 
     // A failure half way leaves the last exam's scores and the book as they were.
@@ -265,12 +258,12 @@ private slots:
         };
         QVERIFY_THROWS_EXCEPTION(store::DbError, exam::scorePaper(*db, failing, 0));
         QCOMPARE(calls, 2);
-        QCOMPARE(rows(*db, "select SUBJECT_TYPE_TITLE from TBL_KNOWLEDGE_SCORE"), QStringList{"last exam"});
-        QCOMPARE(rows(*db, "select count(*) from tbl_collect"), QStringList{"0"});
-        QCOMPARE(rows(*db, "select count(*) from COLLECT_TREE"), QStringList{"0"});
+        QCOMPARE(testsupport::rowsText(*db, "select SUBJECT_TYPE_TITLE from TBL_KNOWLEDGE_SCORE"), QStringList{"last exam"});
+        QCOMPARE(testsupport::rowsText(*db, "select count(*) from tbl_collect"), QStringList{"0"});
+        QCOMPARE(testsupport::rowsText(*db, "select count(*) from COLLECT_TREE"), QStringList{"0"});
         // The connection is usable again: no transaction was left open.
         exam::scorePaper(*db, kCollect, 0);
-        QCOMPARE(rows(*db, "select count(*) from TBL_KNOWLEDGE_SCORE"), QStringList{"2"});
+        QCOMPARE(testsupport::rowsText(*db, "select count(*) from TBL_KNOWLEDGE_SCORE"), QStringList{"2"});
     }
 
     void boardColours()
