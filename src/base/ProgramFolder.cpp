@@ -10,6 +10,7 @@ namespace base {
 
 namespace {
 QString g_override;
+bool g_overrideByMarker = false;
 
 QString withSlash(QString p)
 {
@@ -27,14 +28,16 @@ QString ProgramFolder::path()
     return withSlash(QCoreApplication::applicationDirPath());
 }
 
-void ProgramFolder::set(const QString &folder)
+void ProgramFolder::set(const QString &folder, SetMode setMode)
 {
     g_override = withSlash(QFileInfo(folder).absoluteFilePath());
+    g_overrideByMarker = setMode == SetMode::ByMarker;
 }
 
 void ProgramFolder::reset()
 {
     g_override.clear();
+    g_overrideByMarker = false;
 }
 
 QString ProgramFolder::file(const QString &relative)
@@ -44,7 +47,7 @@ QString ProgramFolder::file(const QString &relative)
 
 FolderMode ProgramFolder::mode()
 {
-    if (!g_override.isEmpty())
+    if (!g_override.isEmpty() && !g_overrideByMarker)
         return FolderMode::Portable;
     return QFileInfo::exists(path() + QLatin1String(kPortableMarker)) ? FolderMode::Portable : FolderMode::Installed;
 }

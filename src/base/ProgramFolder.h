@@ -21,10 +21,15 @@ public:
     // The file whose presence in the program folder makes it portable.
     static constexpr const char *kPortableMarker = "zhituxue.portable";
 
+    // How a folder set here decides its mode.
+    enum class SetMode {
+        Portable, // whatever it holds: a test's or tool's own folder
+        ByMarker, // as the executable's folder does, by the marker file
+    };
+
     // With a trailing "/".
     static QString path();
-    // A folder set here is portable, whatever it holds.
-    static void set(const QString &folder);
+    static void set(const QString &folder, SetMode setMode = SetMode::Portable);
     static void reset();
 
     // A file inside the program folder.

@@ -5,9 +5,9 @@
 // outcome through finished(), on its own thread.
 //
 // The worker thread touches nothing but the send's own shared record, so
-// a window may go away (cancelling its send) without waiting for it. At the
-// program's end, unfinished sends are cancelled and given a moment to stop;
-// one still stuck in a connection attempt is left to the end of the process.
+// a window may go away (cancelling its send) without waiting for it; the
+// send stops within about a second, connection attempt included. At the
+// program's end, unfinished sends are cancelled and given a moment to stop.
 
 #include "feedback/RemoteFeedback.h"
 

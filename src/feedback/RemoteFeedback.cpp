@@ -9,7 +9,7 @@
 #include <sybdb.h>
 
 #include <deque>
-#include <mutex>
+#include <chrono>
 #include <optional>
 #include <variant>
 
@@ -29,12 +29,37 @@ struct Call {
     QStringList errors;
     const std::atomic<bool> *cancel = nullptr;
     bool cancelled = false;
+    // When the step under way (the login, then each statement) gives up;
+    // a zero time-out waits until cancelled.
+    int timeoutSeconds = 0;
+    std::chrono::steady_clock::time_point deadline;
+
+    void startStep(int seconds)
+    {
+        timeoutSeconds = seconds;
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    }
+    bool cancelRequested() const { return cancel && cancel->load(); }
 };
 
 thread_local Call *tl_call = nullptr;
 
 int onLibraryError(DBPROCESS *, int, int dberr, int oserr, char *dberrstr, char *oserrstr)
 {
+    // The library's own time-out is one second, for the login and for every
+    // wait on the server alike: each tick asks here whether to go on, so a
+    // cancel stops even a connection attempt, and each send keeps its own
+    // time-outs without changing a setting that other sends share.
+    if (Call *c = tl_call; c && dberr == SYBETIME) {
+        if (c->cancelRequested()) {
+            c->cancelled = true;
+            return INT_CANCEL;
+        }
+        if (c->timeoutSeconds <= 0 || std::chrono::steady_clock::now() < c->deadline)
+            return INT_CONTINUE;
+        c->errors << QStringLiteral("no answer within %1 s").arg(c->timeoutSeconds);
+        return INT_CANCEL;
+    }
     if (Call *c = tl_call) {
         QString text = QString::fromUtf8(dberrstr ? dberrstr : "") + QStringLiteral(" [%1]").arg(dberr);
         if (oserr != DBNOERR && oserr != 0 && oserrstr)
@@ -73,13 +98,12 @@ bool startLibrary()
             return false;
         dberrhandle(onLibraryError);
         dbmsghandle(onServerMessage);
+        dbsetlogintime(1);
+        dbsettime(1);
         return true;
     }();
     return started;
 }
-
-// The library's time-outs are process-wide settings: sends take turns.
-std::mutex g_sendMutex;
 
 struct LoginDeleter {
     void operator()(LOGINREC *l) const { dbloginfree(l); }
@@ -245,7 +269,6 @@ RemoteOutcome sendRemoteReport(const RemoteEndpoint &endpoint, const RemoteRepor
                                const std::atomic<bool> *cancel)
 {
     using Kind = RemoteOutcome::Kind;
-    std::lock_guard lock(g_sendMutex);
     Call call;
     call.cancel = cancel;
     tl_call = &call;
@@ -263,8 +286,6 @@ RemoteOutcome sendRemoteReport(const RemoteEndpoint &endpoint, const RemoteRepor
     if (cancel && cancel->load())
         return outcome(Kind::Cancelled, QStringLiteral("cancelled before connecting"));
 
-    dbsetlogintime(endpoint.connectTimeoutSeconds);
-    dbsettime(endpoint.commandTimeoutSeconds);
     const std::unique_ptr<LOGINREC, LoginDeleter> login(dblogin());
     if (!login)
         return outcome(Kind::Failed, QStringLiteral("no login record"));
@@ -280,6 +301,7 @@ RemoteOutcome sendRemoteReport(const RemoteEndpoint &endpoint, const RemoteRepor
     DBSETLVERSION(login.get(), DBVERSION_74);
 
     const QByteArray server = endpoint.host.toUtf8() + ':' + QByteArray::number(endpoint.port);
+    call.startStep(endpoint.connectTimeoutSeconds);
     const std::unique_ptr<DBPROCESS, ProcessDeleter> proc(dbopen(login.get(), server.constData()));
     if (!proc)
         return failed("connect");
@@ -288,10 +310,12 @@ RemoteOutcome sendRemoteReport(const RemoteEndpoint &endpoint, const RemoteRepor
     const QList<Param> params = reportParams(report);
     const QList<Param> key{params.at(params.size() - 2), params.at(params.size() - 1)};
     std::optional<qint64> count;
+    call.startStep(endpoint.commandTimeoutSeconds);
     if (!execute(proc.get(), call, remoteCountSql(), key, &count))
         return failed("count");
     if (!count)
         return outcome(Kind::Failed, QStringLiteral("count: no row"));
+    call.startStep(endpoint.commandTimeoutSeconds);
     if (*count == 1) {
         if (!execute(proc.get(), call, remoteUpdateSql(), params))
             return failed("update");

@@ -59,9 +59,9 @@ QString remoteUpdateSql();
 QString remoteInsertSql();
 
 // Sends `report` to `endpoint`. `cancel`, when given and set meanwhile,
-// stops the exchange at its next wait (within about a second once logged in)
-// with Kind::Cancelled. Thread-safe: sends from several threads run one
-// after the other.
+// stops the exchange within about a second, connection attempt included,
+// with Kind::Cancelled. Thread-safe: sends from several threads run side by
+// side, so one stuck on a silent server holds no other back.
 RemoteOutcome sendRemoteReport(const RemoteEndpoint &endpoint, const RemoteReport &report,
                                const std::atomic<bool> *cancel = nullptr);
 

@@ -1,6 +1,7 @@
 #include "TdsPeer.h"
 #include "feedback/FeedbackDialog.h"
 #include "feedback/FeedbackPage.h"
+#include "feedback/FeedbackSender.h"
 #include "feedback/FeedbackStore.h"
 #include "pages/PageView.h"
 #include "store/Database.h"
@@ -181,6 +182,47 @@ private Q_SLOTS:
         QCOMPARE(peer.rows().at(0).value(QStringLiteral("repeat_problem")).toLongLong(), 0);
     }
 
+    // Each box alone, ticked by a click, reaches its own column and no
+    // other, in the local row and in the row the server receives.
+    void eachTickReachesItsOwnColumn_data()
+    {
+        QTest::addColumn<QString>("column");
+        for (const char *c : {"image_not_show", "not_in_outline", "not_in_subject", "old_problem", "error_word",
+                              "train_not_stem", "train_not_image", "train_not_answer", "train_error_word",
+                              "repeat_problem"})
+            QTest::newRow(c) << QString::fromLatin1(c);
+    }
+    void eachTickReachesItsOwnColumn()
+    {
+        QFETCH(QString, column);
+        static const QStringList columns{
+            QStringLiteral("image_not_show"),  QStringLiteral("not_in_outline"),   QStringLiteral("not_in_subject"),
+            QStringLiteral("old_problem"),     QStringLiteral("error_word"),       QStringLiteral("train_not_stem"),
+            QStringLiteral("train_not_image"), QStringLiteral("train_not_answer"), QStringLiteral("train_error_word"),
+            QStringLiteral("repeat_problem")};
+        TdsPeer peer;
+        auto w = open(peer.port());
+        auto *box = w->findChild<QCheckBox *>(QStringLiteral("ck_") + column);
+        QVERIFY(box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(box->isChecked());
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kWait);
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, QStringLiteral("错题反馈成功！"));
+
+        store::Statement local = m_db.prepare(QStringLiteral("select ") + columns.join(QLatin1Char(',')) +
+                                              QStringLiteral(" from TBL_ERROR_FEEDBACK where LEVEL_ID=501"));
+        QVERIFY(local.next());
+        QCOMPARE(peer.rows().size(), 1);
+        const TdsPeer::Row remote = peer.rows().at(0);
+        for (int i = 0; i < columns.size(); ++i) {
+            const qint64 want = columns.at(i) == column ? 1 : 0;
+            QCOMPARE(local.integer(i), want);
+            QCOMPARE(remote.value(columns.at(i)).toLongLong(), want);
+        }
+    }
+
     // Whatever is typed reaches the local row, the remote row and the
     // reopened dialog as typed (UTF-8 keeps no lone surrogates), and no
     // table changes shape.
@@ -239,7 +281,7 @@ private Q_SLOTS:
     void sendingStaysResponsiveAndCanBeLeft()
     {
         TdsPeer peer(Behaviour::Silent);
-        auto w = open(peer.port(), 10);
+        auto w = open(peer.port(), 60);
         w->faultBox("image_not_show")->setChecked(true);
         QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
         QVERIFY(w->isSending());
@@ -259,6 +301,20 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 2000);
         QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
         QCOMPARE(rows(), 1);
+
+        // The abandoned login is given up too: the next report goes out at
+        // once, long before the minute the first was allowed.
+        TdsPeer serving;
+        clock.restart();
+        auto next = open(serving.port());
+        next->faultBox("old_problem")->setChecked(true);
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        QTest::mouseClick(next->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(next.isNull(), 30000);
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, QStringLiteral("错题反馈成功！"));
+        QCOMPARE(serving.rows().size(), 1);
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(feedback::cancelAllSends(5000));
     }
 
     void cancelAndBackgroundLeaveNoRow_data()

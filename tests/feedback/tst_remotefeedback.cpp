@@ -169,6 +169,7 @@ private Q_SLOTS:
         QTest::newRow("never answers") << int(Behaviour::Silent) << QStringLiteral("connect");
         QTest::newRow("login refused") << int(Behaviour::RefuseLogin) << QStringLiteral("connect");
         QTest::newRow("SQL error") << int(Behaviour::FailSql) << QStringLiteral("count");
+        QTest::newRow("statement never answered") << int(Behaviour::MuteAfterLogin) << QStringLiteral("count");
     }
     void failures()
     {
@@ -221,6 +222,42 @@ private Q_SLOTS:
         trigger.join();
         QCOMPARE(o.kind, RemoteOutcome::Kind::Cancelled);
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // Cancel reaches a send still trying to log in, and a send stuck there
+    // holds no other back: the next one is served meanwhile.
+    void cancelStopsAConnectingSendAndNoneWaitsBehindIt()
+    {
+        TdsPeer silent(Behaviour::Silent);
+        TdsPeer serving;
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> firstDone{false};
+        RemoteOutcome first;
+        QElapsedTimer clock;
+        clock.start();
+        std::thread connecting([&] {
+            first = feedback::sendRemoteReport(endpointFor(silent.port(), 60), reportOf(1, 1, {}, QString()), &cancel);
+            firstDone = true;
+        });
+        // A failed check below still ends the attempt before the thread goes.
+        const auto stop = qScopeGuard([&] {
+            cancel = true;
+            connecting.join();
+        });
+        QTRY_COMPARE(silent.connections(), 1);
+
+        const RemoteOutcome second =
+            feedback::sendRemoteReport(endpointFor(serving.port()), reportOf(2, 1, {3}, QStringLiteral("下一份")));
+        QVERIFY2(second.ok(), qPrintable(second.error));
+        QCOMPARE(serving.rows().size(), 1);
+        QVERIFY(!firstDone);
+
+        cancel = true;
+        QTRY_VERIFY_WITH_TIMEOUT(firstDone, 10000);
+        QCOMPARE(first.kind, RemoteOutcome::Kind::Cancelled);
+        QVERIFY2(first.error.contains(QStringLiteral("connect")), qPrintable(first.error));
+        // Far short of the sixty seconds the login was allowed.
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void endpointFromSettings()
