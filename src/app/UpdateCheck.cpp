@@ -4,17 +4,17 @@
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "base/ProgramFolder.h"
+#include "base/Settings.h"
+#include "ui/Desktop.h"
 #include "ui/Dialogs.h"
 #include "ui/PlainMessage.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
@@ -25,7 +25,6 @@ namespace app {
 
 namespace {
 
-UpdateSeam::Launcher g_launcher;
 std::function<bool()> g_probe;
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
@@ -103,25 +102,22 @@ bool updateAvailable(const QDate &today)
     return isNewerVersion(remote, local);
 }
 
-QString updaterPath()
+QString newVersionText(base::FolderMode mode)
 {
-    return base::ProgramFolder::file(QStringLiteral("app_upd"));
+    const QString how = mode == base::FolderMode::Installed
+                            ? QStringLiteral("新版本通过系统的软件包管理器更新，也可以从官方网站的下载页面获取。")
+                            : QStringLiteral("请从官方网站的下载页面获取新版本。");
+    return QStringLiteral("软件需要更新") + QLatin1Char('\n') + how;
 }
 
-bool startUpdater(const std::function<void(const QString &)> &tell)
+bool openDownloadPage(const std::function<void(const QString &)> &tell)
 {
-    const QString program = updaterPath();
-    if (!QFileInfo(program).isFile()) {
-        qCWarning(lcApp) << "updater missing:" << program;
-        tell(QStringLiteral("未找到升级程序：%1").arg(QDir::toNativeSeparators(program)));
-        return false;
-    }
-    const bool started = g_launcher ? g_launcher(program) : QProcess::startDetached(program, {});
-    if (!started) {
-        qCWarning(lcApp) << "updater did not start:" << program;
-        tell(QStringLiteral("升级程序无法启动：%1").arg(QDir::toNativeSeparators(program)));
-    }
-    return started;
+    const QString url = base::Settings::downloadPageUrl();
+    qCInfo(lcApp).noquote() << "opening the download page" << url;
+    if (ui::openOnDesktop(QUrl(url)))
+        return true;
+    tell(QStringLiteral("无法打开下载页面，请在浏览器中访问：%1").arg(url));
+    return false;
 }
 
 void automaticUpdateCheck(QWidget *owner, const QString &updateInfoUrl)
@@ -132,8 +128,9 @@ void automaticUpdateCheck(QWidget *owner, const QString &updateInfoUrl)
         if (!updateAvailable(base::Clock::today()))
             return;
         const QString caption = QStringLiteral("信息");
-        ui::PlainMessage(owner, QStringLiteral("软件需要更新"), caption);
-        startUpdater([owner, caption](const QString &message) { ui::PlainMessage(owner, message, caption); });
+        if (ui::PlainQuestion(owner, newVersionText(base::ProgramFolder::mode()), caption,
+                              QStringLiteral("打开下载页面"), QStringLiteral("以后再说")))
+            openDownloadPage([owner, caption](const QString &message) { ui::PlainMessage(owner, message, caption); });
     } catch (const std::exception &e) {
         // The check runs unasked; it never interrupts the user with its own failures.
         qCWarning(lcApp) << "update check failed:" << e.what();
@@ -146,12 +143,13 @@ void manualUpdateCheck()
         InfoDlg(QStringLiteral("请检查网络连接"));
         return;
     }
-    if (updateAvailable(base::Clock::today())) {
-        InfoDlg(QStringLiteral("软件需要更新"));
-        startUpdater([](const QString &message) { InfoDlg(message); });
-    } else {
+    if (!updateAvailable(base::Clock::today())) {
         InfoDlg(QStringLiteral("已经是最新版本"));
+        return;
     }
+    const QString text = newVersionText(base::ProgramFolder::mode()) + QLatin1Char('\n') + openDownloadPageQuestion();
+    if (OKCancelDlg(text) == 1)
+        openDownloadPage([](const QString &message) { InfoDlg(message); });
 }
 
 bool isNetworkConnected()
@@ -165,11 +163,6 @@ bool isNetworkConnected()
     return !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
 }
 
-void UpdateSeam::setLauncher(Launcher launcher)
-{
-    g_launcher = std::move(launcher);
-}
-
 void UpdateSeam::setNetworkProbe(std::function<bool()> probe)
 {
     g_probe = std::move(probe);
@@ -177,7 +170,6 @@ void UpdateSeam::setNetworkProbe(std::function<bool()> probe)
 
 void UpdateSeam::reset()
 {
-    g_launcher = nullptr;
     g_probe = nullptr;
 }
 

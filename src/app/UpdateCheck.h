@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ProgramFolder.h"
+
 #include <QDate>
 #include <QString>
 
@@ -37,16 +39,20 @@ bool isNewerVersion(const QString &remoteDate, const QString &localDate);
 // program folder; false while the remote date is unknown.
 bool updateAvailable(const QDate &today);
 
-// The updater in the program folder.
-QString updaterPath();
+// What the user is told when a newer version exists. No updater program
+// comes with the program: an installed copy is updated by the system's
+// package manager, a portable one is downloaded again; either way the
+// official site's download page has it.
+QString newVersionText(base::FolderMode mode);
+inline QString openDownloadPageQuestion() { return QStringLiteral("是否打开官方网站的下载页面？"); }
 
-// Starts the updater without waiting for it. When it is missing or does not
-// start, `tell` receives a message for the user and the result is false.
-bool startUpdater(const std::function<void(const QString &)> &tell);
+// Opens the download page in the desktop's browser; `tell` receives a
+// message for the user when nothing opened it.
+bool openDownloadPage(const std::function<void(const QString &)> &tell);
 
 // The check about a second after the main window shows: download, compare,
-// tell with the desktop's plain box and start the updater. Silent when the
-// download fails or brings no date.
+// and when newer offer the download page in the desktop's plain box. Silent
+// when the download fails or brings no date.
 void automaticUpdateCheck(QWidget *owner, const QString &updateInfoUrl);
 
 // The toolbar's check: compares the files as they stand, answers in the
@@ -56,11 +62,9 @@ void manualUpdateCheck();
 // Whether the system reports a usable network (not "disconnected").
 bool isNetworkConnected();
 
-// Tests: replace the start of the updater and the network probe.
+// Tests: replace the network probe.
 class UpdateSeam {
 public:
-    using Launcher = std::function<bool(const QString &program)>;
-    static void setLauncher(Launcher launcher);
     static void setNetworkProbe(std::function<bool()> probe);
     static void reset();
 };

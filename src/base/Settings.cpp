@@ -52,6 +52,11 @@ QString mobileSiteUrl()
     return text("web/mobile_site", "http://m.zhituxue.example/");
 }
 
+QString downloadPageUrl()
+{
+    return text("web/download_page", "http://www.zhituxue.example/download/");
+}
+
 QString feedbackHost()
 {
     return text("feedback/host", "feedback.zhituxue.example");

@@ -15,6 +15,7 @@ QString updateBaseUrl();   // ends with "/"
 QString mainSiteUrl();
 QString onlineBankUrl();
 QString mobileSiteUrl();
+QString downloadPageUrl(); // where new versions are offered
 QString feedbackHost();
 int feedbackPort();
 QString feedbackUser();

@@ -16,6 +16,8 @@ bool openOnDesktop(const QUrl &url);
 class DesktopSeam {
 public:
     static void record(bool on);
+    // While refusing, nothing is remembered and the desktop "opened nothing".
+    static void refuse(bool on);
     static const QList<QUrl> &opened();
     static void reset();
 };

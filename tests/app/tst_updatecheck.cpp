@@ -9,11 +9,13 @@
 #include "ui/MessageBoxSeam.h"
 #include "ui/PictureButton.h"
 #include "ui/PlainMessage.h"
+#include "ui/Desktop.h"
 
 #include <QFile>
 #include <QHash>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -107,23 +109,14 @@ QByteArray portalPage()
 using testsupport::readFile;
 using testsupport::writeFile;
 
-// Records the updater starts instead of starting anything.
-struct FakeLauncher {
-    QStringList started;
-    bool result = true;
-    FakeLauncher()
-    {
-        UpdateSeam::setLauncher([this](const QString &program) {
-            started << program;
-            return result;
-        });
-    }
-    ~FakeLauncher() { UpdateSeam::setLauncher(nullptr); }
-};
+// The address the offer must open: the settings' download page.
+const QUrl kDownloadPage(QStringLiteral("http://www.zhituxue.example/download/"));
 
-void placeUpdater(const testsupport::TempProgramFolder &folder)
+// What any offer of a new version must never name: an updater program, which
+// does not exist here.
+void checkNamesNoUpdater(const QString &text)
 {
-    writeFile(folder.path() + QStringLiteral("app_upd"), "#!/bin/sh\nexit 0\n");
+    QVERIFY2(!text.contains(QStringLiteral("升级程序")) && !text.contains(QStringLiteral("app_upd")), qPrintable(text));
 }
 
 } // namespace
@@ -138,6 +131,8 @@ private Q_SLOTS:
         ui::PlainMessageSeam::record(true);
         ui::MessageBoxSeam::reset();
         ui::MessageBoxSeam::setFadeDuration(0);
+        ui::DesktopSeam::reset();
+        ui::DesktopSeam::record(true);
         base::Clock::set(QDateTime(kToday, QTime(15, 0)));
     }
     void cleanup()
@@ -145,6 +140,7 @@ private Q_SLOTS:
         UpdateSeam::reset();
         base::Clock::reset();
         ui::PlainMessageSeam::reset();
+        ui::DesktopSeam::reset();
         QCOMPARE(ui::MessageBoxSeam::pendingAnswers(), 0);
     }
 
@@ -235,34 +231,36 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(fresh));
     }
 
-    void automaticCheckStartsTheUpdater_data()
+    void automaticCheckOffersTheDownloadPage_data()
     {
         QTest::addColumn<QByteArray>("remote");
         QTest::addColumn<bool>("update");
-        QTest::newRow("newer on the server") << dateFile("2026-12-02") << true;
-        QTest::newRow("same as installed") << dateFile("2026-12-01") << false;
-        QTest::newRow("reply without a date") << QByteArray("[File2]\nDate=2026-12-09\n") << false;
-        QTest::newRow("a portal's page") << portalPage() << false;
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("newer, page opened") << dateFile("2026-12-02") << true << true;
+        QTest::newRow("newer, later") << dateFile("2026-12-02") << true << false;
+        QTest::newRow("same as installed") << dateFile("2026-12-01") << false << true;
+        QTest::newRow("reply without a date") << QByteArray("[File2]\nDate=2026-12-09\n") << false << true;
+        QTest::newRow("a portal's page") << portalPage() << false << true;
     }
-    void automaticCheckStartsTheUpdater()
+    void automaticCheckOffersTheDownloadPage()
     {
         QFETCH(QByteArray, remote);
         QFETCH(bool, update);
+        QFETCH(bool, accept);
         testsupport::TempProgramFolder folder;
         writeFile(folder.path() + QStringLiteral("predate.ini"), dateFile("2026-12-01"));
-        placeUpdater(folder);
         LoopbackServer server;
         server.serve(QStringLiteral("/yiyao/Predate.ini"), remote);
-        FakeLauncher launcher;
+        ui::PlainMessageSeam::answerNext(accept);
 
         automaticUpdateCheck(nullptr, server.url(QStringLiteral("/yiyao/Predate.ini")));
         QCOMPARE(readFile(folder.path() + QStringLiteral("tmp.ini")), remote);
         if (update) {
-            QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("软件需要更新")});
-            QCOMPARE(launcher.started, QStringList{folder.path() + QStringLiteral("app_upd")});
+            QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{newVersionText(base::FolderMode::Portable)});
+            QCOMPARE(ui::DesktopSeam::opened(), accept ? QList<QUrl>{kDownloadPage} : QList<QUrl>{});
         } else {
             QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
-            QVERIFY(launcher.started.isEmpty());
+            QVERIFY(ui::DesktopSeam::opened().isEmpty());
         }
         // The automatic check never uses the program's own box.
         QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
@@ -271,94 +269,120 @@ private Q_SLOTS:
     void automaticCheckIsSilentWithoutDownload()
     {
         // The last download said "newer", but today's check could not reach
-        // the server: nothing is told and nothing is started.
+        // the server: nothing is told and nothing is opened.
         testsupport::TempProgramFolder folder;
         writeFile(folder.path() + QStringLiteral("predate.ini"), dateFile("2026-12-01"));
         writeFile(folder.path() + QStringLiteral("tmp.ini"), dateFile("2026-12-05"));
-        placeUpdater(folder);
-        FakeLauncher launcher;
+        ui::PlainMessageSeam::answerNext(true);
         automaticUpdateCheck(nullptr, refusedUrl());
         QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
-        QVERIFY(launcher.started.isEmpty());
+        QVERIFY(ui::DesktopSeam::opened().isEmpty());
         QCOMPARE(readFile(folder.path() + QStringLiteral("tmp.ini")), dateFile("2026-12-05"));
     }
 
-    void missingUpdaterIsTold()
+    // An installed copy is told that its package manager brings the new
+    // version, a portable one only of the download page; neither names an
+    // updater. The mode is the program folder's marker, the user's files
+    // under a HOME of the test's own.
+    void offerFollowsTheFolderMode_data()
     {
-        testsupport::TempProgramFolder folder;
-        writeFile(folder.path() + QStringLiteral("predate.ini"), dateFile("2026-12-01"));
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("installed") << false;
+        QTest::newRow("portable") << true;
+    }
+    void offerFollowsTheFolderMode()
+    {
+        QFETCH(bool, portable);
+        QTemporaryDir home;
+        QTemporaryDir program;
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", savedHome);
+            base::ProgramFolder::reset();
+        });
+        if (portable)
+            writeFile(program.filePath(QLatin1String(base::ProgramFolder::kPortableMarker)), "");
+        writeFile(program.filePath(QStringLiteral("predate.ini")), dateFile("2026-12-01"));
+        writeFile(program.filePath(QStringLiteral("settings.ini")), "[web]\ndownload_page=http://shipped.example/get\n");
+        base::ProgramFolder::set(program.path(), base::ProgramFolder::SetMode::ByMarker);
+        QCOMPARE(base::ProgramFolder::mode(), portable ? base::FolderMode::Portable : base::FolderMode::Installed);
+        QCOMPARE(base::ProgramFolder::prepareDataFolder(), QString());
         LoopbackServer server;
         server.serve(QStringLiteral("/p/Predate.ini"), dateFile("2026-12-09"));
-        FakeLauncher launcher;
+
         automaticUpdateCheck(nullptr, server.url(QStringLiteral("/p/Predate.ini")));
-        const QList<QString> shown = ui::PlainMessageSeam::shown();
-        QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[0], QStringLiteral("软件需要更新"));
-        QVERIFY2(shown[1].startsWith(QStringLiteral("未找到升级程序")) && shown[1].contains(QStringLiteral("app_upd")),
-                 qPrintable(shown[1]));
-        QVERIFY(launcher.started.isEmpty());
+        QCOMPARE(ui::PlainMessageSeam::shown().size(), 1);
+        const QString offered = ui::PlainMessageSeam::shown().at(0);
+        QVERIFY(offered.startsWith(QStringLiteral("软件需要更新\n")));
+        QCOMPARE(offered.contains(QStringLiteral("软件包管理器")), !portable);
+        QVERIFY(offered.contains(QStringLiteral("下载页面")));
+        checkNamesNoUpdater(offered);
+
+        // The toolbar's check, on the download just made, offers the same.
+        UpdateSeam::setNetworkProbe([] { return true; });
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        manualUpdateCheck();
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, offered + QLatin1Char('\n') + openDownloadPageQuestion());
+        QCOMPARE(ui::DesktopSeam::opened(), QList<QUrl>{QUrl(QStringLiteral("http://shipped.example/get"))});
     }
 
-    void updaterThatDoesNotStartIsTold()
+    // When the desktop opens nothing, the user is given the address instead.
+    void pageThatDoesNotOpenIsTold()
     {
         testsupport::TempProgramFolder folder;
-        placeUpdater(folder);
-        FakeLauncher launcher;
-        launcher.result = false;
+        ui::DesktopSeam::refuse(true);
         QString told;
-        QVERIFY(!startUpdater([&told](const QString &m) { told = m; }));
-        QCOMPARE(launcher.started.size(), 1);
-        QVERIFY2(told.startsWith(QStringLiteral("升级程序无法启动")), qPrintable(told));
-    }
-
-    void realUpdaterRunsDetached()
-    {
-        testsupport::TempProgramFolder folder;
-        const QString program = folder.path() + QStringLiteral("app_upd");
-        writeFile(program, "#!/bin/sh\ntouch \"$(dirname \"$0\")/updater-ran\"\n");
-        QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
-        QString told;
-        QVERIFY(startUpdater([&told](const QString &m) { told = m; }));
-        QVERIFY(told.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.path() + QStringLiteral("updater-ran")), 10000);
+        QVERIFY(!openDownloadPage([&told](const QString &m) { told = m; }));
+        QCOMPARE(told, QStringLiteral("无法打开下载页面，请在浏览器中访问：") + kDownloadPage.toString());
+        checkNamesNoUpdater(told);
     }
 
     void manualCheck_data()
     {
         QTest::addColumn<bool>("online");
         QTest::addColumn<QByteArray>("remote"); // tmp.ini as the last download left it
+        QTest::addColumn<bool>("newer");         // told of the new version (else: `told`)
         QTest::addColumn<QString>("told");
-        QTest::addColumn<bool>("started");
-        QTest::newRow("offline") << false << dateFile("2026-12-09") << "请检查网络连接" << false;
-        QTest::newRow("newer") << true << dateFile("2026-12-09") << "软件需要更新" << true;
-        QTest::newRow("same") << true << dateFile("2026-12-01") << "已经是最新版本" << false;
-        QTest::newRow("never downloaded") << true << QByteArray() << "已经是最新版本" << false;
-        QTest::newRow("last download without a date") << true << QByteArray("[File1]\nVersion=9\n") << "已经是最新版本"
-                                                      << false;
-        QTest::newRow("last download a portal's page") << true << portalPage() << "已经是最新版本" << false;
+        QTest::addColumn<int>("answer");
+        QTest::newRow("offline") << false << dateFile("2026-12-09") << false << "请检查网络连接" << 1;
+        QTest::newRow("newer, page opened") << true << dateFile("2026-12-09") << true << QString() << 1;
+        QTest::newRow("newer, cancelled") << true << dateFile("2026-12-09") << true << QString() << 2;
+        QTest::newRow("same") << true << dateFile("2026-12-01") << false << "已经是最新版本" << 1;
+        QTest::newRow("never downloaded") << true << QByteArray() << false << "已经是最新版本" << 1;
+        QTest::newRow("last download without a date") << true << QByteArray("[File1]\nVersion=9\n") << false
+                                                      << "已经是最新版本" << 1;
+        QTest::newRow("last download a portal's page") << true << portalPage() << false << "已经是最新版本" << 1;
     }
     void manualCheck()
     {
         QFETCH(bool, online);
         QFETCH(QByteArray, remote);
+        QFETCH(bool, newer);
         QFETCH(QString, told);
-        QFETCH(bool, started);
+        QFETCH(int, answer);
         testsupport::TempProgramFolder folder;
         // Installed long before today: an unknown remote date must not count as today's.
         writeFile(folder.path() + QStringLiteral("predate.ini"), dateFile("2026-12-01"));
         if (!remote.isEmpty())
             writeFile(folder.path() + QStringLiteral("tmp.ini"), remote);
-        placeUpdater(folder);
         UpdateSeam::setNetworkProbe([online] { return online; });
-        FakeLauncher launcher;
 
-        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        ui::MessageBoxSeam::answerNext(answer);
         // The toolbar button runs it.
         TFrm_Main main;
         Q_EMIT main.Img_SoftUpdate->clicked();
         QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
-        QCOMPARE(ui::MessageBoxSeam::lastShown().text, told);
-        QCOMPARE(launcher.started.size(), started ? 1 : 0);
+        if (newer) {
+            QCOMPARE(ui::MessageBoxSeam::lastShown().kind, ui::BoxKind::OkCancel);
+            QCOMPARE(ui::MessageBoxSeam::lastShown().text,
+                     newVersionText(base::FolderMode::Portable) + QLatin1Char('\n') + openDownloadPageQuestion());
+        } else {
+            QCOMPARE(ui::MessageBoxSeam::lastShown().text, told);
+        }
+        QCOMPARE(ui::DesktopSeam::opened(), newer && answer == 1 ? QList<QUrl>{kDownloadPage} : QList<QUrl>{});
         QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
     }
 
@@ -370,7 +394,6 @@ private Q_SLOTS:
         writeFile(folder.path() + QStringLiteral("settings.ini"),
                   "[update]\nbase_url=" + server.url(QStringLiteral("/")).toUtf8() + "\n");
         writeFile(folder.path() + QStringLiteral("predate.ini"), dateFile("2026-12-01"));
-        placeUpdater(folder);
         {
             store::Database db;
             testsupport::createDatabase(db, folder.databasePath(), kKey);
@@ -378,20 +401,20 @@ private Q_SLOTS:
         }
         store::TDm_Sqlite dm(folder.path(), kKey);
         dm.open();
-        FakeLauncher launcher;
+        ui::PlainMessageSeam::answerNext(true);
 
         TFrm_Main main;
         main.setDataModule(&dm);
-        QVERIFY(launcher.started.isEmpty());
         main.show();
         QCOMPARE(main.UpdateInfoUrl, server.url(QStringLiteral("/yiyao/Predate.ini")));
-        QVERIFY(launcher.started.isEmpty()); // not at once: a second later
-        QTRY_COMPARE_WITH_TIMEOUT(launcher.started.size(), 1, 10000);
-        QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("软件需要更新")});
+        QVERIFY(ui::PlainMessageSeam::shown().isEmpty()); // not at once: a second later
+        QTRY_COMPARE_WITH_TIMEOUT(ui::DesktopSeam::opened().size(), 1, 10000);
+        QCOMPARE(ui::DesktopSeam::opened().at(0), kDownloadPage);
+        QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{newVersionText(base::FolderMode::Portable)});
         QVERIFY(!main.Timer2.isActive());
         QTest::qWait(1500);
         QCOMPARE(server.requests.size(), 1);
-        QCOMPARE(launcher.started.size(), 1);
+        QCOMPARE(ui::DesktopSeam::opened().size(), 1);
     }
 };
 
