@@ -96,6 +96,30 @@ void fillManyPages(store::Database &db)
         bank.outlineText(i, QString(400, QLatin1Char('x')));
 }
 
+// Spoils 100 bytes of the third page from the end of `file`, where the rows
+// written last lie; returns the file's new bytes.
+QByteArray spoilLatePages(const QString &file)
+{
+    QByteArray bytes = readFile(file);
+    if (bytes.size() <= 20 * 4096)
+        return QByteArray();
+    const qsizetype spoilt = bytes.size() - 3 * 4096 + 100;
+    for (qsizetype i = spoilt; i < spoilt + 100; ++i)
+        bytes[i] = char(bytes[i] ^ 0x5a);
+    writeFile(file, bytes);
+    return bytes;
+}
+
+// What SQLite's own check says of `file`, asked directly and not through the
+// program's check, so that a fixture never relies on what it tests.
+QString sqliteQuickCheck(const QString &file)
+{
+    store::Database db;
+    db.open(file, kKey);
+    store::Statement check = db.prepare(QStringLiteral("PRAGMA quick_check"));
+    return check.next() ? check.text(0) : QString();
+}
+
 // Backs `f` up to `target` through the dialog; returns what it said.
 QString backUpThroughDialog(Fixture &f, const QString &target)
 {
@@ -337,13 +361,9 @@ private Q_SLOTS:
             for (int i = 1; i <= 200; ++i)
                 bank.single(testsupport::Question(9000 + i, 110, i, QString(400, QLatin1Char('x'))));
             QCOMPARE(backUpThroughDialog(f, source), QStringLiteral("备份成功！"));
-            QByteArray bytes = readFile(source);
-            QVERIFY(bytes.size() > 20 * 4096);
-            const qsizetype spoilt = bytes.size() - 3 * 4096 + 100;
-            for (qsizetype i = spoilt; i < spoilt + 100; ++i)
-                bytes[i] = char(bytes[i] ^ 0x5a);
-            writeFile(source, bytes);
-            QVERIFY(!store::isProgramDatabase(source, kKey));
+            const QByteArray bytes = spoilLatePages(source);
+            QVERIFY(!bytes.isEmpty());
+            QVERIFY(sqliteQuickCheck(source) != QLatin1String("ok"));
             QTemporaryDir probeFolder;
             writeFile(store::TDm_Sqlite::databasePath(probeFolder.path()), bytes);
             store::TDm_Sqlite probe(probeFolder.path(), kKey);
@@ -372,9 +392,12 @@ private Q_SLOTS:
             dialog.btnBrowseClick();
         }
         MessageBoxSeam::answerNext(ui::ModalResult::OK);
-        // The box keeps its fixed words; the log names the file and what is wrong with it.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("restore failed: .*%1")
-                                                                  .arg(QRegularExpression::escape(QFileInfo(source).fileName()))));
+        // The box keeps its fixed words; the log names the file and what is
+        // wrong with it: for a damaged bank, what the integrity check found.
+        QString logged = QStringLiteral("restore failed: .*%1").arg(QRegularExpression::escape(QFileInfo(source).fileName()));
+        if (kind == QLatin1String("latedamage"))
+            logged += QStringLiteral(" is damaged: \\S");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
         dialog.btnOKClick();
         QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("恢复失败，请重试!"));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -524,15 +547,10 @@ private Q_SLOTS:
         // Enough rows that the file spans many pages, then one in the middle spoilt.
         fillManyPages(f.dm->db());
         f.dm->close();
-        QByteArray bytes = readFile(f.folder.databasePath());
-        QVERIFY(bytes.size() > 20 * 4096);
-        // The rows went in last, so the last pages hold them.
-        const qsizetype spoilt = bytes.size() - 3 * 4096 + 100;
-        for (qsizetype i = spoilt; i < spoilt + 100; ++i)
-            bytes[i] = char(bytes[i] ^ 0x5a);
-        writeFile(f.folder.databasePath(), bytes);
+        const QByteArray bytes = spoilLatePages(f.folder.databasePath());
+        QVERIFY(!bytes.isEmpty());
         f.dm->open();
-        QVERIFY(!store::isProgramDatabase(f.folder.databasePath(), kKey));
+        QVERIFY(sqliteQuickCheck(f.folder.databasePath()) != QLatin1String("ok"));
 
         const QString target = f.backupPath();
         writeFile(target, "earlier backup");
