@@ -40,10 +40,4 @@ SubjectRow readSubject(store::Database &db)
     return row;
 }
 
-QDateTime readExamDate(store::Database &db)
-{
-    store::Statement st = db.prepare(QStringLiteral("select * from TBL_SETDATE"));
-    return st.next() ? st.dateTime(QStringLiteral("KAOSDATE")) : QDateTime();
-}
-
 } // namespace app

@@ -34,7 +34,4 @@ struct SubjectRow {
 // The first row of kemu; empty texts when it has none.
 SubjectRow readSubject(store::Database &db);
 
-// KAOSDATE of TBL_SETDATE's first row, or an invalid date-time.
-QDateTime readExamDate(store::Database &db);
-
 } // namespace app

@@ -11,6 +11,7 @@
 #include "pages/PracticeWindow.h"
 #include "store/BankSize.h"
 #include "store/ChapterList.h"
+#include "store/ExamDate.h"
 #include "store/DmSqlite.h"
 #include "ui/Chrome.h"
 #include "ui/Desktop.h"
@@ -120,7 +121,7 @@ void TFrm_Main::loadContent()
             UpdateInfoUrl = updateInfoUrl(base::Settings::updateBaseUrl(), subject.mz);
             Label1->setText(subject.id);
             Label1->adjustSize();
-            const QDateTime exam = readExamDate(db);
+            const QDateTime exam = store::readExamDate(db);
             const QDateTime now = base::Clock::now();
             lbl_showDate->setText(examDaysText(exam.isValid() ? exam : now, now));
             StatusPanel1->setText(bankSizeStatusText(store::questionBankSize(db)));

@@ -1,7 +1,7 @@
 #include "app/SetDateDialog.h"
 
 #include "app/AppLog.h"
-#include "app/ExamDate.h"
+#include "store/ExamDate.h"
 #include "app/MainLogic.h"
 #include "base/Clock.h"
 #include "base/Log.h"
@@ -89,7 +89,7 @@ void TFrm_SetDate::FormShow()
     QDate stored;
     if (m_dm && m_dm->isOpen()) {
         try {
-            stored = loadExamDate(m_dm->db());
+            stored = store::loadExamDate(m_dm->db());
         } catch (const std::exception &e) {
             qCWarning(lcApp) << "exam date not read:" << e.what();
         }
@@ -103,7 +103,7 @@ void TFrm_SetDate::btnOKClick()
     try {
         if (!m_dm || !m_dm->isOpen())
             throw store::DbError(QStringLiteral("数据库未打开，考试日期无法保存。"));
-        saveExamDate(m_dm->db(), date);
+        store::saveExamDate(m_dm->db(), date);
     } catch (const store::DbError &e) {
         // The dialog stays open, as it was before OK.
         qCWarning(lcApp) << "exam date not saved:" << e.message();

@@ -1,5 +1,5 @@
 #include "app/BackupDialogs.h"
-#include "app/ExamDate.h"
+#include "store/ExamDate.h"
 #include "app/MainWindow.h"
 #include "base/Clock.h"
 #include "collections/CollectionArea.h"
@@ -627,7 +627,7 @@ private Q_SLOTS:
             .collectNode(100, -1, 1, "题库", 0, 1)
             .collectNode(110, 100, 1, "药理学", 0, 1)
             .collectNode(111, 110, 1, "第一章", 1, 1);
-        app::saveExamDate(f.dm->db(), QDate(2024, 4, 17));
+        store::saveExamDate(f.dm->db(), QDate(2024, 4, 17));
         const QString target = f.backupPath();
         QCOMPARE(backUpThroughDialog(f, target), QStringLiteral("备份成功！"));
         // What a main window shows of the file the backup holds.
@@ -643,7 +643,7 @@ private Q_SLOTS:
             backedUpCount = before.StatusPanel1->text();
         }
         f.dm->db().exec(QStringLiteral("update ICOM_QUESTION_TREE_TABLE set TREE_TITLE = '改过' where TREE_ID = 110"));
-        app::saveExamDate(f.dm->db(), QDate(2024, 6, 1));
+        store::saveExamDate(f.dm->db(), QDate(2024, 6, 1));
         testsupport::BankBuilder(f.dm->db()).single(testsupport::Question(6, 111, 2, "新题干"), {{61, "A", "甲"}}, "A");
         f.dm->open();
 

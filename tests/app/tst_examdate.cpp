@@ -1,4 +1,4 @@
-#include "app/ExamDate.h"
+#include "store/ExamDate.h"
 #include "app/MainLogic.h"
 #include "app/MainWindow.h"
 #include "app/SetDateDialog.h"
@@ -25,6 +25,9 @@
 #include <memory>
 
 using namespace app;
+using store::loadExamDate;
+using store::readExamDate;
+using store::saveExamDate;
 
 namespace {
 

@@ -1,20 +1,19 @@
-#include "app/ExamDate.h"
+#include "store/ExamDate.h"
 
-#include "app/MainLogic.h"
 #include "store/Database.h"
 
 #include <QDateTime>
 
-namespace app {
+namespace store {
 
-void saveExamDate(store::Database &db, const QDate &date)
+void saveExamDate(Database &db, const QDate &date)
 {
     const QDateTime midnight(date, QTime(0, 0));
-    store::Transaction transaction(db);
-    store::Statement count = db.prepare(QStringLiteral("select count(*) from TBL_SETDATE"));
+    Transaction transaction(db);
+    Statement count = db.prepare(QStringLiteral("select count(*) from TBL_SETDATE"));
     const bool empty = !count.next() || count.integer(0) < 1;
-    count = store::Statement();
-    store::Statement write = db.prepare(
+    count = Statement();
+    Statement write = db.prepare(
         empty ? QStringLiteral("insert into TBL_SETDATE (id, KAOSDATE) values (?1, ?2)")
               // The row the countdown reads: the first one "select * from TBL_SETDATE" returns.
               : QStringLiteral("update TBL_SETDATE set id = ?1, KAOSDATE = ?2 "
@@ -23,9 +22,15 @@ void saveExamDate(store::Database &db, const QDate &date)
     transaction.commit();
 }
 
-QDate loadExamDate(store::Database &db)
+QDateTime readExamDate(Database &db)
+{
+    Statement st = db.prepare(QStringLiteral("select * from TBL_SETDATE"));
+    return st.next() ? st.dateTime(QStringLiteral("KAOSDATE")) : QDateTime();
+}
+
+QDate loadExamDate(Database &db)
 {
     return readExamDate(db).date();
 }
 
-} // namespace app
+} // namespace store
