@@ -16,34 +16,10 @@ namespace {
 // Top node, second-level node, chapter: no path is longer.
 constexpr int kTreeDepth = 3;
 
-// A savepoint rather than BEGIN, so an operation nests inside a caller's
-// transaction and still undoes its own part when it fails.
-class Savepoint {
+// Every change of the collections nests inside a caller's transaction.
+class Savepoint : public store::Savepoint {
 public:
-    explicit Savepoint(Database &db) : m_db(db) { m_db.exec(QStringLiteral("SAVEPOINT zt_collect")); }
-    ~Savepoint()
-    {
-        if (m_released)
-            return;
-        try {
-            m_db.exec(QStringLiteral("ROLLBACK TO zt_collect"));
-            m_db.exec(QStringLiteral("RELEASE zt_collect"));
-        } catch (const store::DbError &e) {
-            qCWarning(lcCollections) << "could not undo a failed collection change:" << e.message();
-        }
-    }
-    Savepoint(const Savepoint &) = delete;
-    Savepoint &operator=(const Savepoint &) = delete;
-
-    void release()
-    {
-        m_db.exec(QStringLiteral("RELEASE zt_collect"));
-        m_released = true;
-    }
-
-private:
-    Database &m_db;
-    bool m_released = false;
+    explicit Savepoint(Database &db) : store::Savepoint(db, "zt_collect") {}
 };
 
 qint64 countOf(Statement &st)

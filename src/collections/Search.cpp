@@ -70,36 +70,6 @@ const ScopeQuery kSingleQuery{kSingleSql, kSingleIndexedSql};
 const ScopeQuery kSharedQuery{kSharedSql, kSharedIndexedSql};
 const ScopeQuery kCaseQuery{kCaseSql, kCaseIndexedSql};
 
-// Nests inside a caller's transaction; undoes everything since it began
-// unless released.
-class SearchSavepoint {
-public:
-    explicit SearchSavepoint(Database &db) : m_db(db) { m_db.exec(QStringLiteral("SAVEPOINT zt_search")); }
-    ~SearchSavepoint()
-    {
-        if (m_released)
-            return;
-        try {
-            m_db.exec(QStringLiteral("ROLLBACK TO zt_search"));
-            m_db.exec(QStringLiteral("RELEASE zt_search"));
-        } catch (const store::DbError &e) {
-            qCWarning(lcCollections) << "could not undo a failed search:" << e.message();
-        }
-    }
-    SearchSavepoint(const SearchSavepoint &) = delete;
-    SearchSavepoint &operator=(const SearchSavepoint &) = delete;
-
-    void release()
-    {
-        m_db.exec(QStringLiteral("RELEASE zt_search"));
-        m_released = true;
-    }
-
-private:
-    Database &m_db;
-    bool m_released = false;
-};
-
 // Reads every hit before storing any, so no statement reads while the
 // collection tables are written. `indexQuery` empty: the full scan.
 std::vector<CollectRow> queryHits(Database &db, const ScopeQuery &query, const QString &text,
@@ -155,7 +125,7 @@ SearchReport runSearch(Database &db, int kind, const SearchScopes &scopes, const
         return report;
     }
     try {
-        SearchSavepoint sp(db);
+        store::Savepoint sp(db, "zt_search");
         ClearCollectKind(db, kind);
 
         const QString t = trimSearchText(text);

@@ -399,6 +399,32 @@ void Transaction::commit()
     m_done = true;
 }
 
+// ---------------------------------------------------------------- Savepoint
+
+Savepoint::Savepoint(Database &db, const char *name) : m_db(db), m_name(QString::fromLatin1(name))
+{
+    m_db.exec(QStringLiteral("SAVEPOINT ") + m_name);
+}
+
+Savepoint::~Savepoint()
+{
+    if (m_released || !m_db.isOpen())
+        return;
+    try {
+        m_db.exec(QStringLiteral("ROLLBACK TO ") + m_name);
+        m_db.exec(QStringLiteral("RELEASE ") + m_name);
+        qCWarning(lcStore).noquote() << "savepoint" << m_name << "rolled back";
+    } catch (const DbError &e) {
+        qCWarning(lcStore).noquote() << "savepoint" << m_name << "not rolled back:" << e.message();
+    }
+}
+
+void Savepoint::release()
+{
+    m_db.exec(QStringLiteral("RELEASE ") + m_name);
+    m_released = true;
+}
+
 // ---------------------------------------------------------------- dates
 
 QString formatDateTime(const QDateTime &value)

@@ -153,6 +153,25 @@ private:
     bool m_done = false;
 };
 
+// A savepoint rather than BEGIN, so an operation nests inside a caller's
+// transaction and still undoes its own part when it fails: everything since
+// it began is rolled back on destruction unless release() ran. `name` is a
+// plain identifier of the caller's.
+class Savepoint {
+public:
+    Savepoint(Database &db, const char *name);
+    ~Savepoint();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+
+    void release();
+
+private:
+    Database &m_db;
+    QString m_name;
+    bool m_released = false;
+};
+
 // Text storage of date-times in the file: ISO-8601 local time.
 QString formatDateTime(const QDateTime &value);
 QDateTime parseDateTime(const QString &text);
