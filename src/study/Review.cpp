@@ -67,7 +67,9 @@ std::optional<QDate> record(Database &db, Writer &w, const AnswerRecord &a, cons
                             const BookWriter &book)
 {
     const QDate day = studyDay(a.at, rules.dayStartHour);
-    w.log.bindAll(a.levelId, a.levelType, store::formatDateTime(a.at), dayText(day), a.answer, qint64(a.right ? 1 : 0));
+    // No letters at all is an answer too (a wrong one): kept as an empty text.
+    const QString given = a.answer.isNull() ? QStringLiteral("") : a.answer;
+    w.log.bindAll(a.levelId, a.levelType, store::formatDateTime(a.at), dayText(day), given, qint64(a.right ? 1 : 0));
     if (a.seconds)
         w.log.bind(7, qint64(std::max(*a.seconds, 0)));
     else

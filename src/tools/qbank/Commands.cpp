@@ -15,7 +15,7 @@ namespace qbank {
 
 namespace {
 
-const std::array<Command, 9> kCommands{{
+const std::array<Command, 10> kCommands{{
     {"build", "<sources-dir> <out.db3> [--key K]",
      "build the encrypted question bank from the JSON sources (replaces <out.db3> only on success)", &runBuild},
     {"synth", "--questions N [--seed S] [--wide-node C] [--big-chapter Q] [--key K] <out.db3>",
@@ -47,6 +47,14 @@ const std::array<Command, 9> kCommands{{
      "put the backup <file> in place of the database as the restore window does (run it while the program is "
      "closed); the previous file is kept until the restored one opens",
      &runRestore},
+    {"review",
+     "replay [--retention R] [--max-interval N] | answer <db> <level_id> <level_type> <letters> [--on YYYY-MM-DD] | "
+     "due <db> [--on YYYY-MM-DD]  [--key K]",
+     "replay reviews read from standard input as lines \"<item> <day> <grade>\" through the scheduler (prints item, "
+     "day, stability, difficulty and the next interval, tab-separated); answer a question as a practice page does "
+     "(prints right or wrong and the next due day, or -); list the items due on or before a day (level_id, level "
+     "type, due day, most overdue first)",
+     &runReview},
 }};
 
 void usage(QTextStream &err)

@@ -42,6 +42,9 @@ int runChapters(const QStringList &args, QTextStream &out, QTextStream &err);
 int runFeedback(const QStringList &args, QTextStream &out, QTextStream &err);
 int runBackup(const QStringList &args, QTextStream &out, QTextStream &err);
 int runRestore(const QStringList &args, QTextStream &out, QTextStream &err);
+int runReview(const QStringList &args, QTextStream &out, QTextStream &err);
+// runReview with the reviews of "replay" read from `in` instead of standard input.
+int runReviewWithInput(const QStringList &args, QTextStream &in, QTextStream &out, QTextStream &err);
 
 // Writes "qbank <command>: <problem>" and the command's usage line; returns kExitUsage.
 int usageError(QTextStream &err, const char *command, const QString &problem);

@@ -1,0 +1,27 @@
+#pragma once
+
+// The right answer of one question as the bank keeps it, and the marking of
+// an answer against it, for answers given outside a page (the review tool).
+
+#include <QString>
+
+#include <optional>
+
+namespace store {
+class Database;
+}
+
+namespace study {
+
+// The right letters of the question `levelId` filed under `levelType`
+// (a node kind, or the exam's case-analysis type 7), in letter order;
+// nothing when the bank has no such question or it is answered in free text.
+std::optional<QString> rightAnswer(store::Database &db, qint64 levelId, qint64 levelType);
+
+// The letters of an answer as marked: upper case, each once, in order.
+QString normalisedLetters(const QString &answer);
+
+// Right only when every letter is exact: no letter missing, none extra.
+bool isRightAnswer(const QString &given, const QString &right);
+
+} // namespace study

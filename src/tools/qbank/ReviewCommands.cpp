@@ -1,0 +1,202 @@
+#include "tools/qbank/Commands.h"
+
+#include "base/Clock.h"
+#include "collections/CollectionStore.h"
+#include "store/Codes.h"
+#include "store/Database.h"
+#include "study/AnswerKey.h"
+#include "study/Fsrs.h"
+#include "study/Review.h"
+
+#include <QHash>
+
+#include <cstdio>
+
+namespace qbank {
+
+namespace {
+
+const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
+
+int usage(QTextStream &err, const QString &problem)
+{
+    return usageError(err, "review", problem);
+}
+
+// "--on YYYY-MM-DD": that day at noon, so the study day is the date itself
+// whatever hour the day begins at; without it, now.
+std::optional<QDateTime> answerTime(const Arguments &a, QTextStream &err)
+{
+    if (!a.options.contains(QStringLiteral("on")))
+        return base::Clock::now();
+    const QDate day = QDate::fromString(a.options.value(QStringLiteral("on")), kDayFormat);
+    if (!day.isValid()) {
+        err << "qbank review: \"" << a.options.value(QStringLiteral("on")) << "\" is not a date written YYYY-MM-DD\n";
+        return std::nullopt;
+    }
+    return QDateTime(day, QTime(12, 0));
+}
+
+int replayLines(const study::fsrs::Parameters &p, int maxInterval, QTextStream &in, QTextStream &out,
+                QTextStream &err)
+{
+    struct Item {
+        qint64 day = 0;
+        study::fsrs::MemoryState state;
+    };
+    QHash<QString, Item> items;
+    int lineNumber = 0;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        ++lineNumber;
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        bool dayOk = false;
+        bool gradeOk = false;
+        const qint64 day = words.value(1).toLongLong(&dayOk);
+        const auto grade = study::fsrs::gradeOf(words.value(2).toInt(&gradeOk));
+        if (words.size() != 3 || !dayOk || !gradeOk || !grade) {
+            err << "qbank review replay: line " << lineNumber << ": \"" << line
+                << "\" is not <item> <day> <grade> with a whole day and a grade from 1 to 4\n";
+            return kExitUsage;
+        }
+        const auto known = items.constFind(words.at(0));
+        if (known != items.constEnd() && day < known->day) {
+            err << "qbank review replay: line " << lineNumber << ": day " << day << " of " << words.at(0)
+                << " comes before its day " << known->day << '\n';
+            return kExitUsage;
+        }
+        const std::optional<study::fsrs::MemoryState> before =
+            known == items.constEnd() ? std::nullopt : std::optional(known->state);
+        const int elapsed = known == items.constEnd() ? 0 : static_cast<int>(day - known->day);
+        const study::fsrs::MemoryState after = study::fsrs::review(before, elapsed, *grade, p);
+        items.insert(words.at(0), {day, after});
+        out << words.at(0) << '\t' << day << '\t' << QString::number(after.stability, 'f', 4) << '\t'
+            << QString::number(after.difficulty, 'f', 4) << '\t' << study::fsrs::nextInterval(after.stability, p, maxInterval)
+            << '\n';
+    }
+    return kExitOk;
+}
+
+int replay(const Arguments &a, QTextStream &in, QTextStream &out, QTextStream &err)
+{
+    if (!a.positional.isEmpty())
+        return usage(err, QStringLiteral("replay reads its reviews from standard input and takes no file"));
+    study::fsrs::Parameters p;
+    if (a.options.contains(QStringLiteral("retention"))) {
+        bool ok = false;
+        const double r = a.options.value(QStringLiteral("retention")).toDouble(&ok);
+        if (!ok || !(r > 0.0 && r < 1.0))
+            return usage(err, QStringLiteral("--retention needs a number between 0 and 1"));
+        p.desiredRetention = r;
+    }
+    int maxInterval = study::fsrs::kMaxInterval;
+    if (a.options.contains(QStringLiteral("max-interval"))) {
+        bool ok = false;
+        maxInterval = a.options.value(QStringLiteral("max-interval")).toInt(&ok);
+        if (!ok || maxInterval < 1)
+            return usage(err, QStringLiteral("--max-interval needs a whole number of days, 1 or more"));
+    }
+    return replayLines(p, maxInterval, in, out, err);
+}
+
+int answer(const Arguments &a, store::Database &db, QTextStream &out, QTextStream &err)
+{
+    bool idOk = false;
+    bool typeOk = false;
+    const qint64 levelId = a.positional.at(1).toLongLong(&idOk);
+    const qint64 levelType = a.positional.at(2).toLongLong(&typeOk);
+    if (!idOk || !typeOk) {
+        err << "qbank review answer: level_id and level type must be whole numbers\n";
+        return kExitUsage;
+    }
+    const std::optional<QDateTime> at = answerTime(a, err);
+    if (!at)
+        return kExitUsage;
+    const std::optional<QString> right = study::rightAnswer(db, levelId, levelType);
+    if (!right) {
+        err << "qbank review answer: the bank has no question " << levelId << " of type " << levelType
+            << " answered with letters\n";
+        return kExitFailed;
+    }
+    study::AnswerRecord r;
+    r.levelId = levelId;
+    r.levelType = levelType;
+    r.answer = study::normalisedLetters(a.positional.at(3));
+    r.right = study::isRightAnswer(a.positional.at(3), *right);
+    r.source = study::AnswerSource::Practice;
+    r.at = *at;
+    // The chapter the question lives in, for filing it in the wrong-answer book.
+    const store::NodeKindTables *tables = store::tablesFor(static_cast<int>(levelType == 7 ? 3 : levelType));
+    if (tables) {
+        store::Statement st = db.prepare(QStringLiteral("select TREE_ID from ") + QLatin1String(tables->questionTable) +
+                                         QStringLiteral(" where LEVEL_ID=?1"));
+        st.bind(1, levelId);
+        if (st.next())
+            r.treeId = st.integer(0);
+    }
+    const std::optional<QDate> due =
+        study::recordAnswer(db, r, study::ScheduleRules::fromSettings(db),
+                            [](store::Database &d, qint64 id, qint64 type, qint64 treeId) {
+                                collections::CollectQuestion(d, store::CollectKind::WrongBook, id, type, treeId);
+                            });
+    out << (r.right ? "right" : "wrong") << '\t' << (due ? due->toString(kDayFormat) : QStringLiteral("-")) << '\n';
+    return kExitOk;
+}
+
+int due(const Arguments &a, store::Database &db, QTextStream &out, QTextStream &err)
+{
+    const std::optional<QDateTime> at = answerTime(a, err);
+    if (!at)
+        return kExitUsage;
+    const QDate day = a.options.contains(QStringLiteral("on"))
+                          ? at->date()
+                          : study::studyDay(*at, study::ScheduleRules::fromSettings(db).dayStartHour);
+    for (const study::DueItem &item : study::dueItems(db, day))
+        out << item.levelId << '\t' << item.levelType << '\t' << item.due.toString(kDayFormat) << '\n';
+    return kExitOk;
+}
+
+} // namespace
+
+int runReviewWithInput(const QStringList &args, QTextStream &in, QTextStream &out, QTextStream &err)
+{
+    if (args.isEmpty())
+        return usage(err, QStringLiteral("needs replay, answer or due"));
+    const QString what = args.first();
+    QStringList known{QStringLiteral("key")};
+    if (what == QLatin1String("replay"))
+        known = {QStringLiteral("retention"), QStringLiteral("max-interval")};
+    else if (what == QLatin1String("answer") || what == QLatin1String("due"))
+        known << QStringLiteral("on");
+    else
+        return usage(err, QStringLiteral("unknown review command \"%1\"").arg(what));
+    const auto a = parseArguments(args.mid(1), known, err);
+    if (!a)
+        return usage(err, QStringLiteral("bad arguments"));
+    if (what == QLatin1String("replay"))
+        return replay(*a, in, out, err);
+    const qsizetype wanted = what == QLatin1String("answer") ? 4 : 1;
+    if (a->positional.size() != wanted)
+        return usage(err, what == QLatin1String("answer")
+                              ? QStringLiteral("answer needs a database file, a level_id, a level type and letters")
+                              : QStringLiteral("due needs one database file"));
+    const QString path = a->positional.at(0);
+    try {
+        store::Database db;
+        db.open(path, a->key());
+        return what == QLatin1String("answer") ? answer(*a, db, out, err) : due(*a, db, out, err);
+    } catch (const store::DbError &e) {
+        err << "qbank review " << what << ": " << path << ": " << e.message() << '\n';
+        return kExitFailed;
+    }
+}
+
+int runReview(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QTextStream in(stdin);
+    return runReviewWithInput(args, in, out, err);
+}
+
+} // namespace qbank
