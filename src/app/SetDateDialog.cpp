@@ -1,11 +1,11 @@
 #include "app/SetDateDialog.h"
 
 #include "app/AppLog.h"
-#include "store/ExamDate.h"
 #include "app/MainLogic.h"
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "store/DmSqlite.h"
+#include "store/ExamDate.h"
 #include "ui/Chrome.h"
 #include "ui/Dialogs.h"
 #include "ui/PlainMessage.h"

@@ -8,8 +8,8 @@
 #include <sybfront.h>
 #include <sybdb.h>
 
-#include <deque>
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <variant>
 
@@ -81,7 +81,7 @@ int onServerMessage(DBPROCESS *, DBINT msgno, int, int severity, char *msgtext, 
 int checkInterrupt(void *)
 {
     const Call *c = tl_call;
-    return c && c->cancel && c->cancel->load() ? 1 : 0;
+    return c && c->cancelRequested() ? 1 : 0;
 }
 
 int handleInterrupt(void *)
@@ -274,7 +274,7 @@ RemoteOutcome sendRemoteReport(const RemoteEndpoint &endpoint, const RemoteRepor
     tl_call = &call;
     const auto forget = qScopeGuard([] { tl_call = nullptr; });
     const auto failed = [&](const char *step) {
-        if (call.cancelled || (cancel && cancel->load()))
+        if (call.cancelled || call.cancelRequested())
             return outcome(Kind::Cancelled, QStringLiteral("cancelled during ") + QLatin1String(step));
         return outcome(Kind::Failed, QLatin1String(step) + QStringLiteral(": ") +
                                          (call.errors.isEmpty() ? QStringLiteral("no answer")
@@ -283,7 +283,7 @@ RemoteOutcome sendRemoteReport(const RemoteEndpoint &endpoint, const RemoteRepor
 
     if (!startLibrary())
         return outcome(Kind::Failed, QStringLiteral("the database client library did not start"));
-    if (cancel && cancel->load())
+    if (call.cancelRequested())
         return outcome(Kind::Cancelled, QStringLiteral("cancelled before connecting"));
 
     const std::unique_ptr<LOGINREC, LoginDeleter> login(dblogin());

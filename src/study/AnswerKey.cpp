@@ -17,7 +17,7 @@ constexpr qint64 kExamCaseAnalysis = 7;
 
 } // namespace
 
-std::optional<QString> rightAnswer(store::Database &db, qint64 levelId, qint64 levelType)
+std::optional<AnswerKey> answerKey(store::Database &db, qint64 levelId, qint64 levelType)
 {
     const int kind = static_cast<int>(levelType == kExamCaseAnalysis ? store::NodeKind::CaseGroup : levelType);
     if (kind == store::NodeKind::Subjective)
@@ -45,7 +45,7 @@ std::optional<QString> rightAnswer(store::Database &db, qint64 levelId, qint64 l
     right = normalisedLetters(right);
     if (right.isEmpty())
         return std::nullopt;
-    return right;
+    return AnswerKey{right, question.integer(QStringLiteral("TREE_ID"))};
 }
 
 QString normalisedLetters(const QString &answer)

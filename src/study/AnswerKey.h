@@ -13,10 +13,15 @@ class Database;
 
 namespace study {
 
-// The right letters of the question `levelId` filed under `levelType`
-// (a node kind, or the exam's case-analysis type 7), in letter order;
-// nothing when the bank has no such question or it is answered in free text.
-std::optional<QString> rightAnswer(store::Database &db, qint64 levelId, qint64 levelType);
+struct AnswerKey {
+    QString right;     // the right letters, in letter order
+    qint64 treeId = 0; // the chapter the question lives in
+};
+
+// The key of the question `levelId` filed under `levelType` (a node kind,
+// or the exam's case-analysis type 7); nothing when the bank has no such
+// question or it is answered in free text.
+std::optional<AnswerKey> answerKey(store::Database &db, qint64 levelId, qint64 levelType);
 
 // The letters of an answer as marked: upper case, each once, in order.
 QString normalisedLetters(const QString &answer);

@@ -114,8 +114,8 @@ int answer(const Arguments &a, store::Database &db, QTextStream &out, QTextStrea
     const std::optional<QDateTime> at = answerTime(a, err);
     if (!at)
         return kExitUsage;
-    const std::optional<QString> right = study::rightAnswer(db, levelId, levelType);
-    if (!right) {
+    const std::optional<study::AnswerKey> key = study::answerKey(db, levelId, levelType);
+    if (!key) {
         err << "qbank review answer: the bank has no question " << levelId << " of type " << levelType
             << " answered with letters\n";
         return kExitFailed;
@@ -123,19 +123,11 @@ int answer(const Arguments &a, store::Database &db, QTextStream &out, QTextStrea
     study::AnswerRecord r;
     r.levelId = levelId;
     r.levelType = levelType;
+    r.treeId = key->treeId;
     r.answer = study::normalisedLetters(a.positional.at(3));
-    r.right = study::isRightAnswer(a.positional.at(3), *right);
+    r.right = study::isRightAnswer(a.positional.at(3), key->right);
     r.source = study::AnswerSource::Practice;
     r.at = *at;
-    // The chapter the question lives in, for filing it in the wrong-answer book.
-    const store::NodeKindTables *tables = store::tablesFor(static_cast<int>(levelType == 7 ? 3 : levelType));
-    if (tables) {
-        store::Statement st = db.prepare(QStringLiteral("select TREE_ID from ") + QLatin1String(tables->questionTable) +
-                                         QStringLiteral(" where LEVEL_ID=?1"));
-        st.bind(1, levelId);
-        if (st.next())
-            r.treeId = st.integer(0);
-    }
     const std::optional<QDate> due =
         study::recordAnswer(db, r, study::ScheduleRules::fromSettings(db),
                             [](store::Database &d, qint64 id, qint64 type, qint64 treeId) {
