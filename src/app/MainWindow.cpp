@@ -13,6 +13,8 @@
 #include "store/ChapterList.h"
 #include "store/DmSqlite.h"
 #include "store/ExamDate.h"
+#include "study/ReviewCard.h"
+#include "study/ReviewWindow.h"
 #include "ui/Chrome.h"
 #include "ui/Desktop.h"
 #include "ui/Dialogs.h"
@@ -149,6 +151,39 @@ void TFrm_Main::FormShow()
     qCInfo(lcApp).noquote() << "main window shown:" << StatusPanel1->text();
 }
 
+void TFrm_Main::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Back from a practice, review or exam window, or from setting the exam
+    // date: the counts may have moved.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_contentLoaded)
+        refreshReviewCard();
+}
+
+void TFrm_Main::refreshReviewCard()
+{
+    if (ReviewCard1)
+        ReviewCard1->refresh(m_dm && m_dm->isOpen() ? &m_dm->db() : nullptr);
+}
+
+void TFrm_Main::openReview()
+{
+    if (ReviewWindow1) {
+        ReviewWindow1->showNormal();
+        ReviewWindow1->raise();
+        ReviewWindow1->activateWindow();
+        return;
+    }
+    if (!m_dm || !m_dm->isOpen()) {
+        ErrorDlg(QStringLiteral("数据库未打开，无法复习"));
+        return;
+    }
+    ReviewWindow1 = new study::ReviewWindow(m_dm->db(), questionActions(this));
+    connect(ReviewWindow1, &study::ReviewWindow::answerKept, this, &TFrm_Main::refreshReviewCard);
+    connect(ReviewWindow1, &QObject::destroyed, this, &TFrm_Main::refreshReviewCard);
+    ReviewWindow1->show();
+}
+
 void TFrm_Main::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
@@ -274,6 +309,8 @@ void TFrm_Main::reloadTrees()
     ui::FillTree(*dxDBTreeView2, bank, Qt::UserRole);
     decorateTree(dxDBTreeView1);
     decorateTree(dxDBTreeView2);
+    // A restored database brings its own schedule.
+    refreshReviewCard();
 }
 
 void TFrm_Main::dxDBTreeView1Click(QTreeWidgetItem *item)

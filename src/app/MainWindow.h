@@ -32,6 +32,11 @@ class PictureButton;
 class LinkLabel;
 }
 
+namespace study {
+class ReviewCard;
+class ReviewWindow;
+}
+
 namespace app {
 
 using ui::LinkLabel;
@@ -128,6 +133,13 @@ public:
     void imgCloseClick();
     void ClearCollectionPage();
     void openWebLink(const QString &url);
+    // Opens 今日复习 on the questions due today; brings an open one to the front.
+    void openReview();
+    // Reads the review card's counts again.
+    void refreshReviewCard();
+
+    study::ReviewCard *ReviewCard1 = nullptr;
+    QPointer<study::ReviewWindow> ReviewWindow1;
 
     // Fills the two trees from the data module (after start and after a restore).
     void reloadTrees();
@@ -145,6 +157,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

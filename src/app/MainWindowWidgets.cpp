@@ -5,6 +5,7 @@
 
 #include "base/Settings.h"
 #include "pages/PageView.h"
+#include "study/ReviewCard.h"
 #include "ui/Chrome.h"
 #include "ui/Palette.h"
 #include "ui/PictureButton.h"
@@ -236,6 +237,11 @@ void TFrm_Main::buildHomePage()
     lbl_showDate->setGeometry(398, 62, 60, 26);
 
     connect(Img_Mnks, &LinkLabel::clicked, this, &TFrm_Main::Img_KaoSTKClick);
+
+    // Under the picture's 今日复习 heading.
+    ReviewCard1 = new study::ReviewCard(rzpnlMain_Home);
+    ReviewCard1->setGeometry(44, 352, 262, 118);
+    connect(ReviewCard1, &study::ReviewCard::openRequested, this, &TFrm_Main::openReview);
 
     // The three feature tiles drawn on the home picture do what the toolbar's
     // buttons of the same name do.

@@ -5,10 +5,63 @@
 #include "collections/PageCommands.h"
 #include "exam/ExamWindow.h"
 #include "feedback/FeedbackDialog.h"
+#include "store/Codes.h"
+#include "store/Database.h"
+#include "study/Answering.h"
+#include "ui/Dialogs.h"
+
+#include <QLoggingCategory>
+
+#include "base/Clock.h"
 
 #include <QPointer>
 
 namespace app {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcWiring, "zhituxue.app.wiring")
+
+void fileInWrongBook(store::Database &db, qint64 levelId, qint64 levelType, qint64 treeId)
+{
+    collections::CollectQuestion(db, store::CollectKind::WrongBook, levelId, levelType, treeId);
+}
+
+study::AnswerSource sourceOf(pages::AnswerPlace place)
+{
+    switch (place) {
+    case pages::AnswerPlace::Collection:
+        return study::AnswerSource::Collection;
+    case pages::AnswerPlace::Review:
+        return study::AnswerSource::Review;
+    case pages::AnswerPlace::Practice:
+        break;
+    }
+    return study::AnswerSource::Practice;
+}
+
+} // namespace
+
+void recordPageAnswer(store::Database &db, const pages::PageAnswer &answer, QWidget *parent)
+{
+    study::AnswerRecord r;
+    r.levelId = answer.levelId;
+    r.levelType = answer.chapter.levelType;
+    r.treeId = answer.chapter.treeId;
+    r.answer = answer.letters;
+    r.right = answer.right;
+    r.seconds = answer.seconds;
+    r.source = sourceOf(answer.place);
+    r.at = base::Clock::now();
+    try {
+        study::markAndRecord(db, r, fileInWrongBook);
+    } catch (const store::DbError &e) {
+        // The page has marked the answer; only its record is missing.
+        qCWarning(lcWiring) << "answer of" << answer.levelId << "not kept:" << e.message();
+        Q_UNUSED(parent);
+        ui::ErrorDlg(QStringLiteral("答题记录未能保存：%1").arg(e.message()));
+    }
+}
 
 pages::QuestionActions questionActions(TFrm_Main *mainWindow)
 {
@@ -26,6 +79,7 @@ pages::QuestionActions questionActions(TFrm_Main *mainWindow)
         }
         feedback::runFeedbackDialog(db, context, parent);
     };
+    actions.recordAnswer = recordPageAnswer;
     return actions;
 }
 
@@ -34,6 +88,9 @@ exam::ExamServices examServices()
     exam::ExamServices services;
     services.collect = [](store::Database &db, int kind, qint64 levelId, qint64 levelType, qint64 treeId) {
         collections::CollectQuestion(db, kind, levelId, levelType, treeId);
+    };
+    services.logAnswers = [](store::Database &db, const QList<exam::HandedInAnswer> &answers) {
+        study::recordHandedIn(db, study::handInRecords(answers), fileInWrongBook);
     };
     return services;
 }

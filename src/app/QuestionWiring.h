@@ -16,6 +16,11 @@ class TFrm_Main;
 // report is made.
 pages::QuestionActions questionActions(TFrm_Main *mainWindow);
 
+// Keeps an answer given on a page: marked against the bank's key, logged,
+// wrong answers filed in the wrong-answer book, the schedule moved. A
+// database error is told in the error box; the page keeps its marking.
+void recordPageAnswer(store::Database &db, const pages::PageAnswer &answer, QWidget *parent);
+
 // What the simulated exam files its wrong answers with.
 exam::ExamServices examServices();
 

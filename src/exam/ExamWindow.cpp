@@ -953,7 +953,7 @@ void TFrm_PeopleMachineMain::handIn()
     m_handingIn = true;
     try {
         const int minutesUsed = (kExamMinutes * 60 - m_clock.secondsLeft() + 59) / 60;
-        scorePaper(m_db, m_services.collect, minutesUsed);
+        scorePaper(m_db, m_services.collect, minutesUsed, m_services.logAnswers);
     } catch (const store::DbError &e) {
         m_handingIn = false;
         qCWarning(lcExam) << "hand-in failed:" << e.message();

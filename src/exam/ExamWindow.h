@@ -40,6 +40,8 @@ class ExamPictureButton;
 struct ExamServices {
     // Files wrongly answered questions in the wrong-answer book.
     CollectWriter collect;
+    // Keeps every answered question of a hand-in in the review log.
+    AnswerLogger logAnswers;
     // The paper's random source; the program's clock seeds it unless a test fixes it.
     std::function<RandomSource()> random;
 };

@@ -58,7 +58,7 @@ int accuracyPercent(int right, int count)
     return static_cast<int>(q);
 }
 
-QList<ScoreRow> scorePaper(Database &db, const CollectWriter &collect, int minutesUsed)
+QList<ScoreRow> scorePaper(Database &db, const CollectWriter &collect, int minutesUsed, const AnswerLogger &log)
 {
     store::Transaction tx(db);
     db.exec(QStringLiteral("delete from TBL_KNOWLEDGE_SCORE"));
@@ -72,6 +72,7 @@ QList<ScoreRow> scorePaper(Database &db, const CollectWriter &collect, int minut
         "SCORE_TOTAL, SCORE, ACCURACY) values (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
 
     QList<ScoreRow> out;
+    QList<HandedInAnswer> answered;
     qint64 value = 0;
     while (parts.next()) {
         ScoreRow row;
@@ -81,6 +82,10 @@ QList<ScoreRow> scorePaper(Database &db, const CollectWriter &collect, int minut
         while (rows.next()) {
             ++row.problemTotal;
             const QString state = rows.text(QStringLiteral("if_true"));
+            if (log && (state == QLatin1String("1") || state == QLatin1String("2")))
+                answered.append({rows.integer(QStringLiteral("LEVEL_ID")), row.subjectTypeId,
+                                 rows.integer(QStringLiteral("TREE_ID")), rows.text(QStringLiteral("USER_ANSWER")),
+                                 state == QLatin1String("1")});
             if (state == QLatin1String("1")) {
                 ++row.rightTotal;
             } else if (state == QLatin1String("2")) {
@@ -114,6 +119,8 @@ QList<ScoreRow> scorePaper(Database &db, const CollectWriter &collect, int minut
     // A paper without questions was no exam, and is not kept.
     if (!out.isEmpty())
         recordHandIn(db, base::Clock::now(), minutesUsed, out);
+    if (log && !answered.isEmpty())
+        log(db, answered);
     tx.commit();
     qCInfo(lcExam) << "paper handed in:" << out.size() << "parts scored";
     return out;

@@ -27,6 +27,19 @@ namespace exam {
 using CollectWriter =
     std::function<void(store::Database &db, int kind, qint64 levelId, qint64 levelType, qint64 treeId)>;
 
+// One answered question of a handed-in paper, for the review log.
+struct HandedInAnswer {
+    qint64 levelId = 0;
+    qint64 levelType = 0; // the part's subject type, as the wrong-answer book files it
+    qint64 treeId = 0;
+    QString answer;
+    bool right = false;
+};
+
+// Keeps the answers of a hand-in; runs inside the hand-in's transaction and
+// must not throw (a failure to keep them must not lose the hand-in).
+using AnswerLogger = std::function<void(store::Database &db, const QList<HandedInAnswer> &answers)>;
+
 struct ScoreRow {
     qint64 subjectTypeId = 0;
     QString title;
@@ -51,8 +64,10 @@ int accuracyPercent(int right, int count);
 // book with the part's subject type; and keeps the hand-in in the exam
 // history (ExamHistory.h) at the clock's now with `minutesUsed`. All in one
 // transaction: on any failure nothing is changed (the previous scores stay,
-// no history row is added) and the DbError propagates.
-QList<ScoreRow> scorePaper(store::Database &db, const CollectWriter &collect, int minutesUsed);
+// no history row is added) and the DbError propagates. `log`, when given,
+// is handed every answered question (right or wrong) after the filing.
+QList<ScoreRow> scorePaper(store::Database &db, const CollectWriter &collect, int minutesUsed,
+                           const AnswerLogger &log = {});
 
 // The score table as the results grid shows it: headings of the visible
 // columns, and each row's cells as text (accuracy with "%").

@@ -126,7 +126,14 @@ void AnswerBox::mouseReleaseEvent(QMouseEvent *event)
 
 TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, QuestionActions actions,
                            QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_db(db), m_chapter(chapter), m_actions(std::move(actions))
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      m_db(db),
+      m_chapter(chapter),
+      m_actions(std::move(actions)),
+      m_capture(AnswerPlace::Practice, [this](const PageAnswer &answer) {
+          if (m_actions.recordAnswer)
+              m_actions.recordAnswer(m_db, answer, this);
+      })
 {
     setObjectName(QStringLiteral("TFrm_Problem"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -166,6 +173,7 @@ TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, Qu
     row->setSpacing(0);
     wb1 = new PageView(pnl2);
     wb1->setObjectName(QStringLiteral("wb1"));
+    m_buttons = std::make_unique<PageButtons>(m_db, *wb1, *this, m_actions);
     row->addWidget(wb1, 1);
 
     ScrollBox1 = new QScrollArea(pnl2);
@@ -244,6 +252,7 @@ void TFrm_Problem::FormShow()
         m_page = renderChapter(m_db, m_chapter.treeId, m_chapter.levelType);
         if (m_page.rendered)
             WritePage(*wb1, m_page.body);
+        m_capture.pageShown();
         // The browser holds the page; a second copy of a large chapter's
         // text in every open window would only take memory.
         m_page.body = QString();
@@ -317,15 +326,15 @@ void TFrm_Problem::wb1BeforeNavigate2(const QString &url)
     }
     switch (cmd.kind) {
     case PageCommand::Kind::Favourite:
-        toggleFavourite(cmd.id, url);
+        m_buttons->toggleFavourite(cmd.id, context(), url);
         return;
     case PageCommand::Kind::Feedback:
         Error_Problem_Id = QString::number(cmd.id);
-        openFeedback(cmd.id);
+        m_buttons->openFeedback(cmd.id, m_chapter.levelType);
         break;
     case PageCommand::Kind::Notes:
         Error_Problem_Id = QString::number(cmd.id);
-        openNotes(cmd.id);
+        m_buttons->openNotes(cmd.id, context());
         break;
     case PageCommand::Kind::Statistics:
         recordVerdict(cmd.code, cmd.id, url);
@@ -335,78 +344,28 @@ void TFrm_Problem::wb1BeforeNavigate2(const QString &url)
     }
 }
 
-void TFrm_Problem::toggleFavourite(qint64 levelId, const QString &url)
-{
-    if (m_favouritePending) {
-        qCInfo(lcPages) << "favourite command ignored, the last one is still at work:" << url;
-        return;
-    }
-    if (!m_actions.toggleFavourite) {
-        qCWarning(lcPages) << "favourite command without a collection to keep it:" << url;
-        return;
-    }
-    QPointer<TFrm_Problem> self(this);
-    auto done = [self] {
-        if (self)
-            self->m_favouritePending = false;
-    };
-    m_favouritePending = true;
-    m_actions.toggleFavourite(m_db, *wb1, levelId, context(), this, done);
-}
-
-void TFrm_Problem::openNotes(qint64 levelId)
-{
-    if (!m_actions.openNotes) {
-        qCWarning(lcPages) << "notes command without a notes window:" << levelId;
-        return;
-    }
-    // The note is filed under this window's chapter, whatever the main window shows meanwhile.
-    QPointer<TFrm_Problem> self(this);
-    m_actions.openNotes(m_db, levelId, context(), this);
-    if (!self)
-        return;
-    try {
-        RefreshNotesLabel(m_db, *wb1, levelId);
-    } catch (const store::DbError &e) {
-        // The label keeps its old text, which may now be wrong: say why.
-        qCWarning(lcPages) << "notes label of" << levelId << "not refreshed:" << e.message();
-        ErrorDlg(e.message());
-    }
-}
-
-void TFrm_Problem::openFeedback(qint64 levelId)
-{
-    if (!m_actions.openFeedback) {
-        qCWarning(lcPages) << "feedback command without a feedback dialog:" << levelId;
-        return;
-    }
-    m_actions.openFeedback(m_db, levelId, m_chapter.levelType, this);
-}
-
 void TFrm_Problem::recordVerdict(int code, qint64 levelId, const QString &url)
 {
     QPointer<TFrm_Problem> self(this);
-    wb1->getElementValue(QStringLiteral("result_") + QString::number(levelId),
-                         [self, code, url](const QString &verdict, bool found) {
-                             if (!self)
-                                 return;
-                             if (!found) {
-                                 qCWarning(lcPages).noquote()
-                                     << "statistics command names an element the page lacks:" << url;
-                             } else {
-                                 if (AnswerBox *b = self->box(code)) {
-                                     if (verdict == QLatin1String("right"))
-                                         b->setState(AnswerBox::State::Right);
-                                     else if (verdict == QLatin1String("error"))
-                                         b->setState(AnswerBox::State::Wrong);
-                                 } else {
-                                     qCWarning(lcPages).noquote()
-                                         << "statistics command names box" << code << "of" << self->boxCount()
+    readAnswerState(*wb1, levelId, [self, code, levelId, url](const AnswerState &state, bool found) {
+        if (!self)
+            return;
+        if (!found) {
+            qCWarning(lcPages).noquote() << "statistics command names an element the page lacks:" << url;
+            return;
+        }
+        if (AnswerBox *b = self->box(code)) {
+            if (state.verdict == QLatin1String("right"))
+                b->setState(AnswerBox::State::Right);
+            else if (state.verdict == QLatin1String("error"))
+                b->setState(AnswerBox::State::Wrong);
+        } else {
+            qCWarning(lcPages).noquote() << "statistics command names box" << code << "of" << self->boxCount()
                                          << "boxes:" << url;
-                                 }
-                                 self->updateCounters();
-                             }
-                         });
+        }
+        self->updateCounters();
+        self->m_capture.inputChanged(levelId, self->context(), state);
+    });
 }
 
 // ------------------------------------------------------------------ chrome
@@ -420,6 +379,13 @@ void TFrm_Problem::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutTitleButtons();
+}
+
+void TFrm_Problem::closeEvent(QCloseEvent *event)
+{
+    // Ticks not yet counted are the candidate's answer as it stands.
+    m_capture.flush();
+    QWidget::closeEvent(event);
 }
 
 void TFrm_Problem::imgMaxClick()

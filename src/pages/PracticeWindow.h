@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/AnswerCapture.h"
+#include "pages/PageButtons.h"
 #include "pages/QuestionActions.h"
 #include "pages/Renderers.h"
 #include "ui/Chrome.h"
@@ -9,6 +11,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QScrollArea;
@@ -105,12 +109,10 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormShow();
-    void toggleFavourite(qint64 levelId, const QString &url);
-    void openNotes(qint64 levelId);
-    void openFeedback(qint64 levelId);
     ChapterContext context() const { return {m_chapter.treeId, m_chapter.levelType}; }
     void recordVerdict(int code, qint64 levelId, const QString &url);
     void updateCounters();
@@ -119,6 +121,7 @@ private:
     store::Database &m_db;
     ChapterRecord m_chapter;
     QuestionActions m_actions;
+    AnswerCapture m_capture;
     ChapterPage m_page;
     QWidget *rzpnlTop = nullptr;
     QWidget *Pnl_Bottom = nullptr;
@@ -126,9 +129,7 @@ private:
     QList<AnswerBox *> m_boxes;
     ui::TitleButtons m_titleButtons;
     bool m_shown = false;
-    // A favourite command is at work (reading the button, the message box):
-    // a second click meanwhile would read the old label and act again.
-    bool m_favouritePending = false;
+    std::unique_ptr<PageButtons> m_buttons;
 };
 
 // The newest practice window; null when none is open.

@@ -5,6 +5,7 @@
 // dialog). A window of this layer that shows such a page is handed these
 // actions by the application, which fills them in from those subsystems.
 
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -26,6 +27,19 @@ struct ChapterContext {
     qint64 levelType = 0;
 };
 
+// Where on a page an answer was given.
+enum class AnswerPlace { Practice, Collection, Review };
+
+// One answer as a page gave it.
+struct PageAnswer {
+    qint64 levelId = 0;
+    ChapterContext chapter;
+    QString letters; // the choices, in letter order
+    bool right = false; // as the page marked it
+    int seconds = 0;    // spent on the question
+    AnswerPlace place = AnswerPlace::Practice;
+};
+
 struct QuestionActions {
     // The favourite button of `levelId` was pressed in `view`: flip the
     // question's favourite state under `chapter`, relabel the button, tell
@@ -39,6 +53,9 @@ struct QuestionActions {
     // Opens the error-feedback dialog on `levelId` as shown under `levelType`;
     // returns when it has closed.
     std::function<void(store::Database &db, qint64 levelId, qint64 levelType, QWidget *parent)> openFeedback;
+    // Keeps an answer given on a page (the review log, the wrong-answer
+    // book); tells the user over `parent` when it cannot.
+    std::function<void(store::Database &db, const PageAnswer &answer, QWidget *parent)> recordAnswer;
 };
 
 // Relabels notes_<levelId> in `view`: "查看笔记" when the question has a study

@@ -4,6 +4,8 @@
 #include "store/Codes.h"
 #include "store/Database.h"
 
+#include <algorithm>
+
 namespace pages {
 
 using store::Database;
@@ -74,6 +76,33 @@ QString levelSql(const char *table, const char *where)
     return QStringLiteral("select * from ") + QLatin1String(table) + QLatin1String(where);
 }
 
+// One question of a chapter shown alone: the question, the group row its
+// page starts from (the question itself when it stands alone) and, for
+// reading chapters, the heading between the two.
+struct Focus {
+    qint64 levelId = 0;
+    qint64 top = 0;
+    qint64 middle = 0;
+};
+
+// The chapter's top rows, or with a focus only the focused question's top
+// row. The chapter statement stays as it is for whole chapters.
+Statement prepareTopRows(Database &db, const QString &sql, qint64 treeId, const Focus *focus)
+{
+    if (!focus)
+        return prepareLevels(db, sql, treeId);
+    QString narrowed = sql;
+    narrowed.replace(QLatin1String(" order by"), QLatin1String(" and LEVEL_ID=?2 order by"));
+    Statement st = db.prepare(narrowed);
+    st.bindAll(treeId, focus->top);
+    return st;
+}
+
+bool outOfFocus(const Focus *focus, qint64 id)
+{
+    return focus && id != focus->levelId;
+}
+
 bool isGroupRow(const Statement &st, const LevelColumns &c)
 {
     const int upper = c.upperColumn();
@@ -116,7 +145,9 @@ void appendOptionQuestion(ChapterPage &page, const Row &row, QStringView explain
 
 // ---------------------------------------------------------------- kinds 1 and 2
 
-ChapterPage Single_Multi_Problem(Database &db, int tableFlag, qint64 treeId)
+namespace {
+
+ChapterPage singleMulti(Database &db, int tableFlag, qint64 treeId, const Focus *focus)
 {
     ChapterPage page;
     if (tableFlag != store::NodeKind::Single && tableFlag != store::NodeKind::Multiple)
@@ -124,8 +155,8 @@ ChapterPage Single_Multi_Problem(Database &db, int tableFlag, qint64 treeId)
     const store::NodeKindTables *tables = store::tablesFor(tableFlag);
     const AnswerInput input = tableFlag == store::NodeKind::Single ? AnswerInput::Radio : AnswerInput::Checkbox;
 
-    Statement rows = prepareLevels(
-        db, levelSql(tables->questionTable, " where TREE_ID=?1 order by config_id,LEVEL_CODE"), treeId);
+    Statement rows = prepareTopRows(
+        db, levelSql(tables->questionTable, " where TREE_ID=?1 order by config_id,LEVEL_CODE"), treeId, focus);
     const LevelColumns c(rows);
     TypeTitles titles(db, TitleForm::Block);
     OptionReader options(db, tables->optionTable);
@@ -140,19 +171,17 @@ ChapterPage Single_Multi_Problem(Database &db, int tableFlag, qint64 treeId)
     return page;
 }
 
-// ---------------------------------------------------------------- kind 3
-
-ChapterPage CaseAnalyse(Database &db, int tableFlag, qint64 treeId)
+ChapterPage caseAnalyse(Database &db, int tableFlag, qint64 treeId, const Focus *focus)
 {
     ChapterPage page;
     if (tableFlag != store::NodeKind::CaseGroup)
         return page;
 
-    Statement groups = prepareLevels(
+    Statement groups = prepareTopRows(
         db,
         QStringLiteral("select * from ICOM_ALL_LEVEL_TABLE where UPPER_LEVEL_ID = -1 and TREE_ID=?1 "
                        "order by config_id,LEVEL_CODE"),
-        treeId);
+        treeId, focus);
     Statement subs = db.prepare(
         QStringLiteral("select * from ICOM_ALL_LEVEL_TABLE where UPPER_LEVEL_ID=?1 order by config_id,LEVEL_CODE"));
     const LevelColumns gc(groups);
@@ -175,6 +204,8 @@ ChapterPage CaseAnalyse(Database &db, int tableFlag, qint64 treeId)
         subs.bind(1, groupId);
         while (subs.next()) {
             const Row row(subs, sc);
+            if (outOfFocus(focus, row.id))
+                continue;
             appendOptionQuestion(page, row, subs.text(sc.explain), input, StemFont::Chapter16, options, buttons, true);
         }
         subs.reset();
@@ -182,17 +213,33 @@ ChapterPage CaseAnalyse(Database &db, int tableFlag, qint64 treeId)
     return page;
 }
 
+} // namespace
+
+ChapterPage Single_Multi_Problem(Database &db, int tableFlag, qint64 treeId)
+{
+    return singleMulti(db, tableFlag, treeId, nullptr);
+}
+
+// ---------------------------------------------------------------- kind 3
+
+ChapterPage CaseAnalyse(Database &db, int tableFlag, qint64 treeId)
+{
+    return caseAnalyse(db, tableFlag, treeId, nullptr);
+}
+
 // ---------------------------------------------------------------- kind 6
 
-ChapterPage Subjective(Database &db, int tableFlag, qint64 treeId)
+namespace {
+
+ChapterPage subjective(Database &db, int tableFlag, qint64 treeId, const Focus *focus)
 {
     ChapterPage page;
     if (tableFlag != store::NodeKind::Subjective)
         return page;
 
-    Statement rows = prepareLevels(
+    Statement rows = prepareTopRows(
         db, QStringLiteral("select * from ICOM_MAIN_LEVEL_TABLE where  TREE_ID=?1 order by config_id,LEVEL_CODE"),
-        treeId);
+        treeId, focus);
     const LevelColumns c(rows);
     TypeTitles titles(db, TitleForm::Paragraph);
     ButtonRows buttons(db, tableFlag);
@@ -213,17 +260,17 @@ ChapterPage Subjective(Database &db, int tableFlag, qint64 treeId)
 
 // ---------------------------------------------------------------- kind 8
 
-ChapterPage B_Radio(Database &db, int tableFlag, qint64 treeId)
+ChapterPage bRadio(Database &db, int tableFlag, qint64 treeId, const Focus *focus)
 {
     ChapterPage page;
     if (tableFlag != store::NodeKind::SharedOption)
         return page;
 
-    Statement groups = prepareLevels(
+    Statement groups = prepareTopRows(
         db,
         QStringLiteral("select * from ICOM_B_RADIO_LEVEL_TABLE where UPPER_LEVEL_ID =-1 and TREE_ID=?1 "
                        "order by config_id,LEVEL_CODE"),
-        treeId);
+        treeId, focus);
     Statement subs = db.prepare(QStringLiteral(
         "select * from ICOM_B_RADIO_LEVEL_TABLE where UPPER_LEVEL_ID=?1 order by config_id,LEVEL_CODE"));
     const LevelColumns gc(groups);
@@ -246,6 +293,8 @@ ChapterPage B_Radio(Database &db, int tableFlag, qint64 treeId)
         subs.bind(1, groupId);
         while (subs.next()) {
             const Row row(subs, sc);
+            if (outOfFocus(focus, row.id))
+                continue;
             appendAnchor(out, row.code);
             appendDropDown(out, row.id, row.code, letters);
             appendSharedOptionStem(out, row.id, row.code, row.value);
@@ -263,7 +312,7 @@ ChapterPage B_Radio(Database &db, int tableFlag, qint64 treeId)
 
 // ---------------------------------------------------------------- kind 9
 
-ChapterPage English_new(Database &db, int tableFlag, qint64 treeId)
+ChapterPage englishNew(Database &db, int tableFlag, qint64 treeId, const Focus *focus)
 {
     ChapterPage page;
     if (tableFlag != store::NodeKind::Reading)
@@ -271,11 +320,11 @@ ChapterPage English_new(Database &db, int tableFlag, qint64 treeId)
 
     const QString childSql = QStringLiteral(
         "select * from ICOM_GB_RADIO_LEVEL_TABLE where UPPER_LEVEL_ID=?1 order by config_id,LEVEL_CODE");
-    Statement passages = prepareLevels(
+    Statement passages = prepareTopRows(
         db,
         QStringLiteral("select * from ICOM_GB_RADIO_LEVEL_TABLE where UPPER_LEVEL_ID = -1 and TREE_ID=?1 "
                        "order by config_id,LEVEL_CODE"),
-        treeId);
+        treeId, focus);
     Statement headings = db.prepare(childSql);
     Statement questions = db.prepare(childSql);
     const LevelColumns pc(passages);
@@ -298,11 +347,15 @@ ChapterPage English_new(Database &db, int tableFlag, qint64 treeId)
         headings.bind(1, passageId);
         while (headings.next()) {
             const Row heading(headings, hc);
+            if (focus && heading.id != focus->middle)
+                continue;
             appendReadingHeading(out, heading.id, heading.code, heading.value);
 
             questions.bind(1, heading.id);
             while (questions.next()) {
                 const Row row(questions, qc);
+                if (outOfFocus(focus, row.id))
+                    continue;
                 // Stored answers sometimes carry blanks; the list's values do not.
                 const QString right = questions.text(answer).trimmed();
                 out.append(u"<div  class=\"wk\"  style=\"font-size:16px\" id = point_");
@@ -323,13 +376,13 @@ ChapterPage English_new(Database &db, int tableFlag, qint64 treeId)
 
 // ---------------------------------------------------------------- kind 4
 
-ChapterPage ExerciseChapter(Database &db, qint64 treeId)
+ChapterPage exerciseChapter(Database &db, qint64 treeId, const Focus *focus)
 {
     ChapterPage page;
-    Statement rows = prepareLevels(
+    Statement rows = prepareTopRows(
         db,
         QStringLiteral("select * from ICOM_EXERCISE_LEVEL_TABLE where TREE_ID=?1 order by level_type,LEVEL_CODE"),
-        treeId);
+        treeId, focus);
     Statement subs = db.prepare(QStringLiteral(
         "select * from ICOM_EXERCISE_LEVEL_TABLE where UPPER_LEVEL_ID=?1 order by config_id,LEVEL_CODE"));
     const LevelColumns c(rows);
@@ -368,6 +421,8 @@ ChapterPage ExerciseChapter(Database &db, qint64 treeId)
             subs.bind(1, rows.integer(c.id));
             while (subs.next()) {
                 const Row row(subs, sc);
+                if (outOfFocus(focus, row.id))
+                    continue;
                 appendOptionQuestion(page, row, subs.text(sc.explain), input, StemFont::Exercise18, options, buttons,
                                      false);
             }
@@ -383,6 +438,8 @@ ChapterPage ExerciseChapter(Database &db, qint64 treeId)
             subs.bind(1, rows.integer(c.id));
             while (subs.next()) {
                 const Row row(subs, sc);
+                if (outOfFocus(focus, row.id))
+                    continue;
                 appendFreeTextStem(out, row.id, row.code, row.value);
                 out.append(u"<textarea rows=\"3\" cols=\"20\"></textarea>");
                 buttons.append(out, row.id);
@@ -402,6 +459,8 @@ ChapterPage ExerciseChapter(Database &db, qint64 treeId)
             subs.bind(1, rows.integer(c.id));
             while (subs.next()) {
                 const Row row(subs, sc);
+                if (outOfFocus(focus, row.id))
+                    continue;
                 appendAnchor(out, row.code);
                 appendDropDown(out, row.id, row.code, letters);
                 appendSharedOptionStem(out, row.id, row.code, row.value);
@@ -419,28 +478,102 @@ ChapterPage ExerciseChapter(Database &db, qint64 treeId)
     return page;
 }
 
+} // namespace
+
+ChapterPage Subjective(Database &db, int tableFlag, qint64 treeId)
+{
+    return subjective(db, tableFlag, treeId, nullptr);
+}
+
+ChapterPage B_Radio(Database &db, int tableFlag, qint64 treeId)
+{
+    return bRadio(db, tableFlag, treeId, nullptr);
+}
+
+ChapterPage English_new(Database &db, int tableFlag, qint64 treeId)
+{
+    return englishNew(db, tableFlag, treeId, nullptr);
+}
+
+ChapterPage ExerciseChapter(Database &db, qint64 treeId)
+{
+    return exerciseChapter(db, treeId, nullptr);
+}
+
 // ---------------------------------------------------------------- dispatch
 
-ChapterPage renderChapter(Database &db, qint64 treeId, int nodeKind)
+namespace {
+
+ChapterPage render(Database &db, qint64 treeId, int nodeKind, const Focus *focus)
 {
     switch (nodeKind) {
     case store::NodeKind::Single:
     case store::NodeKind::Multiple:
-        return Single_Multi_Problem(db, nodeKind, treeId);
+        return singleMulti(db, nodeKind, treeId, focus);
     case store::NodeKind::CaseGroup:
-        return CaseAnalyse(db, nodeKind, treeId);
+        return caseAnalyse(db, nodeKind, treeId, focus);
     case store::NodeKind::Exercise:
-        return ExerciseChapter(db, treeId);
+        return exerciseChapter(db, treeId, focus);
     case store::NodeKind::Subjective:
-        return Subjective(db, nodeKind, treeId);
+        return subjective(db, nodeKind, treeId, focus);
     case store::NodeKind::SharedOption:
-        return B_Radio(db, nodeKind, treeId);
+        return bRadio(db, nodeKind, treeId, focus);
     case store::NodeKind::Reading:
-        return English_new(db, nodeKind, treeId);
+        return englishNew(db, nodeKind, treeId, focus);
     default:
         qCInfo(lcPages) << "chapter" << treeId << "of kind" << nodeKind << "has no page";
         return ChapterPage{};
     }
+}
+
+// The row above `levelId` in `table`; nothing for a row that stands at the
+// top (no upper row, or the group marker) or that does not exist.
+std::optional<qint64> upperRow(Database &db, const char *table, qint64 levelId)
+{
+    Statement st = db.prepare(QStringLiteral("select UPPER_LEVEL_ID from ") + QLatin1String(table) +
+                              QStringLiteral(" where LEVEL_ID=?1"));
+    st.bind(1, levelId);
+    if (!st.next() || st.isNull(0) || st.integer(0) == store::kGroupRow || st.integer(0) <= 0)
+        return std::nullopt;
+    return st.integer(0);
+}
+
+} // namespace
+
+ChapterPage renderChapter(Database &db, qint64 treeId, int nodeKind)
+{
+    return render(db, treeId, nodeKind, nullptr);
+}
+
+std::optional<QuestionPage> renderQuestion(Database &db, qint64 levelId, int nodeKind)
+{
+    const store::NodeKindTables *tables = store::tablesFor(nodeKind);
+    if (!tables)
+        return std::nullopt;
+    Statement st = db.prepare(QStringLiteral("select * from ") + QLatin1String(tables->questionTable) +
+                              QStringLiteral(" where LEVEL_ID=?1"));
+    st.bind(1, levelId);
+    if (!st.next())
+        return std::nullopt;
+    QuestionPage out;
+    out.treeId = st.integer(requireColumn(st, "TREE_ID"));
+    Focus focus{levelId, levelId, 0};
+    if (st.hasColumn(QStringLiteral("UPPER_LEVEL_ID"))) {
+        if (const auto upper = upperRow(db, tables->questionTable, levelId)) {
+            focus.top = *upper;
+            // Reading questions sit under a heading, which sits under its passage.
+            if (nodeKind == store::NodeKind::Reading) {
+                focus.middle = *upper;
+                focus.top = upperRow(db, tables->questionTable, *upper).value_or(*upper);
+            }
+        }
+    }
+    out.page = render(db, out.treeId, nodeKind, &focus);
+    const bool found = std::any_of(out.page.questions.cbegin(), out.page.questions.cend(),
+                                   [levelId](const PageQuestion &q) { return q.levelId == levelId; });
+    if (!found)
+        return std::nullopt;
+    return out;
 }
 
 std::optional<int> chapterKind(Database &db, qint64 treeId)

@@ -54,6 +54,18 @@ ChapterPage ExerciseChapter(store::Database &db, qint64 treeId);
 // above 9) give a page that is not rendered.
 ChapterPage renderChapter(store::Database &db, qint64 treeId, int nodeKind);
 
+// One question of the bank on a page of its own, in its chapter's look: the
+// group text it belongs to (a shared stem, the shared options, a passage and
+// its heading) and only that question. The chapter it lives in comes along.
+struct QuestionPage {
+    qint64 treeId = 0;
+    ChapterPage page;
+};
+
+// Nothing when the bank has no question `levelId` among the rows of kind
+// `nodeKind`, or when that kind has no page.
+std::optional<QuestionPage> renderQuestion(store::Database &db, qint64 levelId, int nodeKind);
+
 // LEVEL_TYPE of a question-bank node; empty when the node does not exist.
 std::optional<int> chapterKind(store::Database &db, qint64 treeId);
 

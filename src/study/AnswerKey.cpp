@@ -17,9 +17,14 @@ constexpr qint64 kExamCaseAnalysis = 7;
 
 } // namespace
 
+int bankKindOf(qint64 levelType)
+{
+    return static_cast<int>(levelType == kExamCaseAnalysis ? store::NodeKind::CaseGroup : levelType);
+}
+
 std::optional<AnswerKey> answerKey(store::Database &db, qint64 levelId, qint64 levelType)
 {
-    const int kind = static_cast<int>(levelType == kExamCaseAnalysis ? store::NodeKind::CaseGroup : levelType);
+    const int kind = bankKindOf(levelType);
     if (kind == store::NodeKind::Subjective)
         return std::nullopt;
     const store::NodeKindTables *tables = store::tablesFor(kind);

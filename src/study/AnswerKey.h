@@ -13,6 +13,11 @@ class Database;
 
 namespace study {
 
+// The kind of bank chapter whose tables hold an item of `levelType`: the
+// exam files its case-analysis questions under the paper part's type 7,
+// which the bank keeps with the case groups; every other type is the kind.
+int bankKindOf(qint64 levelType);
+
 struct AnswerKey {
     QString right;     // the right letters, in letter order
     qint64 treeId = 0; // the chapter the question lives in

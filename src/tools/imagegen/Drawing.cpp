@@ -938,19 +938,8 @@ void homeBackground(QPainter &p, const QRectF &r)
     featureBox(p, QRectF(44 + 2 * (fw + 12), 208, fw, 82), glyphWrongBook, skin::coral, u("错题集"),
                u("查漏补缺 巩固提升"));
 
-    homeSectionTitle(p, 44, 322, u("备考建议"));
-    const QStringList advice = {u("按章节逐一练习，攻克考点"), u("难题加入收藏，随手记笔记"), u("错题反复回顾，直到掌握"),
-                                u("考前多做模拟，熟悉机考")};
-    for (int i = 0; i < advice.size(); ++i) {
-        const qreal y = 358 + i * 30;
-        p.save();
-        p.setPen(Qt::NoPen);
-        p.setBrush(alpha(skin::accent, 40));
-        p.drawEllipse(QPointF(58, y + 11), 10, 10);
-        p.restore();
-        text(p, QRectF(48, y + 1, 20, 20), Qt::AlignCenter, QString::number(i + 1), sans(12, true), skin::accentDark);
-        text(p, QRectF(76, y, 236, 22), Qt::AlignLeft | Qt::AlignVCenter, advice[i], sans(13), skin::ink);
-    }
+    // The review card of the main window sits under this heading.
+    homeSectionTitle(p, 44, 322, u("今日复习"));
 
     // middle card: a picture, web links, a tip
     const QRectF middle(592, 16, 148, 492);

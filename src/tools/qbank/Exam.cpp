@@ -9,6 +9,7 @@
 #include "exam/Scoring.h"
 #include "store/Codes.h"
 #include "store/Database.h"
+#include "study/Answering.h"
 #include "tools/qbank/Commands.h"
 
 namespace qbank {
@@ -98,7 +99,14 @@ int handin(int minutes, store::Database &db, QTextStream &out)
         [](store::Database &d, int kind, qint64 levelId, qint64 levelType, qint64 treeId) {
             collections::CollectQuestion(d, kind, levelId, levelType, treeId);
         },
-        minutes);
+        minutes,
+        [](store::Database &d, const QList<exam::HandedInAnswer> &answers) {
+            study::recordHandedIn(d, study::handInRecords(answers),
+                                  [](store::Database &dd, qint64 levelId, qint64 levelType, qint64 treeId) {
+                                      collections::CollectQuestion(dd, store::CollectKind::WrongBook, levelId,
+                                                                   levelType, treeId);
+                                  });
+        });
     out << exam::scoreHeadings().join(QLatin1Char('\t')) << '\n';
     for (const QStringList &row : exam::scoreGridRows(db))
         out << row.join(QLatin1Char('\t')) << '\n';

@@ -5,6 +5,7 @@
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "study/AnswerKey.h"
+#include "study/Answering.h"
 #include "study/Fsrs.h"
 #include "study/Review.h"
 
@@ -124,16 +125,15 @@ int answer(const Arguments &a, store::Database &db, QTextStream &out, QTextStrea
     r.levelId = levelId;
     r.levelType = levelType;
     r.treeId = key->treeId;
-    r.answer = study::normalisedLetters(a.positional.at(3));
-    r.right = study::isRightAnswer(a.positional.at(3), key->right);
+    r.answer = a.positional.at(3);
     r.source = study::AnswerSource::Practice;
     r.at = *at;
-    const std::optional<QDate> due =
-        study::recordAnswer(db, r, study::ScheduleRules::fromSettings(db),
-                            [](store::Database &d, qint64 id, qint64 type, qint64 treeId) {
-                                collections::CollectQuestion(d, store::CollectKind::WrongBook, id, type, treeId);
-                            });
-    out << (r.right ? "right" : "wrong") << '\t' << (due ? due->toString(kDayFormat) : QStringLiteral("-")) << '\n';
+    const study::Marked marked =
+        study::markAndRecord(db, r, [](store::Database &d, qint64 id, qint64 type, qint64 treeId) {
+            collections::CollectQuestion(d, store::CollectKind::WrongBook, id, type, treeId);
+        });
+    out << (marked.right ? "right" : "wrong") << '\t'
+        << (marked.due ? marked.due->toString(kDayFormat) : QStringLiteral("-")) << '\n';
     return kExitOk;
 }
 

@@ -1,0 +1,106 @@
+#include "pages/AnswerCapture.h"
+
+#include "pages/PageView.h"
+#include "pages/PagesLog.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace pages {
+
+void readAnswerState(PageView &view, qint64 levelId, std::function<void(const AnswerState &state, bool found)> done)
+{
+    // The id is a number, so it cannot change what the script does.
+    const QString id = QString::number(levelId);
+    const QString script =
+        QStringLiteral("(function(){var id=\"") + id +
+        QStringLiteral("\";var r=document.getElementById(\"result_\"+id);if(!r)return null;"
+                       "var a=[];var multi=false;var s=document.getElementsByName(\"answer_\"+id);"
+                       "for(var i=0;i<s.length;i++){if(s[i].type==\"checkbox\")multi=true;if(s[i].checked)a.push(s[i].value);}"
+                       "if(s.length==0){var d=document.getElementById(\"problem_\"+id);"
+                       "if(d&&d.tagName==\"SELECT\"&&d.value!=\"daan\")a.push(d.value);}"
+                       "a.sort();return {verdict:r.getAttribute(\"value\"),letters:a.join(\"\"),multiple:multi};})()");
+    view.runScript(script, [done = std::move(done)](const QVariant &result) {
+        const QVariantMap map = result.toMap();
+        if (map.isEmpty()) {
+            done(AnswerState{}, false);
+            return;
+        }
+        AnswerState state;
+        state.verdict = map.value(QStringLiteral("verdict")).toString();
+        state.letters = map.value(QStringLiteral("letters")).toString();
+        state.multiple = map.value(QStringLiteral("multiple")).toBool();
+        done(state, true);
+    });
+}
+
+AnswerCapture::AnswerCapture(AnswerPlace place, Sink sink) : m_place(place), m_sink(std::move(sink))
+{
+    m_clock.start();
+}
+
+void AnswerCapture::pageShown()
+{
+    m_pending.clear();
+    m_counted.clear();
+    m_clock.restart();
+    m_lastMs = 0;
+}
+
+int AnswerCapture::secondsSinceLast()
+{
+    const qint64 now = m_clock.elapsed();
+    const qint64 spent = std::max<qint64>(0, now - m_lastMs);
+    m_lastMs = now;
+    return static_cast<int>((spent + 500) / 1000);
+}
+
+void AnswerCapture::inputChanged(qint64 levelId, const ChapterContext &chapter, const AnswerState &state)
+{
+    flushExcept(levelId);
+    PageAnswer answer;
+    answer.levelId = levelId;
+    answer.chapter = chapter;
+    answer.letters = state.letters;
+    answer.right = state.verdict == QLatin1String("right");
+    answer.place = m_place;
+    if (state.multiple) {
+        // Unticking every box takes the answer back.
+        if (state.letters.isEmpty())
+            m_pending.remove(levelId);
+        else
+            m_pending.insert(levelId, answer);
+        return;
+    }
+    if (state.letters.isEmpty() || m_counted.contains(levelId))
+        return;
+    count(answer);
+}
+
+void AnswerCapture::flush()
+{
+    flushExcept(0);
+}
+
+void AnswerCapture::flushExcept(qint64 levelId)
+{
+    QList<qint64> ids = m_pending.keys();
+    std::sort(ids.begin(), ids.end());
+    for (const qint64 id : ids) {
+        if (id == levelId)
+            continue;
+        count(m_pending.take(id));
+    }
+}
+
+void AnswerCapture::count(PageAnswer answer)
+{
+    answer.seconds = secondsSinceLast();
+    m_counted.insert(answer.levelId);
+    qCDebug(lcPages) << "answer counted:" << answer.levelId << answer.letters << (answer.right ? "right" : "wrong");
+    if (m_sink)
+        m_sink(answer);
+}
+
+} // namespace pages

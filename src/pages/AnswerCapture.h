@@ -1,0 +1,67 @@
+#pragma once
+
+// Reads the answers a candidate gives on a question page and decides which
+// of them count, so each one reaches the review log once:
+// - a radio button or drop-down answer counts at its first choice while the
+//   page is shown; changing it afterwards (after the answer was revealed)
+//   is not a second answer;
+// - ticks of check boxes count as they stand when the candidate moves on to
+//   another question, or when the page goes, so ticking A then C is one
+//   answer "AC", not a wrong "A" first.
+// The time of an answer is counted from the page being shown or from the
+// previous answer counted on it, whichever came later: what the candidate
+// spent on this question.
+
+#include "pages/QuestionActions.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+namespace pages {
+
+class PageView;
+
+// The state of one question's inputs as the page holds it.
+struct AnswerState {
+    QString verdict;  // "right" or "error", as the page marked it
+    QString letters;  // the choices, in letter order
+    bool multiple = false; // answered with check boxes
+};
+
+// Reads the inputs of `levelId` from `view`; `found` is false when the page
+// has no such question.
+void readAnswerState(PageView &view, qint64 levelId, std::function<void(const AnswerState &state, bool found)> done);
+
+class AnswerCapture {
+public:
+    using Sink = std::function<void(const PageAnswer &answer)>;
+
+    AnswerCapture(AnswerPlace place, Sink sink);
+
+    // A new page is shown: the clock starts again and nothing is pending.
+    void pageShown();
+    // The inputs of `levelId`, filed under `chapter`, now stand as `state`.
+    void inputChanged(qint64 levelId, const ChapterContext &chapter, const AnswerState &state);
+    // Counts the answers still pending (the page goes, or the window closes).
+    void flush();
+    // Whether an answer of `levelId` has counted since the page was shown.
+    bool counted(qint64 levelId) const { return m_counted.contains(levelId); }
+
+private:
+    int secondsSinceLast();
+    void flushExcept(qint64 levelId);
+    void count(PageAnswer answer);
+
+    AnswerPlace m_place;
+    Sink m_sink;
+    QElapsedTimer m_clock;
+    qint64 m_lastMs = 0;
+    QSet<qint64> m_counted;
+    QHash<qint64, PageAnswer> m_pending;
+};
+
+} // namespace pages
