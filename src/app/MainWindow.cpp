@@ -249,6 +249,7 @@ void TFrm_Main::Img_HomePageClick()
     }
     main_function_type = PageCode::Home;
     showPage(rzpnlMain_Home);
+    refreshReviewCard();
 }
 
 void TFrm_Main::Img_KaoSTKClick()

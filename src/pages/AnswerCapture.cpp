@@ -65,6 +65,8 @@ void AnswerCapture::inputChanged(qint64 levelId, const ChapterContext &chapter, 
     answer.letters = state.letters;
     answer.right = state.verdict == QLatin1String("right");
     answer.place = m_place;
+    if (m_counted.contains(levelId))
+        return;
     if (state.multiple) {
         // Unticking every box takes the answer back.
         if (state.letters.isEmpty())
@@ -73,9 +75,8 @@ void AnswerCapture::inputChanged(qint64 levelId, const ChapterContext &chapter, 
             m_pending.insert(levelId, answer);
         return;
     }
-    if (state.letters.isEmpty() || m_counted.contains(levelId))
-        return;
-    count(answer);
+    if (!state.letters.isEmpty())
+        count(answer);
 }
 
 void AnswerCapture::flush()

@@ -2,12 +2,12 @@
 
 // Reads the answers a candidate gives on a question page and decides which
 // of them count, so each one reaches the review log once:
-// - a radio button or drop-down answer counts at its first choice while the
-//   page is shown; changing it afterwards (after the answer was revealed)
-//   is not a second answer;
+// - a radio button or drop-down answer counts at its first choice;
 // - ticks of check boxes count as they stand when the candidate moves on to
 //   another question, or when the page goes, so ticking A then C is one
-//   answer "AC", not a wrong "A" first.
+//   answer "AC", not a wrong "A" first;
+// - once a question's answer has counted, changing it while the page is
+//   shown (after the marking showed the right one) is not a second answer.
 // The time of an answer is counted from the page being shown or from the
 // previous answer counted on it, whichever came later: what the candidate
 // spent on this question.

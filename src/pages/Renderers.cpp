@@ -545,6 +545,24 @@ ChapterPage renderChapter(Database &db, qint64 treeId, int nodeKind)
     return render(db, treeId, nodeKind, nullptr);
 }
 
+bool QuestionFinder::has(qint64 levelId, int nodeKind)
+{
+    const store::NodeKindTables *tables = store::tablesFor(nodeKind);
+    if (!tables)
+        return false;
+    auto it = m_byKind.find(nodeKind);
+    if (it == m_byKind.end())
+        it = m_byKind
+                 .emplace(nodeKind, m_db.prepare(QStringLiteral("select 1 from ") + QLatin1String(tables->questionTable) +
+                                                 QStringLiteral(" where LEVEL_ID=?1 limit 1")))
+                 .first;
+    Statement &st = it->second;
+    st.bind(1, levelId);
+    const bool found = st.next();
+    st.reset();
+    return found;
+}
+
 std::optional<QuestionPage> renderQuestion(Database &db, qint64 levelId, int nodeKind)
 {
     const store::NodeKindTables *tables = store::tablesFor(nodeKind);

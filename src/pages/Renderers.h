@@ -9,10 +9,12 @@
 // question. Database errors propagate as store::DbError; no page is built.
 
 #include "pages/Fragments.h"
+#include "store/Database.h"
 
 #include <QList>
 #include <QString>
 
+#include <map>
 #include <optional>
 
 namespace store {
@@ -65,6 +67,18 @@ struct QuestionPage {
 // Nothing when the bank has no question `levelId` among the rows of kind
 // `nodeKind`, or when that kind has no page.
 std::optional<QuestionPage> renderQuestion(store::Database &db, qint64 levelId, int nodeKind);
+
+// Whether the bank has a question among the rows of a kind; one statement
+// per kind, prepared at its first use, for a run of look-ups.
+class QuestionFinder {
+public:
+    explicit QuestionFinder(store::Database &db) : m_db(db) {}
+    bool has(qint64 levelId, int nodeKind);
+
+private:
+    store::Database &m_db;
+    std::map<int, store::Statement> m_byKind;
+};
 
 // LEVEL_TYPE of a question-bank node; empty when the node does not exist.
 std::optional<int> chapterKind(store::Database &db, qint64 treeId);

@@ -121,7 +121,16 @@ ReviewWindow::ReviewWindow(store::Database &db, pages::QuestionActions actions, 
 
     try {
         const ScheduleRules rules = ScheduleRules::fromSettings(m_db);
-        m_items = dueItems(m_db, studyDay(base::Clock::now(), rules.dayStartHour));
+        // A question the bank no longer has is passed over; its schedule and
+        // log stay, should a later bank bring it back.
+        pages::QuestionFinder finder(m_db);
+        for (const DueItem &item : dueItems(m_db, studyDay(base::Clock::now(), rules.dayStartHour))) {
+            if (finder.has(item.levelId, bankKindOf(item.levelType)))
+                m_items.append(item);
+            else
+                qCInfo(lcStudy) << "review question" << item.levelId << "of type" << item.levelType
+                                << "is not in the bank; passed over";
+        }
     } catch (const store::DbError &e) {
         qCWarning(lcStudy) << "due questions not read:" << e.message();
         ui::ErrorDlg(QStringLiteral("今日复习的题目无法读取：%1").arg(e.message()));
@@ -174,9 +183,10 @@ void ReviewWindow::showFrom(int index)
             qCWarning(lcStudy) << "review question" << item.levelId << "not rendered:" << e.message();
         }
         if (!page) {
-            // The bank no longer has it: passed over, its schedule kept.
-            qCInfo(lcStudy) << "review question" << item.levelId << "of type" << item.levelType
-                            << "is not in the bank; passed over";
+            // Its page cannot be built (a damaged row): passed over like a
+            // question that is gone.
+            qCWarning(lcStudy) << "review question" << item.levelId << "of type" << item.levelType
+                               << "has no page; passed over";
             --m_remaining;
             continue;
         }

@@ -51,7 +51,40 @@ void fillChapter(store::Database &db)
         bank.single(Question(id, 111, i + 1, QStringLiteral("题干%1").arg(i + 1)).explain("解析").config(1).subject(1),
                     options, right[i]);
     }
+    // Chapter 112 (kind 2): 601 and 602, both right "BC".
+    bank.node(112, 110, "第二章 多选", 2, 2);
+    for (const qint64 id : {601, 602}) {
+        QList<testsupport::Option> options;
+        for (int k = 0; k < 4; ++k) {
+            const QString letter = QString(QChar(u'A' + k));
+            options.append({id * 10 + k, letter, QStringLiteral("选项") + letter});
+        }
+        bank.multiple(Question(id, 112, id - 600, QStringLiteral("多选题干%1").arg(id)).config(1).subject(1), options,
+                      QStringLiteral("BC"));
+    }
 }
+
+// Where a test's answers go instead of the review log.
+struct AnswerSink {
+    QList<PageAnswer> answers;
+    QuestionActions actions()
+    {
+        QuestionActions a = collections::CollectionActions();
+        a.recordAnswer = [this](store::Database &, const PageAnswer &answer, QWidget *) { answers.append(answer); };
+        return a;
+    }
+    QStringList summary() const
+    {
+        QStringList out;
+        for (const PageAnswer &a : answers)
+            out << QStringLiteral("%1 %2 %3 %4/%5")
+                       .arg(a.levelId)
+                       .arg(a.letters, a.right ? QStringLiteral("right") : QStringLiteral("wrong"))
+                       .arg(a.chapter.treeId)
+                       .arg(a.chapter.levelType);
+        return out;
+    }
+};
 
 } // namespace
 
@@ -61,11 +94,12 @@ class TestPractice : public QObject {
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
     store::Database m_db;
 
-    QPointer<TFrm_Problem> open(int problemCount = 3, QuestionActions actions = collections::CollectionActions())
+    QPointer<TFrm_Problem> open(int problemCount = 3, QuestionActions actions = collections::CollectionActions(),
+                                qint64 treeId = 111, int levelType = 1)
     {
         ChapterRecord chapter;
-        chapter.treeId = 111;
-        chapter.levelType = 1;
+        chapter.treeId = treeId;
+        chapter.levelType = levelType;
         chapter.problemCount = problemCount;
         chapter.title = QStringLiteral("第一章 总论");
         QPointer<TFrm_Problem> w = new TFrm_Problem(m_db, chapter, std::move(actions));
@@ -276,6 +310,47 @@ private Q_SLOTS:
         QCOMPARE(w->box(2)->state(), AnswerBox::State::Right);
         QCOMPARE(w->Lbl_Not_Result->text(), QStringLiteral("未完成：2题"));
         w->close();
+    }
+
+    // One answer per question: a radio answer at its first click (a later
+    // change is not counted), ticks as they stand when the candidate moves
+    // to another question or closes the window.
+    void answersCountOncePerQuestion()
+    {
+        AnswerSink sink;
+        auto single = open(3, sink.actions());
+        QVERIFY(testsupport::clickInPage(*single->wb1, QStringLiteral("answer_select_5020"),
+                                         [&] { return sink.answers.size() == 1; }));
+        QVERIFY(answer(*single, 502, u'C', AnswerBox::State::Right));
+        QVERIFY(answer(*single, 501, u'B', AnswerBox::State::Right));
+        QTRY_COMPARE(sink.answers.size(), 2);
+        QTest::qWait(300);
+        QCOMPARE(sink.summary(), (QStringList{QStringLiteral("502 A wrong 111/1"), QStringLiteral("501 B right 111/1")}));
+        QVERIFY(sink.answers.at(0).seconds >= 0);
+        QCOMPARE(sink.answers.at(0).place, AnswerPlace::Practice);
+        single->close();
+
+        sink.answers.clear();
+        auto multi = open(2, sink.actions(), 112, 2);
+        const auto tick = [&](qint64 option) {
+            evaluate(*multi->wb1, QStringLiteral("document.getElementById('answer_select_%1').click();0").arg(option));
+        };
+        // 601: B, then C: one answer "BC" once 602 is touched; nothing before.
+        tick(6011);
+        tick(6012);
+        QTRY_COMPARE(multi->box(1)->state(), AnswerBox::State::Right);
+        QTest::qWait(300);
+        QCOMPARE(sink.answers.size(), 0);
+        // 602: D ticked and unticked takes it back; then B alone stands at closing.
+        tick(6023);
+        QTRY_COMPARE(sink.answers.size(), 1);
+        tick(6023);
+        tick(6021);
+        QTRY_COMPARE(multi->box(2)->state(), AnswerBox::State::Wrong);
+        QTest::qWait(300);
+        QCOMPARE(sink.answers.size(), 1);
+        multi->close();
+        QCOMPARE(sink.summary(), (QStringList{QStringLiteral("601 BC right 112/2"), QStringLiteral("602 B wrong 112/2")}));
     }
 
     void favouriteTwiceLeavesTheCollectionAsItWas()
