@@ -80,6 +80,10 @@ pages::QuestionActions questionActions(TFrm_Main *mainWindow)
         feedback::runFeedbackDialog(db, context, parent);
     };
     actions.recordAnswer = recordPageAnswer;
+    actions.reviewLines = [](store::Database &db, const QList<qint64> &levelIds, qint64 levelType) {
+        const study::ScheduleRules rules = study::ScheduleRules::fromSettings(db);
+        return study::reviewLines(db, levelIds, levelType, study::studyDay(base::Clock::now(), rules.dayStartHour));
+    };
     return actions;
 }
 

@@ -65,7 +65,11 @@ void FillCollectionTree(QTreeWidget &tree, const QList<CollectNode> &nodes)
 }
 
 CollectionArea::CollectionArea(QTreeWidget *tree, pages::PageView *browser, MainWindowLink link, QObject *parent)
-    : QObject(parent), m_tree(tree), m_browser(browser), m_link(std::move(link))
+    : QObject(parent),
+      m_tree(tree),
+      m_browser(browser),
+      m_link(std::move(link)),
+      m_capture(pages::AnswerPlace::Collection, [this](const pages::PageAnswer &answer) { keepAnswer(answer); })
 {
     m_tree->setIndentation(19);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -208,8 +212,45 @@ void CollectionArea::ShowCollectionPage(QTreeWidgetItem *item)
     case NodePage::Outcome::NoLayout:
         return;
     }
+    // Ticks on the page going away are the answer as it stands.
+    m_capture.flush();
     m_pageChapter = ChapterContext{node.treeId, page.levelType};
     pages::WritePage(*m_browser, page.body);
+    m_capture.pageShown();
+    pages::watchAnswers(*m_browser);
+    addReviewLines(kind);
+}
+
+void CollectionArea::addReviewLines(int kind)
+{
+    if (kind != store::CollectKind::WrongBook || !m_link.actions.reviewLines || !m_pageChapter)
+        return;
+    QPointer<CollectionArea> self(this);
+    const qint64 levelType = m_pageChapter->levelType;
+    pages::readAnsweredIds(*m_browser, [self, levelType](const QList<qint64> &ids) {
+        store::Database *db = self && self->m_link.database ? self->m_link.database() : nullptr;
+        if (!db || !self->m_browser)
+            return;
+        QHash<qint64, QString> lines;
+        try {
+            lines = self->m_link.actions.reviewLines(*db, ids, levelType);
+        } catch (const store::DbError &e) {
+            // The page is whole without them.
+            qCWarning(lcCollections) << "review dates of the wrong-answer page not read:" << e.message();
+            return;
+        }
+        pages::addLinesAboveAnswers(*self->m_browser, lines);
+    });
+}
+
+void CollectionArea::keepAnswer(const pages::PageAnswer &answer)
+{
+    store::Database *db = m_link.database ? m_link.database() : nullptr;
+    if (!db || !m_link.actions.recordAnswer) {
+        qCWarning(lcCollections) << "answer of" << answer.levelId << "not kept: no database or no review log";
+        return;
+    }
+    m_link.actions.recordAnswer(*db, answer, m_tree ? m_tree->window() : nullptr);
 }
 
 void CollectionArea::wb2BeforeNavigate2(const QString &url)
@@ -251,6 +292,17 @@ void CollectionArea::wb2BeforeNavigate2(const QString &url)
             *m_link.Error_Problem_Id = QString::number(cmd.id);
         openNotes(cmd.id);
         break;
+    case Kind::Answer: {
+        if (!m_pageChapter)
+            break;
+        QPointer<CollectionArea> self(this);
+        const qint64 levelId = cmd.id;
+        pages::readAnswerState(*m_browser, levelId, [self, levelId](const pages::AnswerState &state, bool found) {
+            if (self && found && self->m_pageChapter)
+                self->m_capture.inputChanged(levelId, *self->m_pageChapter, state);
+        });
+        break;
+    }
     default:
         break;
     }
@@ -283,6 +335,8 @@ void CollectionArea::openFeedback(qint64 levelId)
 
 void CollectionArea::forgetDatabaseRows()
 {
+    // Ticks not yet counted belong to the file that was replaced.
+    m_capture.pageShown();
     m_pageChapter.reset();
     if (m_tree)
         m_tree->clear();

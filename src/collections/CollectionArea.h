@@ -8,6 +8,7 @@
 
 #include "collections/CollectionPages.h"
 #include "collections/PageCommands.h"
+#include "pages/AnswerCapture.h"
 
 #include <QList>
 #include <QObject>
@@ -103,12 +104,15 @@ private:
     void openNotes(qint64 levelId);
     void openFeedback(qint64 levelId);
     void setPageCode(int kind);
+    void keepAnswer(const pages::PageAnswer &answer);
+    void addReviewLines(int kind);
 
     QPointer<QTreeWidget> m_tree;
     QPointer<pages::PageView> m_browser;
     MainWindowLink m_link;
     std::function<void()> m_searchDialog;
     std::optional<ChapterContext> m_pageChapter;
+    pages::AnswerCapture m_capture;
     // A favourite command is at work (reading the button, the message box):
     // a second click meanwhile would read the old label and act again.
     bool m_favouritePending = false;

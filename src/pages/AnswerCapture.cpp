@@ -35,6 +35,51 @@ void readAnswerState(PageView &view, qint64 levelId, std::function<void(const An
     });
 }
 
+void watchAnswers(PageView &view)
+{
+    // Bubbling on the document: it runs after the input's own handler has
+    // set the verdict. Installed once per page.
+    view.runScript(QStringLiteral(
+        "(function(){if(window.__ztAnswerWatch)return;window.__ztAnswerWatch=true;"
+        "document.addEventListener(\"change\",function(e){var t=e.target;var id=null;"
+        "if(t.name&&t.name.indexOf(\"answer_\")==0)id=t.name.substring(7);"
+        "else if(t.tagName==\"SELECT\"&&t.id.indexOf(\"problem_\")==0)id=t.id.substring(8);"
+        "if(id&&/^[0-9]+$/.test(id))window.location.href=\"http://zans\"+id+\"/\";},false);})()"));
+}
+
+void addLinesAboveAnswers(PageView &view, const QHash<qint64, QString> &lines)
+{
+    if (lines.isEmpty())
+        return;
+    QString entries;
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+        entries += QStringLiteral("[\"") + QString::number(it.key()) + QStringLiteral("\",") +
+                   jsStringLiteral(it.value()) + QStringLiteral("],");
+    view.runScript(QStringLiteral("(function(){var lines=[") + entries +
+                   QStringLiteral("];for(var i=0;i<lines.length;i++){"
+                                  "var a=document.getElementById(\"answer_result_\"+lines[i][0]);if(!a)continue;"
+                                  "var d=document.createElement(\"div\");d.className=\"zt-note-line\";"
+                                  "d.id=\"zt_line_\"+lines[i][0];"
+                                  "d.setAttribute(\"style\",\"text-align:right;font-size:13px;color:#128ccf;margin:4px 0;\");"
+                                  "d.textContent=lines[i][1];a.parentNode.insertBefore(d,a);}})()"));
+}
+
+void readAnsweredIds(PageView &view, std::function<void(const QList<qint64> &ids)> done)
+{
+    view.runScript(QStringLiteral("(function(){var out=[];var e=document.querySelectorAll(\"[id^=answer_result_]\");"
+                                  "for(var i=0;i<e.length;i++)out.push(e[i].id.substring(14));return out;})()"),
+                   [done = std::move(done)](const QVariant &result) {
+                       QList<qint64> ids;
+                       for (const QVariant &v : result.toList()) {
+                           bool ok = false;
+                           const qint64 id = v.toString().toLongLong(&ok);
+                           if (ok)
+                               ids.append(id);
+                       }
+                       done(ids);
+                   });
+}
+
 AnswerCapture::AnswerCapture(AnswerPlace place, Sink sink) : m_place(place), m_sink(std::move(sink))
 {
     m_clock.start();

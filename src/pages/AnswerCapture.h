@@ -36,6 +36,20 @@ struct AnswerState {
 // has no such question.
 void readAnswerState(PageView &view, qint64 levelId, std::function<void(const AnswerState &state, bool found)> done);
 
+// Makes the page report each change of an answer input (a radio button, a
+// check box, a drop-down) as the command "http://zans<levelId>/", after the
+// page's own handlers have marked it. For pages whose inputs send no command
+// of their own (the collection pages); added to the page shown, its text
+// stays as built.
+void watchAnswers(PageView &view);
+
+// Puts `text` in a line of its own above the answer block of each question
+// of `lines` (levelId → text) on the page shown.
+void addLinesAboveAnswers(PageView &view, const QHash<qint64, QString> &lines);
+
+// The questions of the page shown that have an answer block.
+void readAnsweredIds(PageView &view, std::function<void(const QList<qint64> &ids)> done);
+
 class AnswerCapture {
 public:
     using Sink = std::function<void(const PageAnswer &answer)>;

@@ -35,11 +35,17 @@ PageCommand parseCommand(const QString &address, CommandSet set)
                                              {"ctsc", PageCommand::Kind::Feedback},
                                              {"note", PageCommand::Kind::Notes},
                                              {"stat", PageCommand::Kind::Statistics}};
+    static constexpr Word collectionWords[] = {{"ctfk", PageCommand::Kind::Favourite},
+                                               {"ctsc", PageCommand::Kind::Feedback},
+                                               {"note", PageCommand::Kind::Notes},
+                                               {"zans", PageCommand::Kind::Answer}};
     static constexpr Word examWords[] = {{"scbt_", PageCommand::Kind::ExamAnswer}};
 
-    const Word *begin = set == CommandSet::Exam ? std::begin(examWords) : std::begin(practiceWords);
-    const Word *end = set == CommandSet::Exam ? std::end(examWords)
-                      : set == CommandSet::Collection ? std::begin(practiceWords) + 3
+    const Word *begin = set == CommandSet::Exam         ? std::begin(examWords)
+                        : set == CommandSet::Collection ? std::begin(collectionWords)
+                                                        : std::begin(practiceWords);
+    const Word *end = set == CommandSet::Exam         ? std::end(examWords)
+                      : set == CommandSet::Collection ? std::end(collectionWords)
                                                       : std::end(practiceWords);
     QString text = address;
     if (set == CommandSet::Exam) {

@@ -7,9 +7,11 @@ namespace pages {
 // A command address a page navigated to, as the browser reports it
 // ("http://ctfk123/", "http://stat12_345/", "http://scbt_7/").
 struct PageCommand {
-    enum class Kind { None, Favourite, Feedback, Notes, Statistics, ExamAnswer };
+    // Answer: an input of a collection page changed ("http://zans123/"); the
+    // page's body has no such command, the watch our page view adds sends it.
+    enum class Kind { None, Favourite, Feedback, Notes, Statistics, ExamAnswer, Answer };
     Kind kind = Kind::None;
-    qint64 id = 0;   // LEVEL_ID (favourite, feedback, notes, statistics) or the exam position
+    qint64 id = 0;   // LEVEL_ID (favourite, feedback, notes, statistics, answer) or the exam position
     int code = 0;    // statistics: the question's number (its box)
     bool valid = false; // false when the argument is not made of the expected numbers
     // Exam answer: the page's choice and verdict at the click, when the
@@ -20,7 +22,8 @@ struct PageCommand {
 };
 
 // Which handler parses the address: the practice window knows four commands,
-// the collection browser three, the exam window only the exam answer.
+// the collection browser three and the answer watch's, the exam window only
+// the exam answer.
 enum class CommandSet { Practice, Collection, Exam };
 
 // Recognises the command word anywhere in the address, in the order favourite,

@@ -22,7 +22,7 @@ namespace pages {
 
 namespace {
 
-const char *const kCommandPrefixes[] = {"ctfk", "ctsc", "note", "stat", "scbt_"};
+const char *const kCommandPrefixes[] = {"ctfk", "ctsc", "note", "stat", "scbt_", "zans"};
 
 // Element access runs isolated from the page's own script, which therefore
 // cannot shadow the DOM functions it relies on.

@@ -44,8 +44,8 @@ enum class NavigationKind {
 };
 
 // A command address: http(s) whose host (no dots) starts with "ctfk",
-// "ctsc", "note", "stat" or "scbt_", e.g. http://ctfk123/, http://stat1_123/,
-// http://scbt_5/.
+// "ctsc", "note", "stat", "scbt_" or "zans" (the answer watch), e.g.
+// http://ctfk123/, http://stat1_123/, http://scbt_5/.
 bool isCommandAddress(const QUrl &url);
 
 // Classifies a navigation request. `baseFolder` is the base URL the current

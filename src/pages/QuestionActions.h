@@ -5,6 +5,8 @@
 // dialog). A window of this layer that shows such a page is handed these
 // actions by the application, which fills them in from those subsystems.
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -56,6 +58,10 @@ struct QuestionActions {
     // Keeps an answer given on a page (the review log, the wrong-answer
     // book); tells the user over `parent` when it cannot.
     std::function<void(store::Database &db, const PageAnswer &answer, QWidget *parent)> recordAnswer;
+    // The lines the wrong-answer book shows with its questions (by LEVEL_ID):
+    // when each is next due for review.
+    std::function<QHash<qint64, QString>(store::Database &db, const QList<qint64> &levelIds, qint64 levelType)>
+        reviewLines;
 };
 
 // Relabels notes_<levelId> in `view`: "查看笔记" when the question has a study

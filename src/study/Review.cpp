@@ -263,4 +263,19 @@ std::optional<QDate> nextDue(Database &db, qint64 levelId, qint64 levelType)
     return dayOf(st.text(0));
 }
 
+QHash<qint64, QString> reviewLines(Database &db, const QList<qint64> &levelIds, qint64 levelType, const QDate &today)
+{
+    createReviewTables(db);
+    Statement st = db.prepare(QStringLiteral("select DUE_DAY from ZT_REVIEW_CARD where LEVEL_ID=?1 and LEVEL_TYPE=?2"));
+    QHash<qint64, QString> out;
+    for (const qint64 id : levelIds) {
+        st.bindAll(id, levelType);
+        const QDate due = st.next() ? dayOf(st.text(0)) : QDate();
+        st.reset();
+        out.insert(id, due.isValid() && due > today ? QStringLiteral("下次复习：") + dayText(due)
+                                                    : QStringLiteral("今日待复习"));
+    }
+    return out;
+}
+
 } // namespace study

@@ -20,6 +20,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -111,5 +112,11 @@ Outlook outlook(store::Database &db, const ScheduleRules &rules, const QDate &to
 
 // The next due day of one item; none when it is not scheduled or never answered.
 std::optional<QDate> nextDue(store::Database &db, qint64 levelId, qint64 levelType);
+
+// What the wrong-answer book says of each of `levelIds` (of `levelType`):
+// "下次复习：YYYY-MM-DD", or "今日待复习" when it is due on `today` or
+// before (a question filed and not answered since is due at once).
+QHash<qint64, QString> reviewLines(store::Database &db, const QList<qint64> &levelIds, qint64 levelType,
+                                   const QDate &today);
 
 } // namespace study

@@ -279,6 +279,14 @@ private Q_SLOTS:
         QCOMPARE(w->lbl_legendAnswered->text(), QStringLiteral("正确"));
         QCOMPARE(testsupport::scalarText(db, "select count(*) from tbl_collect where FUNCTION_TYPE = 3"),
                  caseVerdict == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("2"));
+        // Each answered question of the paper is in the review log, the
+        // wrong ones as wrong.
+        const QString answered = testsupport::scalarText(
+            db, "select count(*) from ICOM_Person_Machine where IF_TRUE in (1, 2)");
+        QVERIFY(answered.toInt() > 0);
+        QCOMPARE(testsupport::scalarText(db, "select count(*) from ZT_REVIEW_LOG where SOURCE = 'exam'"), answered);
+        QCOMPARE(testsupport::scalarText(db, "select count(*) from ZT_REVIEW_LOG where SOURCE = 'exam' and IS_RIGHT = 0"),
+                 testsupport::scalarText(db, "select count(*) from tbl_collect where FUNCTION_TYPE = 3"));
         shot("exam-8-board-coloured");
 
         w->close();

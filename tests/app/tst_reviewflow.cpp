@@ -1,6 +1,9 @@
 #include "app/MainWindow.h"
 #include "app/QuestionWiring.h"
 #include "base/Clock.h"
+#include "collections/CollectionArea.h"
+#include "collections/CollectionStore.h"
+#include "store/Codes.h"
 #include "pages/PageView.h"
 #include "pages/PracticeWindow.h"
 #include "store/Database.h"
@@ -239,6 +242,82 @@ private Q_SLOTS:
         QVERIFY(review->wb1->browserPage()->pageText().contains(QStringLiteral("今日复习已完成")));
         QVERIFY(!review->Btn_Next->isEnabled());
         review->close();
+    }
+
+    // The wrong-answer book says when each question is next due, and an
+    // answer clicked on its page is logged and reviews the question.
+    void wrongAnswerBookShowsReviewDaysAndKeepsItsAnswers()
+    {
+        base::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        Fixture f;
+        store::Database &db = f.dm->db();
+        const pages::QuestionActions actions = questionActions(nullptr);
+        pages::PageAnswer wrong;
+        wrong.levelId = 1001;
+        wrong.chapter = {111, 1};
+        wrong.letters = QStringLiteral("A");
+        actions.recordAnswer(db, wrong, nullptr);
+        collections::CollectQuestion(db, store::CollectKind::WrongBook, 1002, 1, 111);
+
+        TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.Timer2.stop();
+        Q_EMIT main.Img_ErrorProblem->clicked();
+        QTreeWidgetItem *chapter = testsupport::findTreeItem(main.dxDBTreeView3, collections::kTreeIdRole, 111);
+        QVERIFY(chapter);
+        main.dxDBTreeView3->setCurrentItem(chapter);
+        Q_EMIT main.dxDBTreeView3->itemClicked(chapter, 0);
+        QVERIFY(pages::waitForLoad(*main.wb2, kWait));
+        const auto line = [&](qint64 id) {
+            return testsupport::evaluate(*main.wb2, QStringLiteral("(function(){var e=document.getElementById("
+                                                                   "'zt_line_%1');return e?e.textContent:'';})()")
+                                                        .arg(id))
+                .toString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(line(1001), QStringLiteral("下次复习：2026-03-11"), kWait);
+        QCOMPARE(line(1002), QStringLiteral("今日待复习"));
+        // The page text itself is as the collection page builds it.
+        QVERIFY(!main.wb2->browserPage()->pageText().contains(QStringLiteral("zt_line_")));
+
+        QVERIFY(testsupport::clickInPage(*main.wb2, QStringLiteral("answer_select_10022"), [&] {
+            return scalar(db, QStringLiteral("select count(*) from ZT_REVIEW_LOG")) == 2;
+        }));
+        QCOMPARE(scalarText(db, QStringLiteral("select LEVEL_ID || '|' || ANSWER || '|' || IS_RIGHT || '|' || SOURCE "
+                                               "from ZT_REVIEW_LOG order by ID desc limit 1")),
+                 QStringLiteral("1002|C|1|collection"));
+        QVERIFY(!scalarText(db, QStringLiteral("select DUE_DAY from ZT_REVIEW_CARD where LEVEL_ID=1002")).isEmpty());
+    }
+
+    void cardTexts_data()
+    {
+        QTest::addColumn<int>("scheduled");
+        QTest::addColumn<double>("retention"); // below 0: no exam date ahead
+        QTest::addColumn<QString>("outlook");
+        QTest::newRow("nothing scheduled") << 0 << -1.0 << QStringLiteral("答错和收藏的题会在这里安排复习");
+        QTest::newRow("no exam date") << 3 << -1.0 << QStringLiteral("设置考试日期后可预测掌握程度");
+        QTest::newRow("rounded") << 3 << 0.855 << QStringLiteral("考试日预计掌握 86%");
+        QTest::newRow("rounded down") << 3 << 0.8549 << QStringLiteral("考试日预计掌握 85%");
+        QTest::newRow("none known") << 3 << 0.0 << QStringLiteral("考试日预计掌握 0%");
+        QTest::newRow("all known") << 3 << 1.0 << QStringLiteral("考试日预计掌握 100%");
+    }
+
+    void cardTexts()
+    {
+        QFETCH(int, scheduled);
+        QFETCH(double, retention);
+        QFETCH(QString, outlook);
+        study::Outlook o;
+        o.scheduled = scheduled;
+        o.dueToday = 2;
+        o.dueNextWeek = 5;
+        if (retention >= 0)
+            o.examRetention = retention;
+        const study::CardTexts t = study::cardTexts(o);
+        QCOMPARE(t.due, QStringLiteral("2"));
+        QCOMPARE(t.week, QStringLiteral("未来7天 5 题"));
+        QCOMPARE(t.outlook, outlook);
     }
 
     // Most overdue first; a question the bank no longer has is passed over

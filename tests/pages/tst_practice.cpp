@@ -184,6 +184,8 @@ private Q_SLOTS:
         QTest::newRow("statistics") << "http://stat12_345/" << practice << int(K::Statistics) << true << qint64(345) << 12;
         QTest::newRow("collection knows no statistics") << "http://stat12_345/" << collection << int(K::None) << false << qint64(0) << 0;
         QTest::newRow("exam answer") << "http://scbt_9/" << exam << int(K::ExamAnswer) << true << qint64(9) << 0;
+        QTest::newRow("answer watch") << "http://zans601/" << collection << int(K::Answer) << true << qint64(601) << 0;
+        QTest::newRow("practice has its own answers") << "http://zans601/" << practice << int(K::None) << false << qint64(0) << 0;
         QTest::newRow("about:blank passes") << "about:blank" << practice << int(K::None) << false << qint64(0) << 0;
         QTest::newRow("page's own address passes") << "zhitu-page://p/1" << practice << int(K::None) << false << qint64(0) << 0;
         QTest::newRow("no number") << "http://ctfk/" << practice << int(K::Favourite) << false << qint64(0) << 0;

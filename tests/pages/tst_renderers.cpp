@@ -237,6 +237,94 @@ private Q_SLOTS:
         QCOMPARE(page.questions.at(0).levelId, qint64(93));
     }
 
+    // A question alone: its group's text and only itself, from every kind
+    // of chapter; nothing for a question the bank lacks under that kind.
+    void oneQuestionPage_data()
+    {
+        QTest::addColumn<qint64>("levelId");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("tree");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("single") << qint64(12) << 1 << qint64(100) << QStringList{u8("S2")} << QStringList{u8("S1")};
+        QTest::newRow("case, first group") << qint64(32) << 3 << qint64(300) << QStringList{u8("病例甲"), u8("Q1")}
+                                           << QStringList{u8("Q2"), u8("病例乙"), u8("Q3")};
+        QTest::newRow("case, second group") << qint64(35) << 3 << qint64(300) << QStringList{u8("病例乙"), u8("Q3")}
+                                            << QStringList{u8("病例甲"), u8("Q1")};
+        QTest::newRow("shared options") << qint64(83) << 8 << qint64(800) << QStringList{u8("OPTS"), u8("P2")}
+                                        << QStringList{u8("P1")};
+        QTest::newRow("reading, second heading") << qint64(96) << 9 << qint64(900)
+                                                 << QStringList{u8("PASS"), u8("H2"), u8("QB")}
+                                                 << QStringList{u8("H1"), u8("QA")};
+        QTest::newRow("exercise group") << qint64(43) << 4 << qint64(400) << QStringList{u8("G3"), u8("S3")}
+                                        << QStringList{u8("E1"), u8("G8"), u8("S8")};
+        QTest::newRow("exercise single") << qint64(41) << 4 << qint64(400) << QStringList{u8("E1")}
+                                         << QStringList{u8("G3"), u8("S3")};
+        QTest::newRow("missing") << qint64(999) << 1 << qint64(0) << QStringList{} << QStringList{};
+        QTest::newRow("another kind's id") << qint64(32) << 1 << qint64(0) << QStringList{} << QStringList{};
+        QTest::newRow("a group row") << qint64(31) << 3 << qint64(0) << QStringList{} << QStringList{};
+        QTest::newRow("kind without page") << qint64(12) << 5 << qint64(0) << QStringList{} << QStringList{};
+    }
+
+    void oneQuestionPage()
+    {
+        QFETCH(qint64, levelId);
+        QFETCH(int, kind);
+        QFETCH(qint64, tree);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, absent);
+        Bank b;
+        b.subjectType(1, 501, "单选题");
+        b.subjectType(3, 503, "案例题");
+        b.subjectType(8, 508, "配伍题");
+        b.subjectType(9, 509, "阅读");
+        b.single(row(11, 100, 1, "S1").config(1), {{111, "A", "a1"}, {112, "B", "b1"}}, "B");
+        b.single(row(12, 100, 2, "S2").config(1), {{121, "A", "a2"}, {122, "B", "b2"}}, "A");
+        b.caseRow(row(31, 300, 1, "病例甲").config(3).group().rowKind(0));
+        b.caseRow(row(32, 300, 1, "Q1").config(3).under(31).rowKind(0), {{321, "A", "x"}}, "A");
+        b.caseRow(row(33, 300, 2, "Q2").config(3).under(31).rowKind(0), {{331, "A", "x"}}, "A");
+        b.caseRow(row(34, 300, 3, "病例乙").config(3).group().rowKind(0));
+        b.caseRow(row(35, 300, 3, "Q3").config(3).under(34).rowKind(0), {{351, "A", "x"}}, "A");
+        b.sharedOption(row(81, 800, 1, "OPTS").config(8).group().letters(3));
+        b.sharedOption(row(82, 800, 1, "P1").config(8).under(81).answer("B"));
+        b.sharedOption(row(83, 800, 2, "P2").config(8).under(81).answer("C"));
+        b.reading(row(91, 900, 1, "PASS").config(9).group());
+        b.reading(row(92, 900, 1, "H1").config(9).under(91));
+        b.reading(row(93, 900, 1, "QA").config(9).under(92).letters(3).answer("A"));
+        b.reading(row(95, 900, 2, "H2").config(9).under(91));
+        b.reading(row(96, 900, 2, "QB").config(9).under(95).letters(3).answer("B"));
+        b.exercise(row(46, 400, 6, "G8").config(8).group().rowKind(8).letters(2));
+        b.exercise(row(47, 400, 7, "S8").config(8).under(46).rowKind(8).answer("B"));
+        b.exercise(row(42, 400, 2, "G3").config(3).group().rowKind(3));
+        b.exercise(row(43, 400, 3, "S3").config(3).under(42).rowKind(3));
+        b.exercise(row(41, 400, 1, "E1").config(1).under(0).rowKind(1));
+        b.option(Table::Exercise, 411, 41, "A", "a", 1);
+        b.option(Table::Exercise, 431, 43, "A", "a", 1);
+
+        const std::optional<QuestionPage> page = renderQuestion(b.db, levelId, kind);
+        QCOMPARE(page.has_value(), tree != 0);
+        if (!page)
+            return;
+        QCOMPARE(page->treeId, tree);
+        QCOMPARE(page->page.questions.size(), 1);
+        QCOMPARE(page->page.questions.first().levelId, levelId);
+        for (const QString &text : shown)
+            QVERIFY2(page->page.body.contains(text), qPrintable(text));
+        for (const QString &text : absent)
+            QVERIFY2(!page->page.body.contains(text), qPrintable(text));
+        QVERIFY(page->page.body.contains(u8("id=\"result_") + QString::number(levelId) + u8("\"")));
+    }
+
+    // Alone, a question's page is what its chapter's page shows of it.
+    void oneQuestionIsItsChaptersText()
+    {
+        Bank b;
+        singleQuestion(b, "E");
+        const std::optional<QuestionPage> page = renderQuestion(b.db, 11, 1);
+        QVERIFY(page);
+        QCOMPARE(page->page.body, Single_Multi_Problem(b.db, 1, 100).body);
+    }
+
     void exercisePage()
     {
         Bank b;

@@ -151,6 +151,12 @@ private Q_SLOTS:
                                        "共用题干单选题\t2\t0\t20\t0\t0%\n"
                                        "案例分析题\t2\t0\t40\t0\t0%\n"));
         QCOMPARE(rows(path, "select LEVEL_ID, LEVEL_TYPE, FUNCTION_TYPE from tbl_collect"), QStringList{"1002|1|3"});
+        // Every answered question reaches the review log as the exam marked
+        // it, with no time per question; the wrong one is scheduled.
+        QCOMPARE(rows(path, "select LEVEL_ID, LEVEL_TYPE, ANSWER, IS_RIGHT, SECONDS is null, SOURCE from ZT_REVIEW_LOG "
+                            "order by ID"),
+                 (QStringList{"1001|1|B|1|1|exam", "1002|1|A|0|1|exam", "80001|8|B|1|1|exam"}));
+        QCOMPARE(rows(path, "select LEVEL_ID, LEVEL_TYPE, REPS from ZT_REVIEW_CARD"), QStringList{"1002|1|1"});
     }
 
     // Three papers drawn and handed in; the history lists them in order.
