@@ -5,6 +5,7 @@
 // every reported write must have left behind.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,25 @@ inline QString noteText(qint64 seq)
     for (int i = 0; i < 200; ++i)
         text += QStringLiteral("用药安全%1-%2；").arg(seq).arg(i);
     return text;
+}
+
+// The n-th answer of the answer writer: one of 40 questions of its own,
+// right every third time, an hour after the previous one, so days pass and
+// the questions are reviewed again and again.
+struct AnswerWrite {
+    qint64 levelId;
+    bool right;
+    qint64 hoursAfterStart;
+};
+
+inline QDateTime answerStart()
+{
+    return QDateTime(QDate(2026, 1, 5), QTime(8, 0));
+}
+
+inline AnswerWrite answerWrite(qint64 seq)
+{
+    return {levelIdOf(seq % 40), seq % 3 == 0, seq};
 }
 
 // The lines the writer prints: "ready" once the database is open, then

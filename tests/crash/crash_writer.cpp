@@ -3,13 +3,14 @@
 // printing a line after every write that committed. The favourite writer
 // presses the star on and off, so every other write prunes a path.
 //
-//   crash_writer note|favourite|handin <db> <key>
+//   crash_writer note|favourite|handin|answer <db> <key>
 
 #include "collections/CollectionStore.h"
 #include "crash/CrashWrites.h"
 #include "exam/Scoring.h"
 #include "store/Codes.h"
 #include "store/Database.h"
+#include "study/Review.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -34,7 +35,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: crash_writer note|favourite|handin <db> <key>\n");
+        std::fprintf(stderr, "usage: crash_writer note|favourite|handin|answer <db> <key>\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -46,6 +47,10 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "crash_writer: the bank has no single-answer chapter\n");
             return 1;
         }
+        const study::ScheduleRules rules;
+        const study::BookWriter book = [](store::Database &d, qint64 levelId, qint64 levelType, qint64 treeId) {
+            collections::CollectQuestion(d, store::CollectKind::WrongBook, levelId, levelType, treeId);
+        };
         crashtrials::say(crashtrials::kReady);
         qint64 previousTree = 0;
         for (qint64 seq = 0;; ++seq) {
@@ -58,6 +63,18 @@ int main(int argc, char *argv[])
                 collections::RemoveFavourite(db, crashtrials::levelIdOf(seq - 1), previousTree);
             else if (mode == QLatin1String("handin"))
                 exam::scorePaper(db, &collections::CollectQuestion, 0);
+            else if (mode == QLatin1String("answer")) {
+                const crashtrials::AnswerWrite w = crashtrials::answerWrite(seq);
+                study::AnswerRecord a;
+                a.levelId = w.levelId;
+                a.levelType = 1;
+                a.treeId = tree;
+                a.answer = w.right ? QStringLiteral("B") : QStringLiteral("A");
+                a.right = w.right;
+                a.seconds = 5;
+                a.at = crashtrials::answerStart().addSecs(w.hoursAfterStart * 3600);
+                study::recordAnswer(db, a, rules, book);
+            }
             else {
                 std::fprintf(stderr, "crash_writer: unknown writer %s\n", qPrintable(mode));
                 return 2;

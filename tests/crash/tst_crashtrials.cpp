@@ -332,6 +332,53 @@ private Q_SLOTS:
         });
     }
 
+    // Every reported answer is in the log, at most one more; each answer's
+    // review of the schedule landed with its log row: every question
+    // answered wrong is in the wrong-answer book with a card whose last
+    // review is the day of its last logged answer.
+    void answerLog()
+    {
+        repeat("answer log", [&](Tally &tally) {
+            return collectionTrial("answer", tally, [&](Database &db, const Run &run) -> QString {
+                const qint64 rows = db.tableExists(QStringLiteral("ZT_REVIEW_LOG"))
+                                        ? scalar(db, QStringLiteral("select count(*) from ZT_REVIEW_LOG"))
+                                        : 0;
+                if (rows < run.reported) {
+                    tally.lost += static_cast<int>(run.reported - rows);
+                    return QStringLiteral("%1 answers reported, %2 logged").arg(run.reported).arg(rows);
+                }
+                if (rows > run.reported + 1)
+                    return QStringLiteral("%1 answers logged for %2 reported").arg(rows).arg(run.reported);
+                if (rows == 0)
+                    return QString();
+                store::Statement log = db.prepare(
+                    QStringLiteral("select LEVEL_ID, IS_RIGHT from ZT_REVIEW_LOG order by ID"));
+                for (qint64 seq = 0; log.next(); ++seq) {
+                    const crashtrials::AnswerWrite w = crashtrials::answerWrite(seq);
+                    if (log.integer(0) != w.levelId || (log.integer(1) != 0) != w.right)
+                        return QStringLiteral("log row %1 is not the answer written").arg(seq);
+                }
+                const qint64 unfiled = scalar(
+                    db, QStringLiteral("select count(distinct l.LEVEL_ID) from ZT_REVIEW_LOG l where l.IS_RIGHT=0 and "
+                                       "not exists (select 1 from tbl_collect t where t.LEVEL_ID=l.LEVEL_ID and "
+                                       "t.FUNCTION_TYPE=3)"));
+                if (unfiled != 0)
+                    return QStringLiteral("%1 questions answered wrong are not in the wrong-answer book").arg(unfiled);
+                const qint64 stale = scalar(
+                    db, QStringLiteral("select count(*) from ZT_REVIEW_CARD c where c.LAST_DAY <> (select l.STUDY_DAY "
+                                       "from ZT_REVIEW_LOG l where l.LEVEL_ID=c.LEVEL_ID order by l.ID desc limit 1)"));
+                if (stale != 0)
+                    return QStringLiteral("%1 cards out of step with their last logged answer").arg(stale);
+                const qint64 cardless = scalar(
+                    db, QStringLiteral("select count(*) from tbl_collect t where t.FUNCTION_TYPE=3 and not exists "
+                                       "(select 1 from ZT_REVIEW_CARD c where c.LEVEL_ID=t.LEVEL_ID)"));
+                if (cardless != 0)
+                    return QStringLiteral("%1 questions in the book without a card").arg(cardless);
+                return pathFaults(db, store::CollectKind::WrongBook);
+            });
+        });
+    }
+
     // Scores, the wrong-answer book and the history land together or not at all.
     void examHandIn()
     {
