@@ -53,7 +53,11 @@ void Database::open(const QString &path, const QString &key, OpenMode mode)
         throw DbError(QStringLiteral("数据库文件无法读取：%1").arg(QDir::toNativeSeparators(path)), SQLITE_CANTOPEN);
     }
 
-    const int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
+    // A connection belongs to the thread that opened it (no connection is
+    // shared between threads), so the library's per-call locking would only
+    // cost time on every row read.
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -77,6 +81,11 @@ void Database::open(const QString &path, const QString &key, OpenMode mode)
                       rc);
     }
     sqlite3_busy_timeout(db, 2000);
+    // The bank's pages are small and each is decrypted when read: a page
+    // cache of 16 MiB (filled only as pages are read) keeps a long
+    // preparation's schedule and the chapters in use from being decrypted
+    // again on every read.
+    sqlite3_exec(db, "PRAGMA cache_size = -16384;", nullptr, nullptr, nullptr);
     m_db = db;
     m_path = path;
     qCInfo(lcStore) << "database opened:" << path;

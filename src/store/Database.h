@@ -31,6 +31,8 @@ private:
 
 class Statement;
 
+// One connection to an encrypted database file. A connection and its
+// statements are used by the thread that opened it and no other.
 class Database {
 public:
     enum class OpenMode { ExistingOnly, CreateIfMissing };

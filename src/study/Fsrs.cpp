@@ -81,6 +81,13 @@ double retrievability(double elapsedDays, double stability, const Parameters &p)
     return std::pow(1.0 + factorOf(p) * std::max(elapsedDays, 0.0) / clampStability(stability), decayOf(p));
 }
 
+RecallCurve::RecallCurve(const Parameters &p) : m_factor(factorOf(p)), m_decay(decayOf(p)) {}
+
+double RecallCurve::operator()(double elapsedDays, double stability) const
+{
+    return std::exp(m_decay * std::log1p(m_factor * std::max(elapsedDays, 0.0) / clampStability(stability)));
+}
+
 MemoryState initialState(Grade grade, const Parameters &p)
 {
     const int g = static_cast<int>(grade);

@@ -40,6 +40,18 @@ struct MemoryState {
 // The chance of recall `elapsedDays` after a review that left `stability`.
 double retrievability(double elapsedDays, double stability, const Parameters &p = {});
 
+// retrievability for many items under one set of parameters: the curve's
+// constants worked out once, one exponential per item.
+class RecallCurve {
+public:
+    explicit RecallCurve(const Parameters &p = {});
+    double operator()(double elapsedDays, double stability) const;
+
+private:
+    double m_factor;
+    double m_decay;
+};
+
 // The state after an item's first review.
 MemoryState initialState(Grade grade, const Parameters &p = {});
 

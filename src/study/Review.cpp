@@ -7,6 +7,7 @@
 #include "study/StudyLog.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace study {
 
@@ -27,12 +28,42 @@ QDate dayOf(const QString &text)
     return QDate::fromString(text, kDayFormat);
 }
 
+// An item: LEVEL_ID and level type.
+struct ItemKey {
+    qint64 levelId;
+    qint64 levelType;
+    bool operator==(const ItemKey &o) const { return levelId == o.levelId && levelType == o.levelType; }
+    bool operator<(const ItemKey &o) const
+    {
+        return levelId != o.levelId ? levelId < o.levelId : levelType < o.levelType;
+    }
+};
+
 // The items on the schedule: filed in the wrong-answer book or among the
-// favourites, each once whatever the number of its rows.
-const QString kScheduledItems = QStringLiteral(
-    "select distinct LEVEL_ID, LEVEL_TYPE from tbl_collect where FUNCTION_TYPE in (%1, %2)")
-                                    .arg(store::CollectKind::Favourite)
-                                    .arg(store::CollectKind::WrongBook);
+// favourites, each once whatever the number of its rows, in key order. Read
+// from our index of the collections alone and matched against the cards in
+// memory: a join of the two tables costs a look-up per item, which on a
+// schedule of tens of thousands is what the home page would wait for.
+std::vector<ItemKey> scheduledItems(Database &db)
+{
+    Statement st = db.prepare(QStringLiteral(
+        "select LEVEL_ID, LEVEL_TYPE from tbl_collect indexed by ZT_COLLECT_SCHEDULE where FUNCTION_TYPE in (?1, ?2)"));
+    st.bindAll(qint64(store::CollectKind::Favourite), qint64(store::CollectKind::WrongBook));
+    std::vector<ItemKey> out;
+    while (st.next())
+        out.push_back({st.integer(0), st.integer(1)});
+    // Two runs in key order, one per kind: merged, each item once.
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// Where `key` stands in `items` (sorted); -1 when it is not there.
+qsizetype indexOf(const std::vector<ItemKey> &items, const ItemKey &key)
+{
+    const auto it = std::lower_bound(items.begin(), items.end(), key);
+    return it != items.end() && *it == key ? it - items.begin() : -1;
+}
 
 // The statements one answer needs, prepared once for a run of answers.
 struct Writer {
@@ -172,6 +203,13 @@ void createReviewTables(Database &db)
                            "DUE_DAY TEXT NOT NULL, REPS INTEGER NOT NULL DEFAULT 0, LAPSES INTEGER NOT NULL DEFAULT 0, "
                            "PRIMARY KEY (LEVEL_ID, LEVEL_TYPE))"));
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ZT_REVIEW_CARD_DUE ON ZT_REVIEW_CARD (DUE_DAY)"));
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_REVIEW_SUMS (SUMS_KEY TEXT NOT NULL, REVIEWED INTEGER NOT NULL, "
+                           "KNOWN REAL NOT NULL)"));
+    // The schedule is read from the collections by kind; an index of our own
+    // beside the collections' table (its rows stay as they are) serves that
+    // read from the index alone.
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ZT_COLLECT_SCHEDULE ON tbl_collect (FUNCTION_TYPE, LEVEL_ID, "
+                           "LEVEL_TYPE)"));
 }
 
 std::optional<QDate> recordAnswer(Database &db, const AnswerRecord &answer, const ScheduleRules &rules,
@@ -199,23 +237,104 @@ void recordAnswers(Database &db, const QList<AnswerRecord> &answers, const Sched
 QList<DueItem> dueItems(Database &db, const QDate &day)
 {
     createReviewTables(db);
-    Statement st = db.prepare(
-        QStringLiteral("select s.LEVEL_ID, s.LEVEL_TYPE, c.DUE_DAY from (") + kScheduledItems +
-        QStringLiteral(") s left join ZT_REVIEW_CARD c on c.LEVEL_ID=s.LEVEL_ID and c.LEVEL_TYPE=s.LEVEL_TYPE "
-                       "where c.DUE_DAY is null or c.DUE_DAY <= ?1 "
-                       "order by c.DUE_DAY is null, c.DUE_DAY, s.LEVEL_ID, s.LEVEL_TYPE"));
-    st.bind(1, dayText(day));
+    const std::vector<ItemKey> scheduled = scheduledItems(db);
     QList<DueItem> out;
-    while (st.next()) {
-        DueItem item;
-        item.levelId = st.integer(0);
-        item.levelType = st.integer(1);
-        item.reviewed = !st.isNull(2);
-        item.due = item.reviewed ? dayOf(st.text(2)) : day;
-        out.append(item);
+    // Reviewed and due, by the due-day index: most overdue first.
+    Statement due = db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_TYPE, DUE_DAY from ZT_REVIEW_CARD "
+                                              "where DUE_DAY <= ?1 order by DUE_DAY, LEVEL_ID, LEVEL_TYPE"));
+    due.bind(1, dayText(day));
+    while (due.next()) {
+        const ItemKey key{due.integer(0), due.integer(1)};
+        if (indexOf(scheduled, key) >= 0)
+            out.append(DueItem{key.levelId, key.levelType, dayOf(due.text(2)), true});
     }
+    // On the schedule and never answered since: due on `day`, after those.
+    std::vector<bool> answered(scheduled.size(), false);
+    Statement cards = db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_TYPE from ZT_REVIEW_CARD"));
+    while (cards.next())
+        if (const qsizetype i = indexOf(scheduled, {cards.integer(0), cards.integer(1)}); i >= 0)
+            answered[static_cast<std::size_t>(i)] = true;
+    for (std::size_t i = 0; i < scheduled.size(); ++i)
+        if (!answered[i])
+            out.append(DueItem{scheduled[i].levelId, scheduled[i].levelType, day, false});
     return out;
 }
+
+namespace {
+
+// What the outlook reads of every card of the schedule: how many of the
+// scheduled items have been answered, and the sum of their chances of
+// recall on the exam day. They change only with an answer (a new log row),
+// a change of the schedule or of the exam day, so they are kept in a row of
+// their own under a key of those, and a home page shown again reads them
+// back instead of every card.
+struct CardSums {
+    int reviewed = 0;
+    double known = 0.0;
+};
+
+QString sumsKey(const std::vector<ItemKey> &scheduled, qint64 lastLog, const QDate &examDay,
+                const fsrs::Parameters &p)
+{
+    quint64 h = 1469598103934665603ULL; // FNV-1a over the scheduled keys
+    for (const ItemKey &k : scheduled) {
+        for (const qint64 v : {k.levelId, k.levelType}) {
+            h ^= static_cast<quint64>(v);
+            h *= 1099511628211ULL;
+        }
+    }
+    return QStringLiteral("%1|%2|%3|%4|%5")
+        .arg(scheduled.size())
+        .arg(h, 16, 16, QLatin1Char('0'))
+        .arg(lastLog)
+        .arg(examDay.isValid() ? dayText(examDay) : QStringLiteral("-"))
+        .arg(p.w[20], 0, 'g', 17);
+}
+
+CardSums readCardSums(Database &db, const std::vector<ItemKey> &scheduled, const QDate &examDay,
+                      const fsrs::Parameters &p)
+{
+    CardSums sums;
+    const fsrs::RecallCurve recall(p);
+    Statement st = db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_TYPE, STABILITY, julianday(?1) - julianday(LAST_DAY) "
+                                             "from ZT_REVIEW_CARD where STABILITY is not null"));
+    st.bind(1, dayText(examDay.isValid() ? examDay : QDate(2000, 1, 1)));
+    while (st.next()) {
+        if (indexOf(scheduled, {st.integer(0), st.integer(1)}) < 0)
+            continue;
+        ++sums.reviewed;
+        if (examDay.isValid())
+            sums.known += recall(st.isNull(3) ? 0.0 : std::max(st.real(3), 0.0), st.real(2));
+    }
+    return sums;
+}
+
+CardSums cardSums(Database &db, const std::vector<ItemKey> &scheduled, const QDate &examDay, const fsrs::Parameters &p)
+{
+    Statement last = db.prepare(QStringLiteral("select max(ID) from ZT_REVIEW_LOG"));
+    last.next();
+    const QString key = sumsKey(scheduled, last.integer(0), examDay, p);
+    Statement kept = db.prepare(QStringLiteral("select REVIEWED, KNOWN from ZT_REVIEW_SUMS where SUMS_KEY=?1"));
+    kept.bind(1, key);
+    if (kept.next())
+        return CardSums{static_cast<int>(kept.integer(0)), kept.real(1)};
+    kept.reset();
+    const CardSums sums = readCardSums(db, scheduled, examDay, p);
+    try {
+        store::Savepoint sp(db, "zt_review_sums");
+        db.exec(QStringLiteral("delete from ZT_REVIEW_SUMS"));
+        Statement save = db.prepare(QStringLiteral("insert into ZT_REVIEW_SUMS (SUMS_KEY, REVIEWED, KNOWN) values (?1, ?2, ?3)"));
+        save.bindAll(key, qint64(sums.reviewed), sums.known);
+        save.run();
+        sp.release();
+    } catch (const store::DbError &e) {
+        // Only the next reading is slower for it.
+        qCWarning(lcStudy) << "review sums not kept:" << e.message();
+    }
+    return sums;
+}
+
+} // namespace
 
 Outlook outlook(Database &db, const ScheduleRules &rules, const QDate &today)
 {
@@ -224,28 +343,25 @@ Outlook outlook(Database &db, const ScheduleRules &rules, const QDate &today)
     const bool examAhead = rules.examDay.isValid() && rules.examDay > today;
     if (examAhead)
         out.daysToExam = static_cast<int>(today.daysTo(rules.examDay));
-    const QString weekEnd = dayText(today.addDays(7));
-    const QString todayText = dayText(today);
-    Statement st = db.prepare(
-        QStringLiteral("select c.DUE_DAY, c.STABILITY, c.LAST_DAY from (") + kScheduledItems +
-        QStringLiteral(") s left join ZT_REVIEW_CARD c on c.LEVEL_ID=s.LEVEL_ID and c.LEVEL_TYPE=s.LEVEL_TYPE"));
-    double known = 0.0;
-    while (st.next()) {
-        ++out.scheduled;
-        const bool reviewed = !st.isNull(0) && !st.isNull(1);
-        const QString due = reviewed ? st.text(0) : todayText;
-        if (due <= todayText)
+    const std::vector<ItemKey> scheduled = scheduledItems(db);
+    out.scheduled = static_cast<int>(scheduled.size());
+    // Due within the week, by the due-day index.
+    Statement due = db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_TYPE, DUE_DAY <= ?1 from ZT_REVIEW_CARD "
+                                              "where DUE_DAY <= ?2 and STABILITY is not null"));
+    due.bindAll(dayText(today), dayText(today.addDays(7)));
+    while (due.next()) {
+        if (indexOf(scheduled, {due.integer(0), due.integer(1)}) < 0)
+            continue;
+        if (due.integer(2) != 0)
             ++out.dueToday;
-        else if (due <= weekEnd)
+        else
             ++out.dueNextWeek;
-        if (examAhead && reviewed) {
-            const QDate last = dayOf(st.text(2));
-            const qint64 gap = last.isValid() ? std::max<qint64>(last.daysTo(rules.examDay), 0) : 0;
-            known += fsrs::retrievability(static_cast<double>(gap), st.real(1), rules.parameters);
-        }
     }
+    const CardSums sums = cardSums(db, scheduled, examAhead ? rules.examDay : QDate(), rules.parameters);
+    // Filed and not answered since: due at once, and not known.
+    out.dueToday += std::max(out.scheduled - sums.reviewed, 0);
     if (examAhead && out.scheduled > 0)
-        out.examRetention = known / out.scheduled;
+        out.examRetention = sums.known / out.scheduled;
     return out;
 }
 

@@ -61,6 +61,11 @@ private Q_SLOTS:
             QVERIFY(near(retrievability(s, s), 0.9, 1e-12));
         QCOMPARE(retrievability(0, 3.0), 1.0);
         QVERIFY(retrievability(10, 3.0) < retrievability(5, 3.0));
+        // The curve for many items gives the same chances.
+        const RecallCurve curve;
+        for (double s : {0.001, 0.212, 2.3065, 53.62691, 400.0, 36500.0})
+            for (double t : {-1.0, 0.0, 0.5, 1.0, 7.0, 60.0, 3650.0})
+                QVERIFY2(near(curve(t, s), retrievability(t, s), 1e-12), qPrintable(QStringLiteral("t %1 s %2").arg(t).arg(s)));
         // At 90 % retention the interval is the stability, rounded, at least a day.
         QCOMPARE(nextInterval(53.62691), 54);
         QCOMPARE(nextInterval(2.3065), 2);

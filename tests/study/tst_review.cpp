@@ -237,6 +237,57 @@ private Q_SLOTS:
         QVERIFY(!study::outlook(db(), m_rules, kDay).examRetention);
     }
 
+    // The figures kept between readings follow every change that moves them:
+    // an answer, a question leaving the schedule, one joining it, another
+    // exam date; each reading equals one made with nothing kept.
+    void outlookKeptFiguresFollowEveryChange()
+    {
+        m_rules.examDay = kDay.addDays(40);
+        QStringList faults;
+        const auto check = [&](const char *step) {
+            const study::Outlook kept = study::outlook(db(), m_rules, kDay);
+            const study::Outlook again = study::outlook(db(), m_rules, kDay); // read back
+            db().exec(QStringLiteral("delete from ZT_REVIEW_SUMS"));
+            const study::Outlook fresh = study::outlook(db(), m_rules, kDay);
+            const auto same = [](const study::Outlook &a, const study::Outlook &b) {
+                return a.scheduled == b.scheduled && a.dueToday == b.dueToday && a.dueNextWeek == b.dueNextWeek &&
+                       a.examRetention.has_value() == b.examRetention.has_value() &&
+                       (!a.examRetention || std::abs(*a.examRetention - *b.examRetention) < 1e-12);
+            };
+            if (!same(kept, fresh) || !same(again, fresh))
+                faults << QString::fromUtf8(step);
+            return fresh;
+        };
+        give(answer(521, false, on(kDay.addDays(-3))));
+        give(answer(522, false, on(kDay.addDays(-1))));
+        const study::Outlook first = check("two answers");
+        QCOMPARE(first.scheduled, 2);
+
+        give(answer(521, true, on(kDay)));
+        const study::Outlook reviewed = check("a review");
+        QVERIFY(*reviewed.examRetention > *first.examRetention);
+
+        db().exec(QStringLiteral("delete from tbl_collect where LEVEL_ID=522"));
+        QCOMPARE(check("leaving the schedule").scheduled, 1);
+
+        testsupport::BankBuilder(db()).collect(523, 1, 111, store::CollectKind::Favourite);
+        const study::Outlook joined = check("a favourite joining");
+        QCOMPARE(joined.scheduled, 2);
+        QCOMPARE(joined.dueToday, 1);
+
+        m_rules.examDay = kDay.addDays(5);
+        const study::Outlook sooner = check("an exam date sooner");
+        QVERIFY(*sooner.examRetention > *joined.examRetention);
+
+        // One answered question out, one never answered in: as many as before.
+        db().exec(QStringLiteral("delete from tbl_collect where LEVEL_ID=521"));
+        testsupport::BankBuilder(db()).collect(524, 1, 111, store::CollectKind::Favourite);
+        const study::Outlook swapped = check("one out, one in");
+        QCOMPARE(swapped.scheduled, 2);
+        QCOMPARE(*swapped.examRetention, 0.0);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
+    }
+
     // The exam's answers arrive together; a failure writes none of them.
     void answersTogetherAllOrNothing()
     {
