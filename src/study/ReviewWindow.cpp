@@ -104,6 +104,11 @@ ReviewWindow::ReviewWindow(store::Database &db, pages::QuestionActions actions, 
     Lbl_Remaining->setFont(boldFont(13));
     Lbl_Remaining->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     row->addWidget(Lbl_Remaining);
+    row->addSpacing(24);
+    Lbl_Verdict = new QLabel(bottom);
+    Lbl_Verdict->setObjectName(QStringLiteral("Lbl_Verdict"));
+    Lbl_Verdict->setFont(boldFont(13));
+    row->addWidget(Lbl_Verdict);
     row->addStretch(1);
     Btn_Next = new QPushButton(QStringLiteral("下一题"), bottom);
     Btn_Next->setObjectName(QStringLiteral("Btn_Next"));
@@ -191,6 +196,7 @@ void ReviewWindow::showFrom(int index)
             continue;
         }
         m_context = {page->treeId, item.levelType};
+        Lbl_Verdict->clear();
         pages::WritePage(*wb1, page->page.body);
         m_capture.pageShown();
         updateRemaining();
@@ -203,6 +209,7 @@ void ReviewWindow::showFinished()
 {
     m_index = static_cast<int>(m_items.size());
     m_remaining = 0;
+    Lbl_Verdict->clear();
     pages::WritePage(*wb1, kFinishedBody);
     updateRemaining();
 }
@@ -260,6 +267,9 @@ void ReviewWindow::keep(const pages::PageAnswer &answer)
     if (const auto item = current(); item && item->levelId == answer.levelId) {
         --m_remaining;
         updateRemaining();
+        Lbl_Verdict->setText(answer.right ? QStringLiteral("回答正确") : QStringLiteral("回答错误"));
+        Lbl_Verdict->setStyleSheet(answer.right ? QStringLiteral("color: #8ff0b4; background: transparent;")
+                                                : QStringLiteral("color: #ffb0a8; background: transparent;"));
         revealAnswer(answer.levelId);
     }
     Q_EMIT answerKept();

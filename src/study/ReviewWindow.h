@@ -48,6 +48,7 @@ public:
 
     QLabel *Lbl_Title = nullptr;
     QLabel *Lbl_Remaining = nullptr;
+    QLabel *Lbl_Verdict = nullptr; // "回答正确" / "回答错误" once the shown question is answered
     QPushButton *Btn_Next = nullptr;
     pages::PageView *wb1 = nullptr;
 

@@ -229,6 +229,7 @@ private Q_SLOTS:
                 .toString(),
             QString(), kWait);
         QCOMPARE(testsupport::attributeOf(*review->wb1, QStringLiteral("display_answer_1001")), QStringLiteral("隐藏答案"));
+        QCOMPARE(review->Lbl_Verdict->text(), QStringLiteral("回答正确"));
 
         const int interval = replayInterval(QStringLiteral("q 0 1\nq 1 3\n"));
         QVERIFY(interval > 1);
@@ -362,6 +363,7 @@ private Q_SLOTS:
         QVERIFY(testsupport::clickInPage(*review->wb1, QStringLiteral("answer_select_10031"), [&] {
             return review->Lbl_Remaining->text() == QStringLiteral("今日剩余 1 题");
         }));
+        QCOMPARE(review->Lbl_Verdict->text(), QStringLiteral("回答错误"));
         QTest::mouseClick(review->Btn_Next, Qt::LeftButton);
         QVERIFY(pages::waitForLoad(*review->wb1, kWait));
         QCOMPARE(currentId(*review), 1001);
