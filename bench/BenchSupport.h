@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -19,6 +20,28 @@
 #include <vector>
 
 namespace bench {
+
+// Headless unless told otherwise; set before anything of Qt starts, and
+// inherited by child programs.
+inline void headlessDefaults()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+// The program's pictures drawn by our generator into `folder`/images, unless
+// they are there from an earlier run. False when the generator failed.
+inline bool drawPictures(const QString &folder)
+{
+    const QDir d(folder);
+    if (QFile::exists(d.filePath(QStringLiteral("images/Splash.jpg"))))
+        return true;
+    QProcess imagegen;
+    imagegen.start(QStringLiteral(ZT_IMAGEGEN), {d.filePath(QStringLiteral("images"))});
+    return imagegen.waitForFinished(300000) && imagegen.exitCode() == 0;
+}
 
 inline double median(std::vector<double> v)
 {

@@ -568,12 +568,7 @@ int runDriver(const QString &keptFolder, int rounds, int runs, QTextStream &out,
 
 int main(int argc, char *argv[])
 {
-    // Headless by default; set before anything of Qt starts, and inherited by
-    // the child programs.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    bench::headlessDefaults();
 
     QStringList args;
     for (int i = 1; i < argc; ++i)

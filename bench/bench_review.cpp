@@ -140,13 +140,9 @@ bool prepareFolder(const QString &folder, QTextStream &out, QTextStream &err)
     QDir d(folder);
     for (const char *sub : {"data", "log", "images"})
         d.mkpath(QLatin1String(sub));
-    if (!QFile::exists(d.filePath(QStringLiteral("images/Splash.jpg")))) {
-        QProcess imagegen;
-        imagegen.start(QStringLiteral(ZT_IMAGEGEN), {d.filePath(QStringLiteral("images"))});
-        if (!imagegen.waitForFinished(300000) || imagegen.exitCode() != 0) {
-            err << "bench_review: the pictures were not drawn\n";
-            return false;
-        }
+    if (!bench::drawPictures(folder)) {
+        err << "bench_review: the pictures were not drawn\n";
+        return false;
     }
     const QString bank = bankPath(folder);
     try {
@@ -313,10 +309,7 @@ int run(const QString &folder, int runs, QTextStream &out, QTextStream &err)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    bench::headlessDefaults();
     pages::registerPageScheme();
     QApplication application(argc, argv);
     const QStringList args = QCoreApplication::arguments();

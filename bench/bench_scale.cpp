@@ -592,13 +592,9 @@ bool prepareFolder(const QString &folder, QTextStream &out, QTextStream &err)
     QDir d(folder);
     for (const char *sub : {"data", "log", "images"})
         d.mkpath(QLatin1String(sub));
-    if (!QFile::exists(d.filePath(QStringLiteral("images/Splash.jpg")))) {
-        QProcess imagegen;
-        imagegen.start(QStringLiteral(ZT_IMAGEGEN), {d.filePath(QStringLiteral("images"))});
-        if (!imagegen.waitForFinished(300000) || imagegen.exitCode() != 0) {
-            err << "bench_scale: the pictures were not drawn\n";
-            return false;
-        }
+    if (!bench::drawPictures(folder)) {
+        err << "bench_scale: the pictures were not drawn\n";
+        return false;
     }
     qbank::SynthOptions options;
     options.questions = kOrdinaryQuestions;
@@ -825,11 +821,7 @@ int runDriver(const QString &keptFolder, int rounds, const QStringList &cases, Q
 int main(int argc, char *argv[])
 {
     g_sinceMain.start();
-    // Headless by default; inherited by the children.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    bench::headlessDefaults();
 
     QStringList args;
     for (int i = 1; i < argc; ++i)

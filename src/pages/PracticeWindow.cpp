@@ -33,19 +33,10 @@ constexpr int kTitleHeight = 34;
 constexpr int kBottomHeight = 33;
 constexpr int kColumnWidth = 220;
 
-QFont boldFont(int pixelSize)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC")});
-    f.setPixelSize(pixelSize);
-    f.setBold(true);
-    return f;
-}
-
 QLabel *label(QWidget *parent, const QString &text, QColor colour, QPoint at, int width = 0)
 {
     auto *l = new QLabel(text, parent);
-    l->setFont(boldFont(13));
+    l->setFont(ui::stripFont(13));
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, colour);
     l->setPalette(pal);
@@ -146,18 +137,10 @@ TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, Qu
     root->setSpacing(0);
 
     // Title strip.
-    rzpnlTop = new ui::PicturePanel(QStringLiteral("rzpnlTop.png"), palette::strip, this);
-    rzpnlTop->setObjectName(QStringLiteral("rzpnlTop"));
-    rzpnlTop->setFixedHeight(kTitleHeight);
-    ui::makeDragHandle(rzpnlTop);
-    Lbl_Title = new QLabel(chapter.title, rzpnlTop);
-    Lbl_Title->setObjectName(QStringLiteral("Lbl_Title"));
-    Lbl_Title->setFont(boldFont(13));
-    Lbl_Title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    Lbl_Title->move(20, 8);
-    Lbl_Title->adjustSize();
-    Lbl_Title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_titleButtons = ui::makeTitleButtons(rzpnlTop);
+    const ui::TitleStrip title = ui::makeTitleStrip(this, chapter.title, kTitleHeight);
+    rzpnlTop = title.strip;
+    Lbl_Title = title.title;
+    m_titleButtons = title.buttons;
     imgMin = m_titleButtons.min;
     imgMax = m_titleButtons.max;
     imgClose = m_titleButtons.close;
@@ -211,7 +194,7 @@ TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, Qu
     auto panel = [&](int width, const QString &text, Qt::Alignment align) {
         auto *l = new QLabel(text, Pnl_Bottom);
         l->setFixedWidth(width);
-        l->setFont(boldFont(12));
+        l->setFont(ui::stripFont(12));
         l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         l->setAlignment(align | Qt::AlignVCenter);
         l->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -24,15 +24,6 @@ namespace {
 constexpr int kTitleHeight = 34;
 constexpr int kBottomHeight = 40;
 
-QFont boldFont(int pixelSize)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC")});
-    f.setPixelSize(pixelSize);
-    f.setBold(true);
-    return f;
-}
-
 QString remainingText(int n)
 {
     return QStringLiteral("今日剩余 %1 题").arg(n);
@@ -62,18 +53,10 @@ ReviewWindow::ReviewWindow(store::Database &db, pages::QuestionActions actions, 
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    m_top = new ui::PicturePanel(QStringLiteral("rzpnlTop.png"), palette::strip, this);
-    m_top->setObjectName(QStringLiteral("rzpnlTop"));
-    m_top->setFixedHeight(kTitleHeight);
-    ui::makeDragHandle(m_top);
-    Lbl_Title = new QLabel(QStringLiteral("今日复习"), m_top);
-    Lbl_Title->setObjectName(QStringLiteral("Lbl_Title"));
-    Lbl_Title->setFont(boldFont(13));
-    Lbl_Title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    Lbl_Title->move(20, 8);
-    Lbl_Title->adjustSize();
-    Lbl_Title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_titleButtons = ui::makeTitleButtons(m_top);
+    const ui::TitleStrip title = ui::makeTitleStrip(this, QStringLiteral("今日复习"), kTitleHeight);
+    m_top = title.strip;
+    Lbl_Title = title.title;
+    m_titleButtons = title.buttons;
     connect(m_titleButtons.min, &ui::PictureButton::clicked, this, [] { ui::minimizeApplication(); });
     connect(m_titleButtons.max, &ui::PictureButton::clicked, this, [this] {
         if (isMaximized()) {
@@ -101,18 +84,18 @@ ReviewWindow::ReviewWindow(store::Database &db, pages::QuestionActions actions, 
     row->setContentsMargins(20, 0, 20, 0);
     Lbl_Remaining = new QLabel(bottom);
     Lbl_Remaining->setObjectName(QStringLiteral("Lbl_Remaining"));
-    Lbl_Remaining->setFont(boldFont(13));
+    Lbl_Remaining->setFont(ui::stripFont(13));
     Lbl_Remaining->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     row->addWidget(Lbl_Remaining);
     row->addSpacing(24);
     Lbl_Verdict = new QLabel(bottom);
     Lbl_Verdict->setObjectName(QStringLiteral("Lbl_Verdict"));
-    Lbl_Verdict->setFont(boldFont(13));
+    Lbl_Verdict->setFont(ui::stripFont(13));
     row->addWidget(Lbl_Verdict);
     row->addStretch(1);
     Btn_Next = new QPushButton(QStringLiteral("下一题"), bottom);
     Btn_Next->setObjectName(QStringLiteral("Btn_Next"));
-    Btn_Next->setFont(boldFont(13));
+    Btn_Next->setFont(ui::stripFont(13));
     Btn_Next->setCursor(Qt::PointingHandCursor);
     Btn_Next->setFixedSize(96, 28);
     Btn_Next->setStyleSheet(QStringLiteral(

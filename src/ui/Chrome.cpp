@@ -1,10 +1,12 @@
 #include "ui/Chrome.h"
 
+#include "ui/Palette.h"
 #include "ui/PictureButton.h"
 #include "ui/Pictures.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -102,6 +104,37 @@ void minimizeApplication()
 bool escapeLeftBy(const QWidget *area, const QKeyEvent *event)
 {
     return event->key() == Qt::Key_Escape && area && area->isAncestorOf(QApplication::focusWidget());
+}
+
+} // namespace ui
+
+namespace ui {
+
+QFont stripFont(int pixelSize)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC")});
+    f.setPixelSize(pixelSize);
+    f.setBold(true);
+    return f;
+}
+
+TitleStrip makeTitleStrip(QWidget *window, const QString &title, int height)
+{
+    TitleStrip t;
+    t.strip = new PicturePanel(QStringLiteral("rzpnlTop.png"), palette::strip, window);
+    t.strip->setObjectName(QStringLiteral("rzpnlTop"));
+    t.strip->setFixedHeight(height);
+    makeDragHandle(t.strip);
+    t.title = new QLabel(title, t.strip);
+    t.title->setObjectName(QStringLiteral("Lbl_Title"));
+    t.title->setFont(stripFont(13));
+    t.title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    t.title->move(20, 8);
+    t.title->adjustSize();
+    t.title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    t.buttons = makeTitleButtons(t.strip);
+    return t;
 }
 
 } // namespace ui

@@ -3,10 +3,12 @@
 // Pieces every borderless, skinned window of the program is made of.
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 #include <QWidget>
 
 class QKeyEvent;
+class QLabel;
 
 class QPushButton;
 
@@ -46,6 +48,19 @@ TitleButtons makeTitleButtons(QWidget *strip);
 
 // A press on `strip` moves its window, as a press on a title bar does.
 void makeDragHandle(QWidget *strip);
+
+// The bold face of the page windows' strips (titles, counters, status texts).
+QFont stripFont(int pixelSize);
+
+// The title strip of a page window: the strip picture (rzpnlTop), a press
+// on it moves the window, the title in white at its left, the three title
+// buttons. The caller places the buttons and wires them.
+struct TitleStrip {
+    QWidget *strip = nullptr;
+    QLabel *title = nullptr;
+    TitleButtons buttons;
+};
+TitleStrip makeTitleStrip(QWidget *window, const QString &title, int height);
 
 // True for an Esc that the focused part of `area` (a page view, say) left
 // unused: a dialog holding it keeps that key instead of closing.

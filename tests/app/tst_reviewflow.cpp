@@ -51,11 +51,7 @@ void fillFixture(store::Database &db)
     const char *const right[] = {"B", "C", "A"};
     for (int i = 0; i < 3; ++i) {
         const qint64 id = 1001 + i;
-        QList<testsupport::Option> options;
-        for (int k = 0; k < 4; ++k) {
-            const QString letter = QString(QChar(u'A' + k));
-            options.append({id * 10 + k, letter, QStringLiteral("选项") + letter});
-        }
+        const QList<testsupport::Option> options = testsupport::letteredOptions(id, 4);
         bank.single(Question(id, 111, i + 1, QStringLiteral("题干%1").arg(i + 1)).explain("解析").config(1).subject(1),
                     options, right[i]);
     }
@@ -115,6 +111,16 @@ struct Fixture {
     testsupport::TempProgramFolder folder;
     std::unique_ptr<store::TDm_Sqlite> dm;
 };
+
+// Question `levelId` of chapter 111 answered A (wrong) on a page, now.
+void answerWrongly(store::Database &db, const pages::QuestionActions &actions, qint64 levelId)
+{
+    pages::PageAnswer wrong;
+    wrong.levelId = levelId;
+    wrong.chapter = {111, 1};
+    wrong.letters = QStringLiteral("A");
+    actions.recordAnswer(db, wrong, nullptr);
+}
 
 qint64 currentId(const study::ReviewWindow &review)
 {
@@ -253,11 +259,7 @@ private Q_SLOTS:
         Fixture f;
         store::Database &db = f.dm->db();
         const pages::QuestionActions actions = questionActions(nullptr);
-        pages::PageAnswer wrong;
-        wrong.levelId = 1001;
-        wrong.chapter = {111, 1};
-        wrong.letters = QStringLiteral("A");
-        actions.recordAnswer(db, wrong, nullptr);
+        answerWrongly(db, actions, 1001);
         collections::CollectQuestion(db, store::CollectKind::WrongBook, 1002, 1, 111);
 
         TFrm_Main main;
@@ -332,11 +334,7 @@ private Q_SLOTS:
         const pages::QuestionActions actions = questionActions(nullptr);
         // 1001 answered wrong on the 5th: overdue on the 20th. 1003, 1002 and
         // a question the bank lacks are in the book, never answered since.
-        pages::PageAnswer wrong;
-        wrong.levelId = 1001;
-        wrong.chapter = {111, 1};
-        wrong.letters = QStringLiteral("A");
-        actions.recordAnswer(db, wrong, nullptr);
+        answerWrongly(db, actions, 1001);
         testsupport::BankBuilder(db).collect(1003, 1, 111, 3).collect(1002, 1, 111, 3).collect(9999, 1, 111, 3);
 
         base::Clock::set(QDateTime(QDate(2026, 3, 20), QTime(10, 0)));

@@ -43,22 +43,14 @@ void fillChapter(store::Database &db)
     const char *const right[] = {"B", "C", "A"};
     for (int i = 0; i < 3; ++i) {
         const qint64 id = 501 + i;
-        QList<testsupport::Option> options;
-        for (int k = 0; k < 4; ++k) {
-            const QString letter = QString(QChar(u'A' + k));
-            options.append({id * 10 + k, letter, QStringLiteral("选项") + letter});
-        }
+        const QList<testsupport::Option> options = testsupport::letteredOptions(id, 4);
         bank.single(Question(id, 111, i + 1, QStringLiteral("题干%1").arg(i + 1)).explain("解析").config(1).subject(1),
                     options, right[i]);
     }
     // Chapter 112 (kind 2): 601 and 602, both right "BC".
     bank.node(112, 110, "第二章 多选", 2, 2);
     for (const qint64 id : {601, 602}) {
-        QList<testsupport::Option> options;
-        for (int k = 0; k < 4; ++k) {
-            const QString letter = QString(QChar(u'A' + k));
-            options.append({id * 10 + k, letter, QStringLiteral("选项") + letter});
-        }
+        const QList<testsupport::Option> options = testsupport::letteredOptions(id, 4);
         bank.multiple(Question(id, 112, id - 600, QStringLiteral("多选题干%1").arg(id)).config(1).subject(1), options,
                       QStringLiteral("BC"));
     }

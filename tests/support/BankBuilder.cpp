@@ -220,4 +220,14 @@ BankBuilder &BankBuilder::collectNode(qint64 treeId, qint64 parentId, qint64 sub
     return *this;
 }
 
+QList<Option> letteredOptions(qint64 levelId, int count)
+{
+    QList<Option> options;
+    for (int k = 0; k < count; ++k) {
+        const QString letter = QString(QChar(u'A' + k));
+        options.append({levelId * 10 + k, letter, QStringLiteral("选项") + letter});
+    }
+    return options;
+}
+
 } // namespace testsupport

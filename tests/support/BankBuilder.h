@@ -93,6 +93,10 @@ struct Option {
     QVariant text;
 };
 
+// `count` options A, B, … of question `levelId`, with ids levelId * 10 + 0, 1, …
+// and texts "选项A", "选项B", …
+QList<Option> letteredOptions(qint64 levelId, int count);
+
 class BankBuilder {
 public:
     // Writes into `db`, whose tables must exist (see createDatabase in TestSupport.h).
