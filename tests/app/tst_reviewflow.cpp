@@ -355,6 +355,14 @@ private Q_SLOTS:
         QVERIFY(testsupport::clickInPage(*review->wb1, QStringLiteral("answer_select_10022"), [&] {
             return review->Lbl_Remaining->text() == QStringLiteral("今日剩余 2 题");
         }));
+        // The page's own buttons act under the question's chapter.
+        QVERIFY(testsupport::clickInPage(*review->wb1, QStringLiteral("scbt_1002"), [&] {
+            return scalar(db, QStringLiteral("select count(*) from tbl_collect where FUNCTION_TYPE=1")) == 1;
+        }));
+        QCOMPARE(testsupport::rowsText(db, QStringLiteral("select LEVEL_ID, LEVEL_TYPE, TREE_ID from tbl_collect "
+                                                          "where FUNCTION_TYPE=1")),
+                 QStringList{QStringLiteral("1002|1|111")});
+        QTRY_COMPARE(testsupport::attributeOf(*review->wb1, QStringLiteral("scbt_1002")), QStringLiteral("取消收藏"));
         QTest::mouseClick(review->Btn_Next, Qt::LeftButton);
         QVERIFY(pages::waitForLoad(*review->wb1, kWait));
         QCOMPARE(currentId(*review), 1003);
