@@ -5,7 +5,6 @@
 #include "collections/PageCommands.h"
 #include "exam/ExamWindow.h"
 #include "feedback/FeedbackDialog.h"
-#include "store/Codes.h"
 #include "store/Database.h"
 #include "study/Answering.h"
 #include "ui/Dialogs.h"
@@ -21,11 +20,6 @@ namespace app {
 namespace {
 
 Q_LOGGING_CATEGORY(lcWiring, "zhituxue.app.wiring")
-
-void fileInWrongBook(store::Database &db, qint64 levelId, qint64 levelType, qint64 treeId)
-{
-    collections::CollectQuestion(db, store::CollectKind::WrongBook, levelId, levelType, treeId);
-}
 
 study::AnswerSource sourceOf(pages::AnswerPlace place)
 {
@@ -54,7 +48,7 @@ void recordPageAnswer(store::Database &db, const pages::PageAnswer &answer, QWid
     r.source = sourceOf(answer.place);
     r.at = base::Clock::now();
     try {
-        study::markAndRecord(db, r, fileInWrongBook);
+        study::markAndRecord(db, r, collections::FileInWrongBook);
     } catch (const store::DbError &e) {
         // The page has marked the answer; only its record is missing.
         qCWarning(lcWiring) << "answer of" << answer.levelId << "not kept:" << e.message();
@@ -81,8 +75,7 @@ pages::QuestionActions questionActions(TFrm_Main *mainWindow)
     };
     actions.recordAnswer = recordPageAnswer;
     actions.reviewLines = [](store::Database &db, const QList<qint64> &levelIds, qint64 levelType) {
-        const study::ScheduleRules rules = study::ScheduleRules::fromSettings(db);
-        return study::reviewLines(db, levelIds, levelType, study::studyDay(base::Clock::now(), rules.dayStartHour));
+        return study::reviewLines(db, levelIds, levelType, study::ScheduleRules::fromSettings(db).today());
     };
     return actions;
 }
@@ -94,7 +87,7 @@ exam::ExamServices examServices()
         collections::CollectQuestion(db, kind, levelId, levelType, treeId);
     };
     services.logAnswers = [](store::Database &db, const QList<exam::HandedInAnswer> &answers) {
-        study::recordHandedIn(db, study::handInRecords(answers), fileInWrongBook);
+        study::recordHandedIn(db, study::handInRecords(answers), collections::FileInWrongBook);
     };
     return services;
 }

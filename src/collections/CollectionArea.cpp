@@ -292,17 +292,10 @@ void CollectionArea::wb2BeforeNavigate2(const QString &url)
             *m_link.Error_Problem_Id = QString::number(cmd.id);
         openNotes(cmd.id);
         break;
-    case Kind::Answer: {
-        if (!m_pageChapter)
-            break;
-        QPointer<CollectionArea> self(this);
-        const qint64 levelId = cmd.id;
-        pages::readAnswerState(*m_browser, levelId, [self, levelId](const pages::AnswerState &state, bool found) {
-            if (self && found && self->m_pageChapter)
-                self->m_capture.inputChanged(levelId, *self->m_pageChapter, state);
-        });
+    case Kind::Answer:
+        if (m_pageChapter)
+            m_capture.readFrom(*m_browser, cmd.id, *m_pageChapter);
         break;
-    }
     default:
         break;
     }

@@ -150,6 +150,11 @@ void CollectQuestion(Database &db, int kind, qint64 levelId, qint64 levelType, q
     sp.release();
 }
 
+void FileInWrongBook(store::Database &db, qint64 levelId, qint64 levelType, qint64 treeId)
+{
+    CollectQuestion(db, store::CollectKind::WrongBook, levelId, levelType, treeId);
+}
+
 void CollectQuestions(Database &db, int kind, const std::vector<CollectRow> &rows)
 {
     Savepoint sp(db);

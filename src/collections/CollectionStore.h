@@ -26,6 +26,10 @@ namespace collections {
 // be collected twice) and then completes the node's path (EnsureCollectPath).
 void CollectQuestion(store::Database &db, int kind, qint64 levelId, qint64 levelType, qint64 treeId);
 
+// CollectQuestion into the wrong-answer book: what a wrongly answered
+// question is filed with, wherever it was answered.
+void FileInWrongBook(store::Database &db, qint64 levelId, qint64 levelType, qint64 treeId);
+
 // One question to collect.
 struct CollectRow {
     qint64 levelId = 0;

@@ -104,14 +104,14 @@ int AnswerCapture::secondsSinceLast()
 void AnswerCapture::inputChanged(qint64 levelId, const ChapterContext &chapter, const AnswerState &state)
 {
     flushExcept(levelId);
+    if (m_counted.contains(levelId))
+        return;
     PageAnswer answer;
     answer.levelId = levelId;
     answer.chapter = chapter;
     answer.letters = state.letters;
     answer.right = state.verdict == QLatin1String("right");
     answer.place = m_place;
-    if (m_counted.contains(levelId))
-        return;
     if (state.multiple) {
         // Unticking every box takes the answer back.
         if (state.letters.isEmpty())
@@ -122,6 +122,15 @@ void AnswerCapture::inputChanged(qint64 levelId, const ChapterContext &chapter, 
     }
     if (!state.letters.isEmpty())
         count(answer);
+}
+
+void AnswerCapture::readFrom(PageView &view, qint64 levelId, const ChapterContext &chapter)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    readAnswerState(view, levelId, [this, alive, levelId, chapter](const AnswerState &state, bool found) {
+        if (found && alive.lock())
+            inputChanged(levelId, chapter, state);
+    });
 }
 
 void AnswerCapture::flush()

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace pages {
 
@@ -55,11 +56,16 @@ public:
     using Sink = std::function<void(const PageAnswer &answer)>;
 
     AnswerCapture(AnswerPlace place, Sink sink);
+    AnswerCapture(const AnswerCapture &) = delete;
+    AnswerCapture &operator=(const AnswerCapture &) = delete;
 
     // A new page is shown: the clock starts again and nothing is pending.
     void pageShown();
     // The inputs of `levelId`, filed under `chapter`, now stand as `state`.
     void inputChanged(qint64 levelId, const ChapterContext &chapter, const AnswerState &state);
+    // Reads the inputs of `levelId` from `view` and goes on as inputChanged;
+    // nothing when the page has no such question or this capture is gone.
+    void readFrom(PageView &view, qint64 levelId, const ChapterContext &chapter);
     // Counts the answers still pending (the page goes, or the window closes).
     void flush();
     // Whether an answer of `levelId` has counted since the page was shown.
@@ -76,6 +82,8 @@ private:
     qint64 m_lastMs = 0;
     QSet<qint64> m_counted;
     QHash<qint64, PageAnswer> m_pending;
+    // Read by the page's callbacks, which may come after this capture is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pages

@@ -53,6 +53,23 @@ void PageButtons::openNotes(qint64 levelId, const ChapterContext &chapter)
     }
 }
 
+bool PageButtons::handle(const PageCommand &cmd, const QString &url, const ChapterContext &chapter)
+{
+    switch (cmd.kind) {
+    case PageCommand::Kind::Favourite:
+        toggleFavourite(cmd.id, chapter, url);
+        return true;
+    case PageCommand::Kind::Feedback:
+        openFeedback(cmd.id, chapter.levelType);
+        return true;
+    case PageCommand::Kind::Notes:
+        openNotes(cmd.id, chapter);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void PageButtons::openFeedback(qint64 levelId, qint64 levelType)
 {
     if (!m_actions.openFeedback) {

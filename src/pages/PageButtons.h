@@ -3,6 +3,7 @@
 // The favourite, notes and feedback buttons of a question page, carried out
 // for the window that shows it: the same in every window with such a page.
 
+#include "pages/Commands.h"
 #include "pages/QuestionActions.h"
 
 #include <QPointer>
@@ -25,6 +26,10 @@ public:
     // Opens the notes window; relabels the page's notes button after it.
     void openNotes(qint64 levelId, const ChapterContext &chapter);
     void openFeedback(qint64 levelId, qint64 levelType);
+
+    // Carries out a favourite, notes or feedback command of the page for a
+    // question filed under `chapter`; false for any other command.
+    bool handle(const PageCommand &cmd, const QString &url, const ChapterContext &chapter);
 
 private:
     store::Database &m_db;

@@ -307,24 +307,14 @@ void TFrm_Problem::wb1BeforeNavigate2(const QString &url)
         qCWarning(lcPages) << "malformed page command ignored:" << url;
         return;
     }
-    switch (cmd.kind) {
-    case PageCommand::Kind::Favourite:
-        m_buttons->toggleFavourite(cmd.id, context(), url);
-        return;
-    case PageCommand::Kind::Feedback:
-        Error_Problem_Id = QString::number(cmd.id);
-        m_buttons->openFeedback(cmd.id, m_chapter.levelType);
-        break;
-    case PageCommand::Kind::Notes:
-        Error_Problem_Id = QString::number(cmd.id);
-        m_buttons->openNotes(cmd.id, context());
-        break;
-    case PageCommand::Kind::Statistics:
+    if (cmd.kind == PageCommand::Kind::Statistics) {
         recordVerdict(cmd.code, cmd.id, url);
         return;
-    default:
-        break;
     }
+    // The question the last feedback or notes command named, for other windows to read.
+    if (cmd.kind == PageCommand::Kind::Feedback || cmd.kind == PageCommand::Kind::Notes)
+        Error_Problem_Id = QString::number(cmd.id);
+    m_buttons->handle(cmd, url, context());
 }
 
 void TFrm_Problem::recordVerdict(int code, qint64 levelId, const QString &url)
@@ -373,13 +363,7 @@ void TFrm_Problem::closeEvent(QCloseEvent *event)
 
 void TFrm_Problem::imgMaxClick()
 {
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
-        showNormal();
-        imgMax->setRestingPicture(QStringLiteral("Max1.png"), false);
-    } else {
-        showMaximized();
-        imgMax->setRestingPicture(QStringLiteral("max2.png"), true);
-    }
+    ui::toggleMaximised(this, imgMax);
 }
 
 void TFrm_Problem::imgMinClick()

@@ -1,5 +1,6 @@
 #include "study/Review.h"
 
+#include "base/Clock.h"
 #include "base/Settings.h"
 #include "store/Codes.h"
 #include "store/Database.h"
@@ -177,6 +178,11 @@ ScheduleRules ScheduleRules::fromSettings(Database &db)
         qCWarning(lcStudy) << "review/desired_retention" << retention << "is outside 0.7–0.99; 0.9 is used";
     rules.examDay = store::loadExamDate(db);
     return rules;
+}
+
+QDate ScheduleRules::today() const
+{
+    return studyDay(base::Clock::now(), dayStartHour);
 }
 
 QDate studyDay(const QDateTime &at, int dayStartHour)

@@ -57,6 +57,9 @@ struct ScheduleRules {
     // review/day_start_hour and review/desired_retention of the settings,
     // and the exam date stored in `db`.
     static ScheduleRules fromSettings(store::Database &db);
+
+    // The study day the program's clock stands in.
+    QDate today() const;
 };
 
 // The study day `at` belongs to.

@@ -1,6 +1,5 @@
 #include "study/ReviewCard.h"
 
-#include "base/Clock.h"
 #include "store/Database.h"
 #include "study/StudyLog.h"
 
@@ -101,7 +100,7 @@ std::optional<Outlook> ReviewCard::refresh(store::Database *db)
     if (db) {
         try {
             const ScheduleRules rules = ScheduleRules::fromSettings(*db);
-            read = outlook(*db, rules, studyDay(base::Clock::now(), rules.dayStartHour));
+            read = outlook(*db, rules, rules.today());
         } catch (const store::DbError &e) {
             qCWarning(lcStudy) << "review card not filled:" << e.message();
         }

@@ -1,6 +1,5 @@
 #include "study/ReviewWindow.h"
 
-#include "base/Clock.h"
 #include "pages/Commands.h"
 #include "pages/PageView.h"
 #include "pages/Renderers.h"
@@ -58,15 +57,8 @@ ReviewWindow::ReviewWindow(store::Database &db, pages::QuestionActions actions, 
     Lbl_Title = title.title;
     m_titleButtons = title.buttons;
     connect(m_titleButtons.min, &ui::PictureButton::clicked, this, [] { ui::minimizeApplication(); });
-    connect(m_titleButtons.max, &ui::PictureButton::clicked, this, [this] {
-        if (isMaximized()) {
-            showNormal();
-            m_titleButtons.max->setRestingPicture(QStringLiteral("Max1.png"), false);
-        } else {
-            showMaximized();
-            m_titleButtons.max->setRestingPicture(QStringLiteral("max2.png"), true);
-        }
-    });
+    connect(m_titleButtons.max, &ui::PictureButton::clicked, this,
+            [this] { ui::toggleMaximised(this, m_titleButtons.max); });
     connect(m_titleButtons.close, &ui::PictureButton::clicked, this, &QWidget::close);
     root->addWidget(m_top);
 
@@ -108,11 +100,10 @@ ReviewWindow::ReviewWindow(store::Database &db, pages::QuestionActions actions, 
     root->addWidget(bottom);
 
     try {
-        const ScheduleRules rules = ScheduleRules::fromSettings(m_db);
         // A question the bank no longer has is passed over; its schedule and
         // log stay, should a later bank bring it back.
         pages::QuestionFinder finder(m_db);
-        for (const DueItem &item : dueItems(m_db, studyDay(base::Clock::now(), rules.dayStartHour))) {
+        for (const DueItem &item : dueItems(m_db, ScheduleRules::fromSettings(m_db).today())) {
             if (finder.has(item.levelId, bankKindOf(item.levelType)))
                 m_items.append(item);
             else
@@ -218,29 +209,10 @@ void ReviewWindow::handleCommand(const QString &url)
         qCWarning(lcStudy) << "malformed page command ignored:" << url;
         return;
     }
-    switch (cmd.kind) {
-    case pages::PageCommand::Kind::Favourite:
-        m_buttons->toggleFavourite(cmd.id, m_context, url);
-        break;
-    case pages::PageCommand::Kind::Feedback:
-        m_buttons->openFeedback(cmd.id, m_context.levelType);
-        break;
-    case pages::PageCommand::Kind::Notes:
-        m_buttons->openNotes(cmd.id, m_context);
-        break;
-    case pages::PageCommand::Kind::Statistics: {
-        QPointer<ReviewWindow> self(this);
-        const qint64 levelId = cmd.id;
-        pages::readAnswerState(*wb1, levelId, [self, levelId](const pages::AnswerState &state, bool found) {
-            if (!self || !found)
-                return;
-            self->m_capture.inputChanged(levelId, self->m_context, state);
-        });
-        break;
-    }
-    default:
-        break;
-    }
+    if (cmd.kind == pages::PageCommand::Kind::Statistics)
+        m_capture.readFrom(*wb1, cmd.id, m_context);
+    else
+        m_buttons->handle(cmd, url, m_context);
 }
 
 void ReviewWindow::keep(const pages::PageAnswer &answer)

@@ -137,4 +137,15 @@ TitleStrip makeTitleStrip(QWidget *window, const QString &title, int height)
     return t;
 }
 
+void toggleMaximised(QWidget *window, PictureButton *max)
+{
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+        window->showNormal();
+        max->setRestingPicture(QStringLiteral("Max1.png"), false);
+    } else {
+        window->showMaximized();
+        max->setRestingPicture(QStringLiteral("max2.png"), true);
+    }
+}
+
 } // namespace ui

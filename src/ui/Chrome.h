@@ -62,6 +62,11 @@ struct TitleStrip {
 };
 TitleStrip makeTitleStrip(QWidget *window, const QString &title, int height);
 
+// The maximise button of a page window: maximises `window`, or puts it back
+// when it is maximised (or full screen, or minimised), and shows on `max`
+// the picture of what a next press does.
+void toggleMaximised(QWidget *window, PictureButton *max);
+
 // True for an Esc that the focused part of `area` (a page view, say) left
 // unused: a dialog holding it keeps that key instead of closing.
 bool escapeLeftBy(const QWidget *area, const QKeyEvent *event);

@@ -48,9 +48,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         const study::ScheduleRules rules;
-        const study::BookWriter book = [](store::Database &d, qint64 levelId, qint64 levelType, qint64 treeId) {
-            collections::CollectQuestion(d, store::CollectKind::WrongBook, levelId, levelType, treeId);
-        };
+        const study::BookWriter book = collections::FileInWrongBook;
         crashtrials::say(crashtrials::kReady);
         qint64 previousTree = 0;
         for (qint64 seq = 0;; ++seq) {

@@ -20,10 +20,7 @@ namespace {
 const QDate kDay(2026, 12, 14);
 
 // The collections' own writer, as the application passes it.
-void fileInBook(store::Database &db, qint64 levelId, qint64 levelType, qint64 treeId)
-{
-    collections::CollectQuestion(db, store::CollectKind::WrongBook, levelId, levelType, treeId);
-}
+const study::BookWriter fileInBook = collections::FileInWrongBook;
 
 AnswerRecord answer(qint64 levelId, bool right, const QDateTime &at, AnswerSource source = AnswerSource::Practice)
 {

@@ -101,11 +101,7 @@ int handin(int minutes, store::Database &db, QTextStream &out)
         },
         minutes,
         [](store::Database &d, const QList<exam::HandedInAnswer> &answers) {
-            study::recordHandedIn(d, study::handInRecords(answers),
-                                  [](store::Database &dd, qint64 levelId, qint64 levelType, qint64 treeId) {
-                                      collections::CollectQuestion(dd, store::CollectKind::WrongBook, levelId,
-                                                                   levelType, treeId);
-                                  });
+            study::recordHandedIn(d, study::handInRecords(answers), collections::FileInWrongBook);
         });
     out << exam::scoreHeadings().join(QLatin1Char('\t')) << '\n';
     for (const QStringList &row : exam::scoreGridRows(db))

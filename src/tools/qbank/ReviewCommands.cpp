@@ -2,7 +2,6 @@
 
 #include "base/Clock.h"
 #include "collections/CollectionStore.h"
-#include "store/Codes.h"
 #include "store/Database.h"
 #include "study/AnswerKey.h"
 #include "study/Answering.h"
@@ -128,10 +127,7 @@ int answer(const Arguments &a, store::Database &db, QTextStream &out, QTextStrea
     r.answer = a.positional.at(3);
     r.source = study::AnswerSource::Practice;
     r.at = *at;
-    const study::Marked marked =
-        study::markAndRecord(db, r, [](store::Database &d, qint64 id, qint64 type, qint64 treeId) {
-            collections::CollectQuestion(d, store::CollectKind::WrongBook, id, type, treeId);
-        });
+    const study::Marked marked = study::markAndRecord(db, r, collections::FileInWrongBook);
     out << (marked.right ? "right" : "wrong") << '\t'
         << (marked.due ? marked.due->toString(kDayFormat) : QStringLiteral("-")) << '\n';
     return kExitOk;
