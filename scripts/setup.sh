@@ -9,7 +9,7 @@ packages=(
   libgl1-mesa-dev libgl1-mesa-dri
   libsqlcipher-dev sqlcipher
   freetds-dev
-  fonts-noto-cjk
+  fonts-noto-cjk libjs-chart.js
   xvfb xauth imagemagick xdotool x11-utils
   dpkg-dev file lintian appstream
 )

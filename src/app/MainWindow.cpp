@@ -15,6 +15,7 @@
 #include "store/ExamDate.h"
 #include "study/ReviewCard.h"
 #include "study/ReviewWindow.h"
+#include "study/StatsWindow.h"
 #include "ui/Chrome.h"
 #include "ui/Desktop.h"
 #include "ui/Dialogs.h"
@@ -182,6 +183,22 @@ void TFrm_Main::openReview()
     connect(ReviewWindow1, &study::ReviewWindow::answerKept, this, &TFrm_Main::refreshReviewCard);
     connect(ReviewWindow1, &QObject::destroyed, this, &TFrm_Main::refreshReviewCard);
     ReviewWindow1->show();
+}
+
+void TFrm_Main::openStats()
+{
+    if (StatsWindow1) {
+        StatsWindow1->showNormal();
+        StatsWindow1->raise();
+        StatsWindow1->activateWindow();
+        return;
+    }
+    if (!m_dm || !m_dm->isOpen()) {
+        ErrorDlg(QStringLiteral("数据库未打开，无法显示学习统计"));
+        return;
+    }
+    StatsWindow1 = new study::StatsWindow(m_dm->db(), examFigures);
+    StatsWindow1->show();
 }
 
 void TFrm_Main::closeEvent(QCloseEvent *event)

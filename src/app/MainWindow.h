@@ -34,6 +34,7 @@ class LinkLabel;
 
 namespace study {
 class ReviewCard;
+class StatsWindow;
 class ReviewWindow;
 }
 
@@ -117,6 +118,7 @@ public:
     LinkLabel *Image15 = nullptr;
     LinkLabel *on_line_problem = nullptr;
     LinkLabel *Img_phone = nullptr;
+    LinkLabel *img_stats = nullptr; // 学习统计 in the 学习中心 list
     // The collection page at work: its tree, browser and entries (MainCollections.cpp).
     collections::CollectionArea *collectionArea = nullptr;
     QTimer Timer2;
@@ -140,6 +142,9 @@ public:
 
     study::ReviewCard *ReviewCard1 = nullptr;
     QPointer<study::ReviewWindow> ReviewWindow1;
+    // Opens 学习统计; brings an open one to the front.
+    void openStats();
+    QPointer<study::StatsWindow> StatsWindow1;
 
     // Fills the two trees from the data module (after start and after a restore).
     void reloadTrees();

@@ -212,6 +212,8 @@ void TFrm_Main::buildHomePage()
     link(img_study_notes, "img_study_notes", 752, 204);
     link(Image1, "Image1", 752, 282);
     link(Image12, "Image12", 752, 360);
+    link(img_stats, "img_stats", 752, 438);
+    img_stats->setToolTip(QStringLiteral("学习统计"));
     link(Image14, "Image14", 598, 185);
     link(Image15, "Image15", 598, 225);
     link(on_line_problem, "on_line_problem", 752, 49);
@@ -237,6 +239,7 @@ void TFrm_Main::buildHomePage()
     lbl_showDate->setGeometry(398, 62, 60, 26);
 
     connect(Img_Mnks, &LinkLabel::clicked, this, &TFrm_Main::Img_KaoSTKClick);
+    connect(img_stats, &LinkLabel::clicked, this, &TFrm_Main::openStats);
 
     // Under the picture's 今日复习 heading.
     ReviewCard1 = new study::ReviewCard(rzpnlMain_Home);

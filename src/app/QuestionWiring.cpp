@@ -3,10 +3,13 @@
 #include "app/MainWindow.h"
 #include "collections/CollectionStore.h"
 #include "collections/PageCommands.h"
+#include "exam/ExamHistory.h"
+#include "exam/ExamRules.h"
 #include "exam/ExamWindow.h"
 #include "feedback/FeedbackDialog.h"
 #include "store/Database.h"
 #include "study/Answering.h"
+#include "study/StatsPage.h"
 #include "ui/Dialogs.h"
 
 #include <QLoggingCategory>
@@ -90,6 +93,25 @@ exam::ExamServices examServices()
         study::recordHandedIn(db, study::handInRecords(answers), collections::FileInWrongBook);
     };
     return services;
+}
+
+study::ExamFigures examFigures(store::Database &db)
+{
+    study::ExamFigures out;
+    out.paperMinutes = exam::kExamMinutes;
+    for (const exam::HistoryEntry &e : exam::readHistory(db)) {
+        study::ExamRecord r{e.handedInAt, e.minutesUsed, e.scoreCents, e.scoreTotalCents, {}};
+        int questions = 0;
+        for (const exam::ScoreRow &p : e.parts) {
+            r.parts.append({p.title, p.scoreCents, p.scoreTotalCents});
+            questions += p.problemTotal;
+        }
+        out.handIns.append(r);
+        out.paperQuestions = questions;
+    }
+    if (out.paperQuestions == 0)
+        out.paperQuestions = exam::ProblemTotal(db);
+    return out;
 }
 
 } // namespace app

@@ -6,6 +6,10 @@ namespace exam {
 struct ExamServices;
 }
 
+namespace study {
+struct ExamFigures;
+}
+
 namespace app {
 
 class TFrm_Main;
@@ -23,5 +27,9 @@ void recordPageAnswer(store::Database &db, const pages::PageAnswer &answer, QWid
 
 // What the simulated exam files its wrong answers with.
 exam::ExamServices examServices();
+
+// The exam history as the statistics window shows it, and the size of a
+// paper: the last hand-in's questions, else those of the paper drawn now.
+study::ExamFigures examFigures(store::Database &db);
 
 } // namespace app

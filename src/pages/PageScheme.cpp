@@ -1,10 +1,13 @@
 #include "pages/PageScheme.h"
 
+#include "base/ProgramFolder.h"
 #include "pages/PagesLog.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -15,10 +18,12 @@ namespace {
 
 constexpr char kScheme[] = "ztpage";
 constexpr char kHost[] = "page";
+constexpr char kAssetFolder[] = "/assets/";
 
 struct Store {
     QHash<QString, QByteArray> pages;
     quint64 next = 0;
+    QHash<QString, QByteArray> assets; // read once: every statistics page loads the same library
 };
 
 Store &store()
@@ -34,7 +39,46 @@ QString keyOf(const QUrl &address)
     return address.path();
 }
 
+// The asset a path names, read from the program folder; null when the name
+// is not a plain file name of the folder or the file cannot be read.
+QByteArray assetBytes(const QString &path)
+{
+    const QString name = path.mid(static_cast<qsizetype>(qstrlen(kAssetFolder)));
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*$"));
+    if (!plainName.match(name).hasMatch())
+        return QByteArray();
+    Store &s = store();
+    if (const auto it = s.assets.constFind(name); it != s.assets.constEnd())
+        return *it;
+    QFile file(base::ProgramFolder::file(QStringLiteral("assets/") + name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcPages) << "asset" << name << "cannot be read:" << file.fileName() << file.errorString();
+        return QByteArray();
+    }
+    QByteArray bytes = file.readAll();
+    s.assets.insert(name, bytes);
+    return bytes;
+}
+
+QByteArray assetMimeType(const QString &path)
+{
+    if (path.endsWith(QStringLiteral(".js")))
+        return QByteArrayLiteral("text/javascript;charset=utf-8");
+    if (path.endsWith(QStringLiteral(".css")))
+        return QByteArrayLiteral("text/css;charset=utf-8");
+    return QByteArrayLiteral("application/octet-stream");
+}
+
 } // namespace
+
+QUrl assetAddress(const QString &name)
+{
+    QUrl address;
+    address.setScheme(QString::fromLatin1(kScheme));
+    address.setHost(QString::fromLatin1(kHost));
+    address.setPath(QLatin1String(kAssetFolder) + name);
+    return address;
+}
 
 QByteArray pageSchemeName()
 {
@@ -154,6 +198,18 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         return;
     }
     const QString key = keyOf(address);
+    if (key.startsWith(QLatin1String(kAssetFolder))) {
+        const QByteArray asset = assetBytes(key);
+        if (asset.isNull()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto *buffer = new QBuffer(job);
+        buffer->setData(asset);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(assetMimeType(key), buffer);
+        return;
+    }
     if (key.isEmpty() || !store().pages.contains(key)) {
         qCWarning(lcPages) << "no page at" << address;
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);

@@ -44,6 +44,11 @@ QString examCommandScript();
 // The MIME type of every served page.
 QByteArray pageMimeType();
 
+// Files of the program folder's assets/ folder (the chart library) that
+// pages load: ztpage://page/assets/<name>. Only plain file names of that
+// folder are served; nothing else of the disk is reachable.
+QUrl assetAddress(const QString &name);
+
 // Pages held in memory until the view that wrote them replaces them or goes.
 namespace pagestore {
 // Stores the bytes under a fresh address and returns it.

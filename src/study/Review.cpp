@@ -371,6 +371,29 @@ Outlook outlook(Database &db, const ScheduleRules &rules, const QDate &today)
     return out;
 }
 
+QList<int> dueForecast(Database &db, const QDate &today, int days)
+{
+    createReviewTables(db);
+    QList<int> out(std::max(days, 0), 0);
+    if (out.isEmpty())
+        return out;
+    const std::vector<ItemKey> scheduled = scheduledItems(db);
+    std::vector<bool> answered(scheduled.size(), false);
+    Statement cards = db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_TYPE, DUE_DAY from ZT_REVIEW_CARD"));
+    while (cards.next()) {
+        const qsizetype i = indexOf(scheduled, {cards.integer(0), cards.integer(1)});
+        if (i < 0)
+            continue;
+        answered[static_cast<std::size_t>(i)] = true;
+        const QDate due = dayOf(cards.text(2));
+        const qint64 offset = due.isValid() ? std::max<qint64>(today.daysTo(due), 0) : 0;
+        if (offset < out.size())
+            ++out[offset];
+    }
+    out[0] += static_cast<int>(std::count(answered.begin(), answered.end(), false));
+    return out;
+}
+
 std::optional<QDate> nextDue(Database &db, qint64 levelId, qint64 levelType)
 {
     if (!db.tableExists(QStringLiteral("ZT_REVIEW_CARD")))

@@ -113,6 +113,10 @@ struct Outlook {
 
 Outlook outlook(store::Database &db, const ScheduleRules &rules, const QDate &today);
 
+// Questions due on each of the `days` days from `today`: the first holds
+// those due today, overdue and filed but not answered since included.
+QList<int> dueForecast(store::Database &db, const QDate &today, int days);
+
 // The next due day of one item; none when it is not scheduled or never answered.
 std::optional<QDate> nextDue(store::Database &db, qint64 levelId, qint64 levelType);
 

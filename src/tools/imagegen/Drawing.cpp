@@ -299,6 +299,17 @@ void glyphPhone(QPainter &p)
 }
 
 // Draws `glyph` into `box` with a round pen of `width` (in 48-unit space).
+void glyphChart(QPainter &p)
+{
+    // axes, three bars and a rising line over them
+    p.drawLine(QPointF(8, 6), QPointF(8, 41));
+    p.drawLine(QPointF(8, 41), QPointF(42, 41));
+    p.drawRect(QRectF(14, 29, 6, 12));
+    p.drawRect(QRectF(24, 22, 6, 19));
+    p.drawRect(QRectF(34, 15, 6, 26));
+    p.drawPolyline(QPolygonF({QPointF(13, 20), QPointF(22, 13), QPointF(29, 15), QPointF(40, 6)}));
+}
+
 void drawGlyph(QPainter &p, Glyph glyph, const QRectF &box, const QColor &colour, qreal width, const QBrush &fill)
 {
     p.save();
@@ -953,12 +964,8 @@ void homeBackground(QPainter &p, const QRectF &r)
          u("每天练习一个章节，做完即看解析；错题当天回顾一遍。考前完成几次模拟考试，熟悉四个部分的节奏与时间。"),
          sans(13), skin::muted);
 
-    // right column: heading and a note; the tiles are pictures of their own
+    // right column: the heading; the tiles are pictures of their own
     homeSectionTitle(p, 752, 16, u("学习中心"));
-    p.fillRect(QRectF(752, 446, 250, 1), alpha(skin::hairline, 200));
-    drawGlyph(p, glyphBackup, QRectF(754, 458, 22, 22), skin::muted, 3.2);
-    text(p, QRectF(782, 456, 230, 26), Qt::AlignLeft | Qt::AlignVCenter, u("建议定期备份学习数据"), sans(13),
-         skin::muted);
 }
 
 // A link tile of the right column: icon disc, title, line, chevron.
@@ -1281,7 +1288,8 @@ QList<Picture> pictures()
                  {"Img_phone", glyphPhone, skin::leaf, "手机学习", "随时随地 移动刷题"},
                  {"img_study_notes", glyphNotes, skin::amber, "学习笔记", "记录要点 温故知新"},
                  {"Image1", glyphBackup, skin::teal, "数据备份", "保存收藏、笔记与错题"},
-                 {"Image12", glyphRestore, QColor(0x7a, 0x6c, 0xd9), "数据还原", "从备份文件恢复数据"}};
+                 {"Image12", glyphRestore, QColor(0x7a, 0x6c, 0xd9), "数据还原", "从备份文件恢复数据"},
+                 {"img_stats", glyphChart, skin::coral, "学习统计", "进度 弱项 成绩走势"}};
     for (const auto &tl : tiles) {
         const Glyph glyph = tl.glyph;
         const QColor tint = tl.tint;

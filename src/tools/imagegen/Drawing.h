@@ -79,6 +79,7 @@ void glyphRestore(QPainter &p);
 void glyphGlobe(QPainter &p);
 void glyphCloudBank(QPainter &p);
 void glyphPhone(QPainter &p);
+void glyphChart(QPainter &p);
 void drawGlyph(QPainter &p, Glyph glyph, const QRectF &box, const QColor &colour, qreal width = 3.0,
                const QBrush &fill = Qt::NoBrush);
 

@@ -7,6 +7,7 @@
 #include "tools/qbank/Exam.h"
 #include "tools/qbank/Stats.h"
 #include "tools/qbank/Synth.h"
+#include "tools/qbank/SynthStudy.h"
 
 #include <array>
 #include <utility>
@@ -18,11 +19,20 @@ namespace {
 const std::array<Command, 10> kCommands{{
     {"build", "<sources-dir> <out.db3> [--key K]",
      "build the encrypted question bank from the JSON sources (replaces <out.db3> only on success)", &runBuild},
-    {"synth", "--questions N [--seed S] [--wide-node C] [--big-chapter Q] [--key K] <out.db3>",
+    {"synth",
+     "--questions N [--seed S] [--wide-node C] [--big-chapter Q] [--log-rows R [--log-days D] [--log-end "
+     "YYYY-MM-DD]] [--scheduled S] [--hand-ins H] [--key K] <out.db3>",
      "write a large synthetic question bank, the same for the same seed (--wide-node: a node of C small "
-     "chapters; --big-chapter: a single-answer chapter of Q questions)",
+     "chapters; --big-chapter: a single-answer chapter of Q questions; --log-rows: R answers in the review log over "
+     "D days (730) ending on the given day (today); --scheduled: S questions on the review schedule; --hand-ins: H "
+     "exam hand-ins over the same days)",
      &runSynth},
-    {"stats", "<db> [--key K]", "rows per table, chapters per node kind and the question-bank size", &runStats},
+    {"stats",
+     "<db> | chapters <db> | days <db> [--from YYYY-MM-DD] [--to YYYY-MM-DD] | exams <db>  [--key K]",
+     "rows per table, chapters per node kind and the question-bank size; or, tab-separated with one header line, "
+     "the figures of the statistics window: per chapter in syllabus order tree_id, title, questions, answered, "
+     "right (last answer right); per study day date, answers, right; the exam history as exam history prints it",
+     &runStats},
     {"render", "[--page] [--collection <kind>] <db> <tree_id> [--key K]",
      "print a chapter's page body as the practice window shows it (--page: with the page head); with --collection, "
      "the page of that node of the collection tree of <kind> (1 favourites, 2 notes, 3 wrong answers, 4 search "
@@ -171,7 +181,9 @@ int runSynth(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const auto a = parseArguments(args,
                                   {QStringLiteral("key"), QStringLiteral("questions"), QStringLiteral("seed"),
-                                   QStringLiteral("wide-node"), QStringLiteral("big-chapter")},
+                                   QStringLiteral("wide-node"), QStringLiteral("big-chapter"), QStringLiteral("log-rows"),
+                                   QStringLiteral("log-days"), QStringLiteral("log-end"), QStringLiteral("scheduled"),
+                                   QStringLiteral("hand-ins")},
                                   err);
     if (!a)
         return usageError(err, "synth", QStringLiteral("bad arguments"));
@@ -197,10 +209,37 @@ int runSynth(const QStringList &args, QTextStream &out, QTextStream &err)
         if (!ok || *slot < 0)
             return usageError(err, "synth", QStringLiteral("--%1 needs a number of 0 or more").arg(name));
     }
+    StudySynthOptions study;
+    study.seed = options.seed;
+    if (a->options.contains(QStringLiteral("log-rows"))) {
+        study.logRows = a->options.value(QStringLiteral("log-rows")).toLongLong(&ok);
+        if (!ok || study.logRows < 0)
+            return usageError(err, "synth", QStringLiteral("--log-rows needs a number of 0 or more"));
+    }
+    for (const auto &[name, slot] : {std::pair<QString, int *>{QStringLiteral("log-days"), &study.logDays},
+                                     std::pair<QString, int *>{QStringLiteral("scheduled"), &study.scheduled},
+                                     std::pair<QString, int *>{QStringLiteral("hand-ins"), &study.handIns}}) {
+        if (!a->options.contains(name))
+            continue;
+        *slot = a->options.value(name).toInt(&ok);
+        if (!ok || *slot < 0 || (name == QLatin1String("log-days") && *slot < 1))
+            return usageError(err, "synth", QStringLiteral("--%1 needs a whole number%2").arg(name, name == QLatin1String("log-days") ? QStringLiteral(" of 1 or more") : QStringLiteral(" of 0 or more")));
+    }
+    if (a->options.contains(QStringLiteral("log-end"))) {
+        study.lastDay = QDate::fromString(a->options.value(QStringLiteral("log-end")), QStringLiteral("yyyy-MM-dd"));
+        if (!study.lastDay.isValid())
+            return usageError(err, "synth", QStringLiteral("--log-end needs a date written YYYY-MM-DD"));
+    }
     const QString output = a->positional.at(0);
     const Bank bank = synthesize(options);
+    StudySynthResult studied;
     try {
         writeBank(bank, output, a->key());
+        if (study.logRows > 0 || study.scheduled > 0 || study.handIns > 0) {
+            store::Database db;
+            db.open(output, a->key());
+            studied = synthesizeStudy(db, study);
+        }
     } catch (const ToolError &e) {
         err << "qbank synth: " << e.message() << '\n';
         return kExitFailed;
@@ -214,22 +253,49 @@ int runSynth(const QStringList &args, QTextStream &out, QTextStream &err)
         << " questions, 5 options each)\n"
         << "benchmark exercise chapter: " << kSynthExerciseChapter << " (" << kSynthBenchmarkSize
         << " rows of row kinds 1, 2, 3, 6, 7, 8)\n";
+    if (studied.logRows > 0 || studied.scheduled > 0 || studied.handIns > 0)
+        out << "study: " << studied.logRows << " logged answers, " << studied.scheduled << " scheduled questions, "
+            << studied.handIns << " exam hand-ins\n";
     return kExitOk;
 }
 
 int runStats(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const auto a = parseArguments(args, {QStringLiteral("key")}, err);
+    const auto a = parseArguments(args, {QStringLiteral("key"), QStringLiteral("from"), QStringLiteral("to")}, err);
     if (!a)
         return usageError(err, "stats", QStringLiteral("bad arguments"));
-    if (a->positional.size() != 1)
-        return usageError(err, "stats", QStringLiteral("needs one database file"));
+    const QStringList figures{QStringLiteral("chapters"), QStringLiteral("days"), QStringLiteral("exams")};
+    const bool figure = a->positional.size() == 2 && figures.contains(a->positional.at(0));
+    if (!figure && a->positional.size() != 1)
+        return usageError(err, "stats", QStringLiteral("needs one database file, or chapters, days or exams and one"));
+    const QString what = figure ? a->positional.at(0) : QString();
+    if ((a->options.contains(QStringLiteral("from")) || a->options.contains(QStringLiteral("to"))) &&
+        what != QLatin1String("days"))
+        return usageError(err, "stats", QStringLiteral("--from and --to belong to stats days"));
+    StatsDays days;
+    for (const auto &[name, slot] : {std::pair<QString, QDate *>{QStringLiteral("from"), &days.from},
+                                     std::pair<QString, QDate *>{QStringLiteral("to"), &days.to}}) {
+        if (!a->options.contains(name))
+            continue;
+        *slot = QDate::fromString(a->options.value(name), QStringLiteral("yyyy-MM-dd"));
+        if (!slot->isValid())
+            return usageError(err, "stats",
+                              QStringLiteral("--%1 \"%2\" is not a date written YYYY-MM-DD").arg(name, a->options.value(name)));
+    }
+    const QString path = a->positional.constLast();
     try {
         store::Database db;
-        db.open(a->positional.at(0), a->key());
-        writeStats(db, out);
+        db.open(path, a->key());
+        if (what == QLatin1String("chapters"))
+            writeChapterFigures(db, out);
+        else if (what == QLatin1String("days"))
+            writeDayFigures(db, days, out);
+        else if (what == QLatin1String("exams"))
+            writeExamFigures(db, out);
+        else
+            writeStats(db, out);
     } catch (const store::DbError &e) {
-        err << "qbank stats: " << e.message() << '\n';
+        err << "qbank stats: " << path << ": " << e.message() << '\n';
         return kExitFailed;
     }
     return kExitOk;

@@ -1,9 +1,11 @@
 #include "tools/qbank/Stats.h"
 
+#include "exam/ExamHistory.h"
 #include "store/BankSize.h"
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "study/Stats.h"
 
 #include <map>
 
@@ -54,6 +56,31 @@ void writeStats(store::Database &db, QTextStream &out)
         out << '\n';
     }
     out << "question-bank size: " << store::questionBankSize(db) << '\n';
+}
+
+void writeChapterFigures(store::Database &db, QTextStream &out)
+{
+    out << "tree_id\ttitle\tquestions\tanswered\tright\n";
+    for (const study::ChapterTotal &c : study::chapterTotals(db).chapters)
+        out << c.treeId << '\t' << c.title << '\t' << c.questions << '\t' << c.answered << '\t' << c.right << '\n';
+}
+
+void writeDayFigures(store::Database &db, const StatsDays &days, QTextStream &out)
+{
+    out << "date\tanswers\tright\n";
+    for (const study::DayTotal &d : study::dayTotals(db, days.from, days.to))
+        out << d.day.toString(QStringLiteral("yyyy-MM-dd")) << '\t' << d.answers << '\t' << d.right << '\n';
+}
+
+void writeExamFigures(store::Database &db, QTextStream &out)
+{
+    QStringList header{QStringLiteral("handed_in_at"), QStringLiteral("minutes_used"), QStringLiteral("total")};
+    store::Statement config = db.prepare(QStringLiteral("select SUBJECT_TYPE_ID from problem_type_config"));
+    while (config.next())
+        header << QStringLiteral("part_%1").arg(config.integer(0));
+    out << header.join(QLatin1Char('\t')) << '\n';
+    for (const QStringList &line : exam::historyTable(db))
+        out << line.join(QLatin1Char('\t')) << '\n';
 }
 
 } // namespace qbank

@@ -1,0 +1,327 @@
+#include "study/Stats.h"
+
+#include "store/Codes.h"
+#include "store/Database.h"
+#include "study/AnswerKey.h"
+#include "study/Review.h"
+#include "study/StudyLog.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <tuple>
+
+namespace study {
+
+using store::Database;
+using store::Statement;
+
+namespace {
+
+const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
+
+// An hour on one question is a candidate away from the desk: longer times
+// count as an hour, so they move a median as little as a long answer does.
+constexpr qint64 kLongestSeconds = 3600;
+
+// The chapter kinds whose answers are marked, in the bank's order.
+constexpr int kMarkedKinds[] = {store::NodeKind::Single,       store::NodeKind::Multiple,
+                                store::NodeKind::CaseGroup,    store::NodeKind::Exercise,
+                                store::NodeKind::SharedOption, store::NodeKind::Reading};
+
+void createStatsTables(Database &db)
+{
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_STATS_MARK (LOG_ID INTEGER NOT NULL)"));
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_STATS_DAY (STUDY_DAY TEXT NOT NULL, KIND INTEGER NOT NULL, "
+                           "ANSWERS INTEGER NOT NULL, RIGHT_ANSWERS INTEGER NOT NULL, PRIMARY KEY (STUDY_DAY, KIND))"));
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_STATS_PACE (STUDY_DAY TEXT NOT NULL, KIND INTEGER NOT NULL, "
+                           "SECONDS INTEGER NOT NULL, ANSWERS INTEGER NOT NULL, PRIMARY KEY (STUDY_DAY, KIND, SECONDS))"));
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_STATS_ITEM (KIND INTEGER NOT NULL, LEVEL_ID INTEGER NOT NULL, "
+                           "ANSWERS INTEGER NOT NULL, LAST_LOG_ID INTEGER NOT NULL, LAST_RIGHT INTEGER NOT NULL, "
+                           "PRIMARY KEY (KIND, LEVEL_ID))"));
+}
+
+qint64 scalarOf(Database &db, const QString &sql)
+{
+    Statement st = db.prepare(sql);
+    return st.next() && !st.isNull(0) ? st.integer(0) : 0;
+}
+
+struct DaySum {
+    qint64 answers = 0;
+    qint64 right = 0;
+};
+
+struct ItemSum {
+    qint64 answers = 0;
+    qint64 lastLogId = 0;
+    bool lastRight = false;
+};
+
+// The log rows after `mark`, summed in memory and added to the tables.
+void foldLogRows(Database &db, qint64 mark)
+{
+    std::map<std::pair<QString, int>, DaySum> days;
+    std::map<std::tuple<QString, int, qint64>, qint64> pace;
+    QHash<QPair<int, qint64>, ItemSum> items;
+    Statement rows = db.prepare(QStringLiteral("select ID, LEVEL_ID, LEVEL_TYPE, STUDY_DAY, IS_RIGHT, SECONDS from "
+                                               "ZT_REVIEW_LOG where ID > ?1 order by ID"));
+    rows.bind(1, mark);
+    qint64 last = mark;
+    qint64 count = 0;
+    while (rows.next()) {
+        last = rows.integer(0);
+        ++count;
+        const int kind = bankKindOf(rows.integer(2));
+        const QString day = rows.text(3);
+        const bool right = rows.integer(4) != 0;
+        DaySum &d = days[{day, kind}];
+        ++d.answers;
+        d.right += right ? 1 : 0;
+        if (!rows.isNull(5))
+            ++pace[{day, kind, std::clamp(rows.integer(5), qint64(0), kLongestSeconds)}];
+        ItemSum &item = items[{kind, rows.integer(1)}];
+        ++item.answers;
+        item.lastLogId = last;
+        item.lastRight = right;
+    }
+    if (count == 0)
+        return;
+
+    // The library this program is built with predates upsert: a row is made
+    // when missing, then added to.
+    Statement newDay = db.prepare(QStringLiteral(
+        "insert or ignore into ZT_STATS_DAY (STUDY_DAY, KIND, ANSWERS, RIGHT_ANSWERS) values (?1, ?2, 0, 0)"));
+    Statement addDay = db.prepare(QStringLiteral("update ZT_STATS_DAY set ANSWERS = ANSWERS + ?3, RIGHT_ANSWERS = "
+                                                 "RIGHT_ANSWERS + ?4 where STUDY_DAY = ?1 and KIND = ?2"));
+    for (const auto &[k, d] : days) {
+        newDay.bindAll(k.first, qint64(k.second)).run();
+        newDay.reset();
+        addDay.bindAll(k.first, qint64(k.second), d.answers, d.right).run();
+        addDay.reset();
+    }
+    Statement newPace = db.prepare(QStringLiteral(
+        "insert or ignore into ZT_STATS_PACE (STUDY_DAY, KIND, SECONDS, ANSWERS) values (?1, ?2, ?3, 0)"));
+    Statement addPace = db.prepare(QStringLiteral("update ZT_STATS_PACE set ANSWERS = ANSWERS + ?4 where "
+                                                  "STUDY_DAY = ?1 and KIND = ?2 and SECONDS = ?3"));
+    for (const auto &[k, n] : pace) {
+        newPace.bindAll(std::get<0>(k), qint64(std::get<1>(k)), std::get<2>(k)).run();
+        newPace.reset();
+        addPace.bindAll(std::get<0>(k), qint64(std::get<1>(k)), std::get<2>(k), n).run();
+        addPace.reset();
+    }
+    Statement newItem = db.prepare(QStringLiteral("insert or ignore into ZT_STATS_ITEM (KIND, LEVEL_ID, ANSWERS, "
+                                                  "LAST_LOG_ID, LAST_RIGHT) values (?1, ?2, 0, 0, 0)"));
+    Statement addItem = db.prepare(QStringLiteral("update ZT_STATS_ITEM set ANSWERS = ANSWERS + ?3, LAST_LOG_ID = ?4, "
+                                                  "LAST_RIGHT = ?5 where KIND = ?1 and LEVEL_ID = ?2"));
+    for (auto it = items.cbegin(); it != items.cend(); ++it) {
+        newItem.bindAll(qint64(it.key().first), it.key().second).run();
+        newItem.reset();
+        addItem.bindAll(qint64(it.key().first), it.key().second, it->answers, it->lastLogId,
+                        qint64(it->lastRight ? 1 : 0))
+            .run();
+        addItem.reset();
+    }
+    qCDebug(lcStudy) << "study sums took in" << count << "log rows up to" << last;
+}
+
+} // namespace
+
+void refreshStudySums(Database &db)
+{
+    createReviewTables(db);
+    createStatsTables(db);
+    const qint64 lastLog = scalarOf(db, QStringLiteral("select max(ID) from ZT_REVIEW_LOG"));
+    qint64 mark = scalarOf(db, QStringLiteral("select max(LOG_ID) from ZT_STATS_MARK"));
+    if (mark == lastLog)
+        return;
+    store::Savepoint sp(db, "zt_stats");
+    if (mark > lastLog) {
+        qCInfo(lcStudy) << "the review log ends at row" << lastLog << "before the sums' row" << mark
+                        << "(a database put back from a copy?); summed again";
+        for (const char *table : {"ZT_STATS_DAY", "ZT_STATS_PACE", "ZT_STATS_ITEM"})
+            db.exec(QStringLiteral("delete from ") + QLatin1String(table));
+        mark = 0;
+    }
+    foldLogRows(db, mark);
+    db.exec(QStringLiteral("delete from ZT_STATS_MARK"));
+    db.prepare(QStringLiteral("insert into ZT_STATS_MARK (LOG_ID) values (?1)")).bindAll(lastLog).run();
+    sp.release();
+}
+
+QList<DayTotal> dayTotals(Database &db, const QDate &from, const QDate &to)
+{
+    refreshStudySums(db);
+    Statement st = db.prepare(QStringLiteral("select STUDY_DAY, sum(ANSWERS), sum(RIGHT_ANSWERS) from ZT_STATS_DAY "
+                                             "where STUDY_DAY >= ?1 and STUDY_DAY <= ?2 group by STUDY_DAY "
+                                             "order by STUDY_DAY"));
+    // Day texts sort as dates; these two stand before and after every one.
+    st.bindAll(from.isValid() ? from.toString(kDayFormat) : QStringLiteral(""),
+               to.isValid() ? to.toString(kDayFormat) : QStringLiteral("\uffff"));
+    QList<DayTotal> out;
+    while (st.next()) {
+        const QDate day = QDate::fromString(st.text(0), kDayFormat);
+        if (!day.isValid())
+            continue;
+        out.append(DayTotal{day, st.integer(1), st.integer(2)});
+    }
+    return out;
+}
+
+int practiceStreak(const QList<DayTotal> &days, const QDate &today)
+{
+    QDate expected = today;
+    int streak = 0;
+    for (auto it = days.crbegin(); it != days.crend(); ++it) {
+        if (it->day > today || it->answers <= 0)
+            continue;
+        if (it->day == expected) {
+            ++streak;
+            expected = expected.addDays(-1);
+        } else if (streak == 0 && it->day == today.addDays(-1)) {
+            // Nothing yet today: the run up to yesterday still stands.
+            streak = 1;
+            expected = it->day.addDays(-1);
+        } else {
+            break;
+        }
+    }
+    return streak;
+}
+
+ChapterTotals chapterTotals(Database &db)
+{
+    refreshStudySums(db);
+    struct Node {
+        qint64 id;
+        qint64 parent;
+        QString title;
+        int kind;
+    };
+    QHash<qint64, QList<Node>> children;
+    Statement tree = db.prepare(QStringLiteral("select TREE_ID, ICO_TREE_ID, TREE_TITLE, LEVEL_TYPE from "
+                                               "ICOM_QUESTION_TREE_TABLE order by ICO_TREE_ID, ORDERNUMBER, TREE_ID"));
+    while (tree.next()) {
+        const Node n{tree.integer(0), tree.isNull(1) ? store::kTopNode : tree.integer(1), tree.text(2),
+                     static_cast<int>(tree.integer(3))};
+        children[n.parent].append(n);
+    }
+
+    // Answered and right per chapter, from the per-question sums and the
+    // chapter each question lives in now.
+    QHash<qint64, std::pair<qint64, qint64>> byChapter;
+    qint64 placed = 0;
+    for (const int kind : kMarkedKinds) {
+        const store::NodeKindTables *tables = store::tablesFor(kind);
+        Statement st = db.prepare(QStringLiteral("select q.TREE_ID, count(*), sum(s.LAST_RIGHT) from ZT_STATS_ITEM s "
+                                                 "join ") +
+                                  QLatin1String(tables->questionTable) +
+                                  QStringLiteral(" q on q.LEVEL_ID = s.LEVEL_ID where s.KIND = ?1 group by q.TREE_ID"));
+        st.bind(1, qint64(kind));
+        while (st.next()) {
+            auto &[answered, right] = byChapter[st.integer(0)];
+            answered += st.integer(1);
+            right += st.integer(2);
+            placed += st.integer(1);
+        }
+    }
+
+    ChapterTotals out;
+    out.unplaced = std::max<qint64>(scalarOf(db, QStringLiteral("select count(*) from ZT_STATS_ITEM")) - placed, 0);
+    std::map<int, Statement> counts;
+    // Depth first in ORDERNUMBER order, as the tree shows it; a node met
+    // twice (a damaged tree that loops) is not walked again.
+    QSet<qint64> seen;
+    std::function<void(qint64, const QString &, int)> walk = [&](qint64 parent, const QString &part, int depth) {
+        for (const Node &n : children.value(parent)) {
+            if (seen.contains(n.id))
+                continue;
+            seen.insert(n.id);
+            const QString nodePart = depth == 1 ? n.title : part;
+            if (std::find(std::begin(kMarkedKinds), std::end(kMarkedKinds), n.kind) != std::end(kMarkedKinds)) {
+                auto it = counts.find(n.kind);
+                if (it == counts.end())
+                    it = counts.emplace(n.kind, db.prepare(*store::countSqlBound(n.kind))).first;
+                Statement &count = it->second;
+                count.bind(1, n.id);
+                const qint64 questions = count.next() && !count.isNull(0) ? count.integer(0) : 0;
+                count.reset();
+                const auto [answered, right] = byChapter.value(n.id);
+                out.chapters.append(ChapterTotal{n.id, n.title, nodePart, n.kind, questions, answered, right});
+            }
+            walk(n.id, nodePart, depth + 1);
+        }
+    };
+    walk(store::kTopNode, QString(), 0);
+    return out;
+}
+
+QList<PaceRow> paceRows(Database &db, const QDate &from, const QDate &to)
+{
+    refreshStudySums(db);
+    Statement st = db.prepare(QStringLiteral("select KIND, SECONDS, sum(ANSWERS) from ZT_STATS_PACE where STUDY_DAY >= ?1 "
+                                             "and STUDY_DAY <= ?2 group by KIND, SECONDS order by KIND, SECONDS"));
+    st.bindAll(from.isValid() ? from.toString(kDayFormat) : QStringLiteral(""),
+               to.isValid() ? to.toString(kDayFormat) : QStringLiteral("\uffff"));
+    // Per kind, the seconds in ascending order with their counts.
+    std::map<int, QList<std::pair<qint64, qint64>>> histograms;
+    while (st.next())
+        histograms[static_cast<int>(st.integer(0))].append({st.integer(1), st.integer(2)});
+
+    QList<PaceRow> out;
+    for (const auto &[kind, histogram] : histograms) {
+        qint64 total = 0;
+        for (const auto &bucket : histogram)
+            total += bucket.second;
+        if (total <= 0)
+            continue;
+        // The values at the two middle positions (one when the count is odd).
+        auto valueAt = [&histogram](qint64 position) {
+            qint64 seen = 0;
+            for (const auto &[seconds, n] : histogram) {
+                seen += n;
+                if (position < seen)
+                    return seconds;
+            }
+            return histogram.last().first;
+        };
+        const double median = (valueAt((total - 1) / 2) + valueAt(total / 2)) / 2.0;
+        out.append(PaceRow{kind, total, median});
+    }
+    return out;
+}
+
+QString kindName(int kind)
+{
+    switch (kind) {
+    case store::NodeKind::Single:
+        return QStringLiteral("单选题");
+    case store::NodeKind::Multiple:
+        return QStringLiteral("多选题");
+    case store::NodeKind::CaseGroup:
+        return QStringLiteral("共用题干与案例题");
+    case store::NodeKind::Exercise:
+        return QStringLiteral("综合练习");
+    case store::NodeKind::Subjective:
+        return QStringLiteral("简答题");
+    case store::NodeKind::SharedOption:
+        return QStringLiteral("配伍题");
+    case store::NodeKind::Reading:
+        return QStringLiteral("资料阅读题");
+    default:
+        return QStringLiteral("其他题型（%1）").arg(kind);
+    }
+}
+
+QString percentText(qint64 part, qint64 whole)
+{
+    if (whole <= 0)
+        return QStringLiteral("—");
+    return QStringLiteral("%1%").arg(std::llround(100.0 * static_cast<double>(part) / static_cast<double>(whole)));
+}
+
+} // namespace study

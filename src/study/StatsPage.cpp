@@ -1,0 +1,722 @@
+#include "study/StatsPage.h"
+
+#include "store/Database.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace study {
+
+namespace {
+
+const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
+
+constexpr double kPassShare = 0.6;
+constexpr int kChapterChartRows = 30;
+
+QString dayText(const QDate &day)
+{
+    return day.toString(kDayFormat);
+}
+
+// Cents as scores are written: 7800 → "78", 2006 → "20.06", 1250 → "12.5".
+QString pointsText(qint64 cents)
+{
+    QString out = QString::number(static_cast<double>(cents) / 100.0, 'f', 2);
+    while (out.endsWith(QLatin1Char('0')))
+        out.chop(1);
+    if (out.endsWith(QLatin1Char('.')))
+        out.chop(1);
+    return out;
+}
+
+QString secondsText(double seconds)
+{
+    return QString::number(std::round(seconds * 10.0) / 10.0, 'f', seconds == std::floor(seconds) ? 0 : 1);
+}
+
+// A part's title without its explanation in brackets: "A1型题（单句型最佳选择题）"
+// → "A1型题", so a table of parts fits the page.
+QString shortTitle(const QString &title)
+{
+    const QString head = title.section(QStringLiteral("（"), 0, 0).section(QLatin1Char('('), 0, 0).trimmed();
+    return head.isEmpty() ? title : head;
+}
+
+// The titles of the exam parts over every hand-in, in order of first use.
+QStringList partTitles(const ExamFigures &exams)
+{
+    QStringList out;
+    for (const ExamRecord &e : exams.handIns)
+        for (const ExamPartScore &p : e.parts)
+            if (!out.contains(shortTitle(p.title)))
+                out.append(shortTitle(p.title));
+    return out;
+}
+
+std::optional<qint64> partScore(const ExamRecord &e, const QString &title)
+{
+    for (const ExamPartScore &p : e.parts)
+        if (shortTitle(p.title) == title)
+            return p.scoreCents;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString rangeName(StatsRange range)
+{
+    switch (range) {
+    case StatsRange::Month:
+        return QStringLiteral("近30天");
+    case StatsRange::HalfYear:
+        return QStringLiteral("近6个月");
+    case StatsRange::All:
+        return QStringLiteral("全部");
+    }
+    return QString();
+}
+
+QDate rangeStart(StatsRange range, const QDate &today, const QList<DayTotal> &allDays)
+{
+    switch (range) {
+    case StatsRange::Month:
+        return today.addDays(-29);
+    case StatsRange::HalfYear:
+        return today.addDays(-(today.dayOfWeek() - 1)).addDays(-7 * 25);
+    case StatsRange::All:
+        for (const DayTotal &d : allDays)
+            if (d.day <= today)
+                return d.day;
+        return today;
+    }
+    return today;
+}
+
+StatsReport gatherStats(store::Database &db, const ScheduleRules &rules, const QDate &today, StatsRange range,
+                        const ExamFigures &exams)
+{
+    StatsReport r;
+    r.today = today;
+    r.range = range;
+    const QList<DayTotal> all = dayTotals(db);
+    r.from = rangeStart(range, today, all);
+    for (const DayTotal &d : all) {
+        if (d.day > today) {
+            r.futureAnswers += d.answers;
+        } else if (d.day >= r.from) {
+            r.days.append(d);
+            r.answers += d.answers;
+            r.rightAnswers += d.right;
+        }
+    }
+    r.streak = practiceStreak(all, today);
+    r.chapters = chapterTotals(db);
+    r.exams = exams;
+    r.forecast = dueForecast(db, today, kForecastDays);
+    r.outlook = outlook(db, rules, today);
+    r.pace = paceRows(db, r.from, today);
+    if (exams.paperQuestions > 0)
+        r.budgetSeconds = exams.paperMinutes * 60.0 / exams.paperQuestions;
+    return r;
+}
+
+QList<StatsTable> statsTables(const StatsReport &r)
+{
+    QList<StatsTable> out;
+
+    StatsTable activity{QStringLiteral("activity"), QStringLiteral("每日作答"),
+                        {QStringLiteral("日期"), QStringLiteral("作答"), QStringLiteral("答对"), QStringLiteral("正确率")},
+                        {}};
+    for (auto it = r.days.crbegin(); it != r.days.crend(); ++it)
+        activity.rows.append({dayText(it->day), QString::number(it->answers), QString::number(it->right),
+                              percentText(it->right, it->answers)});
+    out.append(activity);
+
+    StatsTable chapters{QStringLiteral("chapters"), QStringLiteral("章节"),
+                        {QStringLiteral("科目"), QStringLiteral("章节"), QStringLiteral("题数"), QStringLiteral("已做"),
+                         QStringLiteral("已做比例"), QStringLiteral("最近一次答对"), QStringLiteral("正确率")},
+                        {}};
+    for (const ChapterTotal &c : r.chapters.chapters)
+        chapters.rows.append({c.part, c.title, QString::number(c.questions), QString::number(c.answered),
+                              percentText(std::min(c.answered, c.questions), c.questions), QString::number(c.right),
+                              percentText(c.right, c.answered)});
+    out.append(chapters);
+
+    const QStringList parts = partTitles(r.exams);
+    StatsTable exams{QStringLiteral("exams"), QStringLiteral("模拟考试"),
+                     {QStringLiteral("交卷时间"), QStringLiteral("用时（分钟）"), QStringLiteral("总分"),
+                      QStringLiteral("满分"), QStringLiteral("及格线")},
+                     {}};
+    exams.headings += parts;
+    for (const ExamRecord &e : r.exams.handIns) {
+        QStringList row{e.handedInAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")), QString::number(e.minutesUsed),
+                        pointsText(e.scoreCents), pointsText(e.totalCents),
+                        pointsText(std::llround(static_cast<double>(e.totalCents) * kPassShare))};
+        for (const QString &title : parts) {
+            const std::optional<qint64> score = partScore(e, title);
+            row.append(score ? pointsText(*score) : QString());
+        }
+        exams.rows.append(row);
+    }
+    out.append(exams);
+
+    StatsTable review{QStringLiteral("review"), QStringLiteral("复习预测"),
+                      {QStringLiteral("日期"), QStringLiteral("到期题数")},
+                      {}};
+    // Today, and the days something falls due.
+    for (qsizetype i = 0; i < r.forecast.size(); ++i)
+        if (i == 0 || r.forecast.at(i) > 0)
+            review.rows.append({dayText(r.today.addDays(i)), QString::number(r.forecast.at(i))});
+    out.append(review);
+
+    StatsTable pace{QStringLiteral("pace"), QStringLiteral("答题速度"),
+                    {QStringLiteral("题型"), QStringLiteral("计时作答"), QStringLiteral("中位用时（秒）"),
+                     QStringLiteral("考试每题可用（秒）")},
+                    {}};
+    for (const PaceRow &p : r.pace)
+        pace.rows.append({kindName(p.kind), QString::number(p.answers), secondsText(p.medianSeconds),
+                          r.budgetSeconds > 0 ? secondsText(r.budgetSeconds) : QStringLiteral("—")});
+    out.append(pace);
+    return out;
+}
+
+QByteArray csvBytes(const StatsTable &table)
+{
+    auto cell = [](const QString &text) {
+        QString t = text;
+        // A leading =, +, - or @ would be taken for a formula by a
+        // spreadsheet; a quote mark in front keeps it text.
+        if (!t.isEmpty() && QStringLiteral("=+-@").contains(t.front()) && t != QStringLiteral("—"))
+            t.prepend(QLatin1Char('\''));
+        if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char('\n')) ||
+            t.contains(QLatin1Char('\r')) || t != text) {
+            t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            t = QLatin1Char('"') + t + QLatin1Char('"');
+        }
+        return t;
+    };
+    QString text;
+    auto line = [&](const QStringList &cells) {
+        QStringList quoted;
+        for (const QString &c : cells)
+            quoted.append(cell(c));
+        text += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    };
+    line(table.headings);
+    for (const QStringList &row : table.rows)
+        line(row);
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+namespace {
+
+QString esc(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString tableHtml(const StatsTable &t, const QString &caption, const QList<QStringList> &rowAttributes = {})
+{
+    QString out = QStringLiteral("<table id=\"%1-table\"><caption>%2</caption><thead><tr>").arg(t.id, esc(caption));
+    for (const QString &h : t.headings)
+        out += QStringLiteral("<th scope=\"col\">") + esc(h) + QStringLiteral("</th>");
+    out += QStringLiteral("</tr></thead><tbody>");
+    for (qsizetype i = 0; i < t.rows.size(); ++i) {
+        out += QStringLiteral("<tr");
+        for (const QString &a : rowAttributes.value(i))
+            out += QLatin1Char(' ') + a;
+        out += QLatin1Char('>');
+        for (const QString &c : t.rows.at(i))
+            out += QStringLiteral("<td>") + esc(c) + QStringLiteral("</td>");
+        out += QStringLiteral("</tr>");
+    }
+    out += QStringLiteral("</tbody></table>");
+    return out;
+}
+
+QString section(const QString &id, const QString &heading, const QString &lead, const QString &content)
+{
+    return QStringLiteral("<section id=\"%1\" aria-labelledby=\"%1-heading\"><h2 id=\"%1-heading\">%2</h2>"
+                          "<p class=\"lead\">%3</p>%4</section>")
+        .arg(id, esc(heading), lead, content);
+}
+
+QString chartBox(const QString &id, int height, const QString &label)
+{
+    return QStringLiteral("<div class=\"chart\" style=\"height:%2px\"><canvas id=\"%1-chart\" role=\"img\" "
+                          "aria-label=\"%3\"></canvas></div>")
+        .arg(id)
+        .arg(height)
+        .arg(esc(label));
+}
+
+QString emptyLine(const QString &text)
+{
+    return QStringLiteral("<p class=\"empty\">") + esc(text) + QStringLiteral("</p>");
+}
+
+QJsonObject activityData(const StatsReport &r)
+{
+    const QDate weekStart = r.from.addDays(-(r.from.dayOfWeek() - 1));
+    QHash<QDate, const DayTotal *> byDay;
+    for (const DayTotal &d : r.days)
+        byDay.insert(d.day, &d);
+    QJsonArray cells;
+    QJsonArray months;
+    int lastMonth = -1;
+    for (QDate day = r.from; day <= r.today; day = day.addDays(1)) {
+        const int week = static_cast<int>(weekStart.daysTo(day) / 7);
+        const DayTotal *d = byDay.value(day);
+        cells.append(QJsonObject{{QStringLiteral("x"), week},
+                                 {QStringLiteral("y"), day.dayOfWeek() - 1},
+                                 {QStringLiteral("d"), dayText(day)},
+                                 {QStringLiteral("n"), d ? d->answers : 0},
+                                 {QStringLiteral("r"), d ? d->right : 0}});
+        if (day.month() != lastMonth) {
+            lastMonth = day.month();
+            months.append(QJsonObject{{QStringLiteral("x"), week}, {QStringLiteral("label"), QStringLiteral("%1月").arg(day.month())}});
+        }
+    }
+    return QJsonObject{{QStringLiteral("cells"), cells},
+                       {QStringLiteral("weeks"), static_cast<int>(weekStart.daysTo(r.today) / 7) + 1},
+                       {QStringLiteral("months"), months}};
+}
+
+QJsonObject examsData(const StatsReport &r)
+{
+    QJsonArray labels;
+    QJsonArray total;
+    QJsonArray pass;
+    for (const ExamRecord &e : r.exams.handIns) {
+        labels.append(e.handedInAt.toString(QStringLiteral("MM-dd HH:mm")));
+        total.append(static_cast<double>(e.scoreCents) / 100.0);
+        pass.append(std::round(static_cast<double>(e.totalCents) * kPassShare) / 100.0);
+    }
+    QJsonArray parts;
+    for (const QString &title : partTitles(r.exams)) {
+        QJsonArray values;
+        for (const ExamRecord &e : r.exams.handIns) {
+            const std::optional<qint64> score = partScore(e, title);
+            values.append(score ? QJsonValue(static_cast<double>(*score) / 100.0) : QJsonValue());
+        }
+        parts.append(QJsonObject{{QStringLiteral("title"), title}, {QStringLiteral("data"), values}});
+    }
+    return QJsonObject{{QStringLiteral("labels"), labels},
+                       {QStringLiteral("total"), total},
+                       {QStringLiteral("pass"), pass},
+                       {QStringLiteral("parts"), parts}};
+}
+
+QJsonObject reviewData(const StatsReport &r)
+{
+    QJsonArray labels;
+    QJsonArray due;
+    for (qsizetype i = 0; i < r.forecast.size(); ++i) {
+        labels.append(i == 0 ? QStringLiteral("今天") : r.today.addDays(i).toString(QStringLiteral("MM-dd")));
+        due.append(r.forecast.at(i));
+    }
+    return QJsonObject{{QStringLiteral("labels"), labels}, {QStringLiteral("due"), due}};
+}
+
+QJsonObject paceData(const StatsReport &r)
+{
+    QJsonArray labels;
+    QJsonArray medians;
+    for (const PaceRow &p : r.pace) {
+        labels.append(kindName(p.kind));
+        medians.append(p.medianSeconds);
+    }
+    return QJsonObject{{QStringLiteral("labels"), labels},
+                       {QStringLiteral("median"), medians},
+                       {QStringLiteral("budget"), r.budgetSeconds}};
+}
+
+// JSON inside a script element: "<" only ever stands inside strings there,
+// where its escape means the same, so no text of the bank can close the
+// element.
+QString scriptJson(const QJsonObject &data)
+{
+    return QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))
+        .replace(QLatin1Char('<'), QStringLiteral("\\u003c"));
+}
+
+const char *const kStyle = R"css(
+:root { color-scheme: light; }
+* { box-sizing: border-box; }
+body { margin: 0; padding: 18px 22px 28px; background: #f3f8fb; color: #1f3b4c;
+  font: 14px/1.55 "Noto Sans CJK SC", "Noto Sans", sans-serif; }
+header h1 { margin: 0 0 2px; font-size: 22px; }
+header p { margin: 0 0 14px; color: #6b8695; }
+section { background: #fff; border: 1px solid #d3e2ea; border-radius: 10px; padding: 14px 18px 16px; margin: 0 0 16px; }
+h2 { margin: 0 0 4px; font-size: 17px; padding-left: 10px; border-left: 4px solid #21aff3; line-height: 1.2; }
+.lead { margin: 4px 0 10px; color: #1f3b4c; }
+.lead b { color: #128ccf; font-size: 16px; }
+.empty { margin: 10px 0 4px; padding: 14px 16px; border-radius: 8px; background: #f3f8fb; color: #6b8695; }
+.chart { position: relative; width: 100%; margin: 6px 0 12px; }
+table { border-collapse: collapse; width: 100%; font-size: 13px; }
+caption { text-align: left; color: #6b8695; padding: 2px 0 6px; }
+th, td { border-bottom: 1px solid #e4eef3; padding: 5px 8px; text-align: right; white-space: nowrap; }
+th:first-child, td:first-child { text-align: left; }
+#chapters-table th:nth-child(2), #chapters-table td:nth-child(2) { text-align: left; white-space: normal; }
+thead th { background: #eef5f9; color: #1f3b4c; font-weight: 600; }
+tbody tr:nth-child(even) { background: #f8fbfd; }
+.table-box { border: 1px solid #e4eef3; border-radius: 6px; }
+.tools { float: right; }
+button { font: inherit; font-size: 13px; color: #128ccf; background: #fff; border: 1px solid #9ed8f6;
+  border-radius: 14px; padding: 2px 12px; cursor: pointer; }
+button:focus-visible { outline: 2px solid #128ccf; outline-offset: 2px; }
+#zt-chart-missing { color: #e04848; }
+summary { cursor: pointer; color: #128ccf; margin: 2px 0 8px; }
+summary:focus-visible { outline: 2px solid #128ccf; outline-offset: 2px; }
+@media print {
+  body { background: #fff; padding: 0; }
+  section { border: none; padding: 0; break-before: page; }
+  section:first-of-type { break-before: auto; }
+  .table-box { border: none; }
+  .tools { display: none; }
+  canvas { max-width: 100% !important; height: auto !important; }
+  tr { break-inside: avoid; }
+}
+)css";
+
+const char *const kScript = R"js(
+(function () {
+  var data = JSON.parse(document.getElementById('zt-stats-data').textContent);
+  var ink = '#1f3b4c', muted = '#6b8695', accent = '#21aff3', accentDark = '#128ccf', teal = '#169cb5',
+      leaf = '#2fb97a', amber = '#f5a623', coral = '#e04848', hairline = '#e4eef3';
+  var partColours = [teal, leaf, amber, '#7a6cd9', '#5c7d8f'];
+  var sortButton = document.getElementById('chapters-sort');
+  var chapterRows = Array.prototype.slice.call(document.querySelectorAll('#chapters-table tbody tr'));
+  var charts = {};
+  window.ztStats = { charts: charts };
+
+  function sortChapters(weakestFirst) {
+    var rows = chapterRows.slice();
+    if (weakestFirst) {
+      rows.sort(function (a, b) {
+        var sa = parseFloat(a.dataset.share), sb = parseFloat(b.dataset.share);
+        if (sa !== sb) return (sa < 0 ? 2 : sa) - (sb < 0 ? 2 : sb);
+        return parseInt(a.dataset.order, 10) - parseInt(b.dataset.order, 10);
+      });
+    }
+    var body = document.querySelector('#chapters-table tbody');
+    rows.forEach(function (r) { body.appendChild(r); });
+    if (sortButton) {
+      sortButton.dataset.sorted = weakestFirst ? '1' : '0';
+      sortButton.textContent = weakestFirst ? '恢复大纲顺序' : '按正确率从低到高排列';
+      sortButton.setAttribute('aria-pressed', weakestFirst ? 'true' : 'false');
+    }
+    drawChapters();
+  }
+  if (sortButton)
+    sortButton.addEventListener('click', function () { sortChapters(sortButton.dataset.sorted !== '1'); });
+
+  if (typeof Chart === 'undefined') {
+    var note = document.getElementById('zt-chart-missing');
+    if (note) note.hidden = false;
+    document.body.setAttribute('data-charts', 'missing');
+    return;
+  }
+  Chart.defaults.font.family = '"Noto Sans CJK SC", "Noto Sans", sans-serif';
+  Chart.defaults.font.size = 12;
+  Chart.defaults.color = ink;
+  Chart.defaults.animation = false;
+  Chart.defaults.responsive = true;
+  Chart.defaults.maintainAspectRatio = false;
+  Chart.defaults.plugins.legend.labels.boxWidth = 12;
+
+  function canvas(id) { return document.getElementById(id + '-chart'); }
+  function pct(part, whole) { return whole > 0 ? Math.round(100 * part / whole) + '%' : '—'; }
+
+  // Activity: one square per day, a column per week, shaded by answers.
+  if (canvas('activity') && data.activity) {
+    var a = data.activity, most = 0;
+    a.cells.forEach(function (c) { most = Math.max(most, c.n); });
+    var shade = function (n) {
+      if (n <= 0) return '#e3edf3';
+      var q = n / most;
+      return q <= 0.25 ? '#b9e3f9' : q <= 0.5 ? '#7ccbf4' : q <= 0.75 ? accent : '#0f79b0';
+    };
+    var monthAt = {};
+    a.months.forEach(function (m) { monthAt[m.x] = m.label; });
+    var side = function (chart) {
+      var area = chart.chartArea;
+      if (!area) return 4;
+      return Math.max(3, Math.min(area.width / a.weeks, area.height / 7));
+    };
+    charts.activity = new Chart(canvas('activity'), {
+      type: 'scatter',
+      data: { datasets: [{ data: a.cells, pointStyle: 'rect', borderWidth: 0,
+        backgroundColor: function (ctx) { return ctx.raw ? shade(ctx.raw.n) : '#e3edf3'; },
+        pointRadius: function (ctx) { return side(ctx.chart) * 0.62; },
+        pointHoverRadius: function (ctx) { return side(ctx.chart) * 0.7; } }] },
+      options: {
+        parsing: false,
+        plugins: { legend: { display: false },
+          tooltip: { displayColors: false, callbacks: {
+            title: function (items) { return items[0].raw.d; },
+            label: function (item) { return '作答 ' + item.raw.n + ' 题，正确率 ' + pct(item.raw.r, item.raw.n); } } } },
+        scales: {
+          x: { type: 'linear', min: -0.5, max: a.weeks - 0.5, grid: { display: false },
+               afterBuildTicks: function (scale) { scale.ticks = a.months.map(function (m) { return { value: m.x }; }); },
+               ticks: { autoSkip: false, maxRotation: 0, callback: function (v) { return monthAt[v] || ''; } } },
+          y: { type: 'linear', min: -0.5, max: 6.5, reverse: true, grid: { display: false },
+               afterBuildTicks: function (scale) { scale.ticks = [0, 2, 4, 6].map(function (v) { return { value: v }; }); },
+               ticks: { autoSkip: false, callback: function (v) { return ['周一', '', '周三', '', '周五', '', '周日'][v] || ''; } } } } }
+    });
+  }
+
+  // Chapters: the share answered and the share right, in the table's order.
+  function drawChapters() {
+    var c = canvas('chapters');
+    if (!c || typeof Chart === 'undefined') return;
+    var rows = Array.prototype.slice.call(document.querySelectorAll('#chapters-table tbody tr')).slice(0, data.chapterRows);
+    var labels = [], answered = [], right = [];
+    rows.forEach(function (r) {
+      labels.push(r.dataset.title);
+      answered.push(parseFloat(r.dataset.answered));
+      right.push(parseFloat(r.dataset.share) < 0 ? null : parseFloat(r.dataset.share));
+    });
+    c.parentNode.style.height = (70 + 30 * rows.length) + 'px';
+    if (charts.chapters) charts.chapters.destroy();
+    charts.chapters = new Chart(c, {
+      type: 'bar',
+      data: { labels: labels, datasets: [
+        { label: '已做比例', data: answered, backgroundColor: '#9ed8f6', borderRadius: 3 },
+        { label: '正确率（最近一次作答）', data: right, backgroundColor: leaf, borderRadius: 3 }] },
+      options: { indexAxis: 'y',
+        plugins: { tooltip: { callbacks: { label: function (i) { return i.dataset.label + '：' + Math.round(i.raw) + '%'; } } } },
+        scales: { x: { min: 0, max: 100, ticks: { callback: function (v) { return v + '%'; } }, grid: { color: hairline } },
+                  y: { grid: { display: false }, ticks: { autoSkip: false,
+                       callback: function (v) { var t = labels[v] || ''; return t.length > 18 ? t.slice(0, 17) + '…' : t; } } } } }
+    });
+  }
+  drawChapters();
+
+  // Exams: the total and each part over time, with the pass line.
+  if (canvas('exams') && data.exams) {
+    var e = data.exams;
+    var sets = [{ label: '总分', data: e.total, borderColor: accentDark, backgroundColor: accentDark, borderWidth: 3,
+                  pointRadius: 3, tension: 0.2 },
+                { label: '及格线（60%）', data: e.pass, borderColor: coral, backgroundColor: coral, borderWidth: 2,
+                  borderDash: [6, 4], pointRadius: 0 }];
+    e.parts.forEach(function (p, i) {
+      var colour = partColours[i % partColours.length];
+      sets.push({ label: p.title, data: p.data, borderColor: colour, backgroundColor: colour, borderWidth: 1.5,
+                  pointRadius: 2, spanGaps: true, tension: 0.2 });
+    });
+    charts.exams = new Chart(canvas('exams'), {
+      type: 'line', data: { labels: e.labels, datasets: sets },
+      options: { scales: { y: { beginAtZero: true, grid: { color: hairline } }, x: { grid: { display: false } } },
+                 plugins: { legend: { position: 'bottom' } } }
+    });
+  }
+
+  // Review: what falls due each day of the next thirty.
+  if (canvas('review') && data.review) {
+    charts.review = new Chart(canvas('review'), {
+      type: 'bar',
+      data: { labels: data.review.labels, datasets: [{ label: '到期题数', data: data.review.due,
+              backgroundColor: function (ctx) { return ctx.dataIndex === 0 ? amber : accent; }, borderRadius: 3 }] },
+      options: { plugins: { legend: { display: false } },
+                 scales: { y: { beginAtZero: true, ticks: { precision: 0 }, grid: { color: hairline } },
+                           x: { grid: { display: false }, ticks: { maxRotation: 0, autoSkipPadding: 8 } } } }
+    });
+  }
+
+  // Pace: the median seconds per question against the exam's budget.
+  if (canvas('pace') && data.pace) {
+    var p = data.pace;
+    var paceSets = [{ type: 'bar', label: '中位用时（秒）', data: p.median, backgroundColor: teal, borderRadius: 3 }];
+    if (p.budget > 0)
+      paceSets.push({ type: 'line', label: '考试每题可用（' + Math.round(p.budget) + ' 秒）',
+                      data: p.median.map(function () { return p.budget; }), borderColor: coral, backgroundColor: coral,
+                      borderDash: [6, 4], borderWidth: 2, pointRadius: 0 });
+    charts.pace = new Chart(canvas('pace'), {
+      type: 'bar', data: { labels: p.labels, datasets: paceSets },
+      options: { plugins: { legend: { position: 'bottom' } },
+                 scales: { y: { beginAtZero: true, grid: { color: hairline } }, x: { grid: { display: false } } } }
+    });
+  }
+  document.body.setAttribute('data-charts', 'drawn');
+})();
+)js";
+
+} // namespace
+
+QString statsPageText(const StatsReport &r, const QString &chartScript)
+{
+    const QList<StatsTable> tables = statsTables(r);
+    auto table = [&tables](const QString &id) {
+        for (const StatsTable &t : tables)
+            if (t.id == id)
+                return t;
+        return StatsTable{};
+    };
+    QJsonObject data;
+    QString body;
+
+    // Activity
+    {
+        const QString lead =
+            r.answers > 0 ? QStringLiteral("%1作答 <b>%2</b> 次，答对 %3（%4），连续学习 <b>%5</b> 天。")
+                                .arg(esc(rangeName(r.range)))
+                                .arg(r.answers)
+                                .arg(r.rightAnswers)
+                                .arg(percentText(r.rightAnswers, r.answers))
+                                .arg(r.streak)
+                          : QStringLiteral("%1还没有作答记录。").arg(esc(rangeName(r.range)));
+        QString content;
+        if (r.answers > 0) {
+            data.insert(QStringLiteral("activity"), activityData(r));
+            // A day per row makes a long table: it opens on request.
+            content = chartBox(QStringLiteral("activity"), 190, QStringLiteral("每日作答日历")) +
+                      QStringLiteral("<details id=\"activity-days\"><summary>逐日数据（%1 天）</summary>"
+                                     "<div class=\"table-box\">")
+                          .arg(r.days.size()) +
+                      tableHtml(table(QStringLiteral("activity")), QStringLiteral("有作答的日子，新近的在前")) +
+                      QStringLiteral("</div></details>");
+        } else {
+            content = emptyLine(QStringLiteral("在章节练习、复习或模拟考试中作答后，这里会按天显示作答题数和正确率，"
+                                               "颜色越深表示当天做题越多。"));
+        }
+        if (r.futureAnswers > 0)
+            content += QStringLiteral("<p class=\"empty\">另有 %1 次作答记在今天以后的日期（电脑时间曾被调快），"
+                                      "未计入日历。</p>")
+                           .arg(r.futureAnswers);
+        body += section(QStringLiteral("activity"), QStringLiteral("每日作答"), lead, content);
+    }
+
+    // Chapters
+    {
+        const StatsTable t = table(QStringLiteral("chapters"));
+        qint64 questions = 0;
+        qint64 answered = 0;
+        QList<QStringList> attributes;
+        int order = 0;
+        for (const ChapterTotal &c : r.chapters.chapters) {
+            questions += c.questions;
+            answered += std::min(c.answered, c.questions);
+            const double share = c.answered > 0 ? 100.0 * static_cast<double>(c.right) / static_cast<double>(c.answered) : -1.0;
+            const double done = c.questions > 0
+                                    ? std::min(100.0, 100.0 * static_cast<double>(c.answered) / static_cast<double>(c.questions))
+                                    : 0.0;
+            attributes.append({QStringLiteral("data-order=\"%1\"").arg(order++),
+                               QStringLiteral("data-share=\"%1\"").arg(share, 0, 'f', 2),
+                               QStringLiteral("data-answered=\"%1\"").arg(done, 0, 'f', 2),
+                               QStringLiteral("data-title=\"%1\"").arg(esc(c.title))});
+        }
+        QString lead = QStringLiteral("题库 %1 章、%2 题，已做 <b>%3</b>。")
+                           .arg(r.chapters.chapters.size())
+                           .arg(questions)
+                           .arg(percentText(answered, questions));
+        if (r.chapters.unplaced > 0)
+            lead += QStringLiteral("另有 %1 道已不在题库中的题目的作答未计入。").arg(r.chapters.unplaced);
+        QString content;
+        if (r.chapters.chapters.isEmpty()) {
+            content = emptyLine(QStringLiteral("题库里还没有可以判分的章节。"));
+        } else {
+            if (answered > 0) {
+                data.insert(QStringLiteral("chapterRows"), kChapterChartRows);
+                content += QStringLiteral("<div class=\"tools\"><button type=\"button\" id=\"chapters-sort\" "
+                                          "data-sorted=\"0\" aria-pressed=\"false\">按正确率从低到高排列</button></div>");
+                content += chartBox(QStringLiteral("chapters"), 200, QStringLiteral("各章节已做比例与正确率"));
+                if (r.chapters.chapters.size() > kChapterChartRows)
+                    content += QStringLiteral("<p class=\"lead\">图中是表中前 %1 个章节。</p>").arg(kChapterChartRows);
+            } else {
+                content += emptyLine(QStringLiteral("练习后，这里会显示每一章做了多少、最近一次答对了多少。"));
+            }
+            content += QStringLiteral("<div class=\"table-box\">") +
+                       tableHtml(t, QStringLiteral("按大纲顺序；正确率按每题最近一次作答计"), attributes) +
+                       QStringLiteral("</div>");
+        }
+        body += section(QStringLiteral("chapters"), QStringLiteral("章节掌握"), lead, content);
+    }
+
+    // Exams
+    {
+        QString lead;
+        QString content;
+        if (r.exams.handIns.isEmpty()) {
+            lead = QStringLiteral("还没有交过卷。");
+            content = emptyLine(QStringLiteral("每次模拟考试交卷后，总分、各部分得分和用时会显示在这里，并与及格线（满分的 60%）对比。"));
+        } else {
+            const ExamRecord &last = r.exams.handIns.constLast();
+            lead = QStringLiteral("共交卷 %1 次，最近一次 <b>%2</b> 分（满分 %3，及格线 %4），用时 %5 分钟。")
+                       .arg(r.exams.handIns.size())
+                       .arg(pointsText(last.scoreCents), pointsText(last.totalCents),
+                            pointsText(std::llround(static_cast<double>(last.totalCents) * kPassShare)))
+                       .arg(last.minutesUsed);
+            data.insert(QStringLiteral("exams"), examsData(r));
+            content = chartBox(QStringLiteral("exams"), 260, QStringLiteral("历次模拟考试成绩")) +
+                      QStringLiteral("<div class=\"table-box\">") +
+                      tableHtml(table(QStringLiteral("exams")), QStringLiteral("历次交卷，早的在前")) +
+                      QStringLiteral("</div>");
+        }
+        body += section(QStringLiteral("exams"), QStringLiteral("模拟考试"), lead, content);
+    }
+
+    // Review
+    {
+        QString lead = QStringLiteral("今天待复习 <b>%1</b> 题。").arg(r.forecast.value(0));
+        if (r.outlook.examRetention)
+            lead += QStringLiteral("距考试 %1 天，按现在的复习安排，考试日预计掌握 <b>%2%</b>。")
+                        .arg(r.outlook.daysToExam)
+                        .arg(std::lround(*r.outlook.examRetention * 100.0));
+        else if (r.outlook.daysToExam < 0)
+            lead += QStringLiteral("在首页设置考试日期后，这里会预计考试日的掌握程度。");
+        QString content;
+        if (r.outlook.scheduled == 0) {
+            content = emptyLine(QStringLiteral("答错或收藏的题目会按记忆规律安排复习；未来 30 天每天要复习多少题会显示在这里。"));
+        } else {
+            data.insert(QStringLiteral("review"), reviewData(r));
+            content = chartBox(QStringLiteral("review"), 200, QStringLiteral("未来30天每天到期的复习题数")) +
+                      QStringLiteral("<div class=\"table-box\">") +
+                      tableHtml(table(QStringLiteral("review")), QStringLiteral("今天起 30 天内有题到期的日子")) +
+                      QStringLiteral("</div>");
+        }
+        body += section(QStringLiteral("review"), QStringLiteral("复习预测"), lead, content);
+    }
+
+    // Pace
+    {
+        QString lead = r.budgetSeconds > 0
+                           ? QStringLiteral("考试 %1 分钟 %2 题，每题可用 <b>%3</b> 秒。")
+                                 .arg(r.exams.paperMinutes)
+                                 .arg(r.exams.paperQuestions)
+                                 .arg(secondsText(r.budgetSeconds))
+                           : QStringLiteral("抽过一次模拟试卷后，这里会给出考试时每题可用的时间。");
+        QString content;
+        if (r.pace.isEmpty()) {
+            content = emptyLine(QStringLiteral("%1在练习和复习中作答后，这里会显示每种题型每题用时的中位数。")
+                                    .arg(rangeName(r.range)));
+        } else {
+            data.insert(QStringLiteral("pace"), paceData(r));
+            content = chartBox(QStringLiteral("pace"), 220, QStringLiteral("各题型每题用时中位数")) +
+                      tableHtml(table(QStringLiteral("pace")),
+                                QStringLiteral("%1，练习与复习中计时的作答").arg(rangeName(r.range)));
+        }
+        body += section(QStringLiteral("pace"), QStringLiteral("答题速度"), lead, content);
+    }
+
+    QString page = QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+                                  "<title>学习统计</title><style>");
+    page += QString::fromUtf8(kStyle);
+    page += QStringLiteral("</style></head><body data-charts=\"pending\"><header><h1>学习统计</h1><p>统计至 %1 · 范围：%2"
+                           "</p><p id=\"zt-chart-missing\" hidden>图表组件缺失，只显示表格。</p></header><main>")
+                .arg(dayText(r.today), esc(rangeName(r.range)));
+    page += body;
+    page += QStringLiteral("</main><script id=\"zt-stats-data\" type=\"application/json\">") + scriptJson(data) +
+            QStringLiteral("</script>");
+    if (!chartScript.isEmpty())
+        page += QStringLiteral("<script src=\"%1\"></script>").arg(esc(chartScript));
+    page += QStringLiteral("<script>") + QString::fromUtf8(kScript) + QStringLiteral("</script></body></html>");
+    return page;
+}
+
+} // namespace study

@@ -1,0 +1,258 @@
+#include "study/StatsWindow.h"
+
+#include "pages/PageScheme.h"
+#include "pages/PageView.h"
+#include "store/Database.h"
+#include "study/StudyLog.h"
+#include "ui/Dialogs.h"
+#include "ui/FileDialog.h"
+#include "ui/Palette.h"
+#include "ui/PictureButton.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace study {
+
+namespace {
+
+constexpr int kTitleHeight = 34;
+constexpr int kToolHeight = 46;
+
+const QString kButtonStyle = QStringLiteral(
+    "QPushButton { color: #128ccf; background: white; border: 1px solid #9ed8f6; border-radius: 14px; "
+    "padding: 0 14px; }"
+    "QPushButton:hover { background: #eaf7fe; }"
+    "QPushButton:checked { color: white; background: #21AFF3; border-color: #128ccf; }"
+    "QPushButton:focus { border: 2px solid #128ccf; }");
+
+} // namespace
+
+StatsWindow::StatsWindow(store::Database &db, ExamSource exams, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_db(db), m_exams(std::move(exams))
+{
+    setObjectName(QStringLiteral("StatsWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("学习统计"));
+    resize(kWidth, kHeight);
+    setMinimumSize(720, 480);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    const ui::TitleStrip title = ui::makeTitleStrip(this, QStringLiteral("学习统计"), kTitleHeight);
+    m_top = title.strip;
+    m_titleButtons = title.buttons;
+    connect(m_titleButtons.min, &ui::PictureButton::clicked, this, [] { ui::minimizeApplication(); });
+    connect(m_titleButtons.max, &ui::PictureButton::clicked, this,
+            [this] { ui::toggleMaximised(this, m_titleButtons.max); });
+    connect(m_titleButtons.close, &ui::PictureButton::clicked, this, &QWidget::close);
+    root->addWidget(m_top);
+
+    auto *tools = new QWidget(this);
+    tools->setObjectName(QStringLiteral("Pnl_Tools"));
+    tools->setFixedHeight(kToolHeight);
+    tools->setAutoFillBackground(true);
+    QPalette toolsPalette = tools->palette();
+    toolsPalette.setColor(QPalette::Window, palette::mist);
+    tools->setPalette(toolsPalette);
+    auto *row = new QHBoxLayout(tools);
+    row->setContentsMargins(18, 8, 18, 8);
+    row->setSpacing(8);
+    auto *rangeLabel = new QLabel(QStringLiteral("范围"), tools);
+    rangeLabel->setFont(ui::stripFont(13));
+    rangeLabel->setStyleSheet(QStringLiteral("color: #1f3b4c;"));
+    row->addWidget(rangeLabel);
+    m_rangeGroup = new QButtonGroup(this);
+    m_rangeGroup->setExclusive(true);
+    Btn_Month = rangeButton(rangeName(StatsRange::Month), "Btn_Month", StatsRange::Month, tools);
+    Btn_HalfYear = rangeButton(rangeName(StatsRange::HalfYear), "Btn_HalfYear", StatsRange::HalfYear, tools);
+    Btn_All = rangeButton(rangeName(StatsRange::All), "Btn_All", StatsRange::All, tools);
+    for (QPushButton *b : {Btn_Month, Btn_HalfYear, Btn_All})
+        row->addWidget(b);
+    Btn_HalfYear->setChecked(true);
+    row->addSpacing(16);
+    Lbl_Status = new QLabel(tools);
+    Lbl_Status->setObjectName(QStringLiteral("Lbl_Status"));
+    Lbl_Status->setStyleSheet(QStringLiteral("color: #6b8695;"));
+    Lbl_Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(Lbl_Status, 1);
+    Btn_Pdf = new QPushButton(QStringLiteral("保存为PDF"), tools);
+    Btn_Csv = new QPushButton(QStringLiteral("导出CSV"), tools);
+    Btn_Pdf->setObjectName(QStringLiteral("Btn_Pdf"));
+    Btn_Csv->setObjectName(QStringLiteral("Btn_Csv"));
+    for (QPushButton *b : {Btn_Pdf, Btn_Csv}) {
+        b->setFont(ui::stripFont(13));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFixedHeight(28);
+        b->setStyleSheet(kButtonStyle);
+        row->addWidget(b);
+    }
+    connect(Btn_Pdf, &QPushButton::clicked, this, &StatsWindow::savePdf);
+    connect(Btn_Csv, &QPushButton::clicked, this, &StatsWindow::exportCsv);
+    root->addWidget(tools);
+
+    auto *hairline = new QWidget(this);
+    hairline->setFixedHeight(1);
+    hairline->setStyleSheet(QStringLiteral("background: #d3e2ea;"));
+    root->addWidget(hairline);
+
+    wb1 = new pages::PageView(this);
+    wb1->setObjectName(QStringLiteral("wb1"));
+    root->addWidget(wb1, 1);
+    connect(wb1->browserPage(), &QWebEnginePage::pdfPrintingFinished, this, [this](const QString &path, bool ok) {
+        m_printing = false;
+        Btn_Pdf->setEnabled(true);
+        if (ok) {
+            qCInfo(lcStudy) << "statistics saved as PDF:" << path;
+            Lbl_Status->setText(QStringLiteral("已保存：") + QDir::toNativeSeparators(path));
+        } else {
+            qCWarning(lcStudy) << "statistics PDF not written:" << path;
+            Lbl_Status->clear();
+            ui::ErrorDlg(QStringLiteral("PDF 文件无法写入：%1").arg(QDir::toNativeSeparators(path)));
+        }
+        Q_EMIT pdfFinished(path, ok);
+    });
+}
+
+StatsWindow::~StatsWindow() = default;
+
+QPushButton *StatsWindow::rangeButton(const QString &text, const char *name, StatsRange range, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setCheckable(true);
+    b->setFont(ui::stripFont(13));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedHeight(28);
+    b->setStyleSheet(kButtonStyle);
+    m_rangeGroup->addButton(b);
+    connect(b, &QPushButton::clicked, this, [this, range] { setRange(range); });
+    return b;
+}
+
+void StatsWindow::setRange(StatsRange range)
+{
+    if (range == m_range && m_shown)
+        return;
+    m_range = range;
+    for (auto [button, r] : {std::pair{Btn_Month, StatsRange::Month}, std::pair{Btn_HalfYear, StatsRange::HalfYear},
+                             std::pair{Btn_All, StatsRange::All}})
+        button->setChecked(r == range);
+    if (m_shown)
+        refresh();
+}
+
+void StatsWindow::refresh()
+{
+    try {
+        const ScheduleRules rules = ScheduleRules::fromSettings(m_db);
+        const ExamFigures exams = m_exams ? m_exams(m_db) : ExamFigures{};
+        m_report = gatherStats(m_db, rules, rules.today(), m_range, exams);
+    } catch (const store::DbError &e) {
+        qCWarning(lcStudy) << "statistics not read:" << e.message();
+        ui::ErrorDlg(QStringLiteral("学习统计无法读取：%1").arg(e.message()));
+        m_report = StatsReport{};
+        m_report.today = QDate::currentDate();
+        m_report.range = m_range;
+        m_report.from = m_report.today;
+    }
+    wb1->browserPage()->writePageText(statsPageText(m_report, pages::assetAddress(QStringLiteral("chart.min.js")).toString()));
+}
+
+void StatsWindow::savePdf()
+{
+    if (m_printing)
+        return;
+    ui::FileDialogRequest request;
+    request.kind = ui::FileDialogRequest::Kind::Save;
+    request.caption = QStringLiteral("保存为PDF");
+    request.nameFilter = QStringLiteral("PDF 文件 (*.pdf)");
+    request.fileName = QStringLiteral("学习统计-%1.pdf").arg(m_report.today.toString(QStringLiteral("yyyyMMdd")));
+    QString path = ui::chooseFile(this, request);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    m_printing = true;
+    Btn_Pdf->setEnabled(false);
+    Lbl_Status->setText(QStringLiteral("正在保存 PDF…"));
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12),
+                             QPageLayout::Millimeter);
+    wb1->browserPage()->printToPdf(path, layout);
+}
+
+void StatsWindow::exportCsv()
+{
+    ui::FileDialogRequest request;
+    request.kind = ui::FileDialogRequest::Kind::Save;
+    request.caption = QStringLiteral("导出CSV（每张表一个文件）");
+    request.nameFilter = QStringLiteral("CSV 文件 (*.csv)");
+    request.fileName = QStringLiteral("学习统计.csv");
+    const QString chosen = ui::chooseFile(this, request);
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo info(chosen);
+    const QString stem = info.suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0
+                             ? info.completeBaseName()
+                             : info.fileName();
+    const QDir folder = info.absoluteDir();
+    QStringList written;
+    for (const StatsTable &table : statsTables(m_report)) {
+        const QString path = folder.filePath(QStringLiteral("%1-%2.csv").arg(stem, table.name));
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(csvBytes(table)) < 0 || !file.commit()) {
+            qCWarning(lcStudy) << "CSV not written:" << path << file.errorString();
+            ui::ErrorDlg(QStringLiteral("CSV 文件无法写入：%1\n%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+            Lbl_Status->setText(written.isEmpty() ? QString()
+                                                  : QStringLiteral("已导出 %1 个文件").arg(written.size()));
+            return;
+        }
+        written.append(path);
+    }
+    qCInfo(lcStudy) << "statistics exported as CSV:" << written;
+    Lbl_Status->setText(QStringLiteral("已导出 %1 个 CSV 文件到 %2").arg(written.size()).arg(QDir::toNativeSeparators(folder.path())));
+}
+
+void StatsWindow::placeTitleButtons()
+{
+    m_titleButtons.place(m_top->width(), kWidth, {kWidth - 84, kWidth - 56, kWidth - 27}, 4);
+}
+
+void StatsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    placeTitleButtons();
+    if (m_shown)
+        return;
+    m_shown = true;
+    ui::centreOnScreen(this);
+    refresh();
+}
+
+void StatsWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeTitleButtons();
+}
+
+void StatsWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && ui::escapeLeftBy(wb1, event)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace study

@@ -1,0 +1,79 @@
+#pragma once
+
+// 学习统计: one scrolling page of the candidate's progress (answers per day,
+// chapters, exams, the review forecast, the pace), the range it covers
+// chosen above it, saved as PDF or its tables as CSV files.
+
+#include "study/StatsPage.h"
+#include "ui/Chrome.h"
+
+#include <QWidget>
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+
+namespace store {
+class Database;
+}
+
+namespace pages {
+class PageView;
+}
+
+namespace study {
+
+class StatsWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 1000;
+    static constexpr int kHeight = 700;
+
+    // `exams` reads the exam history when the page is built.
+    StatsWindow(store::Database &db, ExamSource exams, QWidget *parent = nullptr);
+    ~StatsWindow() override;
+
+    StatsRange range() const { return m_range; }
+    // Shows the page for `range` (Activity and Pace follow it).
+    void setRange(StatsRange range);
+    // Reads everything again and writes the page.
+    void refresh();
+    const StatsReport &report() const { return m_report; }
+
+    // 保存为PDF and 导出CSV, with their file dialogs.
+    void savePdf();
+    void exportCsv();
+
+    QPushButton *Btn_Month = nullptr;
+    QPushButton *Btn_HalfYear = nullptr;
+    QPushButton *Btn_All = nullptr;
+    QPushButton *Btn_Pdf = nullptr;
+    QPushButton *Btn_Csv = nullptr;
+    QLabel *Lbl_Status = nullptr; // what the last save or export did
+    pages::PageView *wb1 = nullptr;
+
+Q_SIGNALS:
+    // A PDF has been written (ok) or could not be.
+    void pdfFinished(const QString &path, bool ok);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QPushButton *rangeButton(const QString &text, const char *name, StatsRange range, QWidget *parent);
+    void placeTitleButtons();
+
+    store::Database &m_db;
+    ExamSource m_exams;
+    StatsRange m_range = StatsRange::HalfYear;
+    StatsReport m_report;
+    QButtonGroup *m_rangeGroup = nullptr;
+    QWidget *m_top = nullptr;
+    ui::TitleButtons m_titleButtons;
+    bool m_shown = false;
+    bool m_printing = false;
+};
+
+} // namespace study
