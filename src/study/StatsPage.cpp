@@ -366,7 +366,7 @@ th:first-child, td:first-child { text-align: left; }
 thead th { background: #eef5f9; color: #1f3b4c; font-weight: 600; }
 tbody tr:nth-child(even) { background: #f8fbfd; }
 .table-box { border: 1px solid #e4eef3; border-radius: 6px; }
-.tools { float: right; }
+.tools { text-align: right; margin: -4px 0 0; }
 button { font: inherit; font-size: 13px; color: #128ccf; background: #fff; border: 1px solid #9ed8f6;
   border-radius: 14px; padding: 2px 12px; cursor: pointer; }
 button:focus-visible { outline: 2px solid #128ccf; outline-offset: 2px; }
@@ -400,7 +400,8 @@ const char *const kScript = R"js(
     if (weakestFirst) {
       rows.sort(function (a, b) {
         var sa = parseFloat(a.dataset.share), sb = parseFloat(b.dataset.share);
-        if (sa !== sb) return (sa < 0 ? 2 : sa) - (sb < 0 ? 2 : sb);
+        // Chapters never answered go last.
+        if (sa !== sb) return (sa < 0 ? 1000 : sa) - (sb < 0 ? 1000 : sb);
         return parseInt(a.dataset.order, 10) - parseInt(b.dataset.order, 10);
       });
     }

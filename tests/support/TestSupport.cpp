@@ -47,6 +47,8 @@ TempProgramFolder::TempProgramFolder()
     d.mkpath(QStringLiteral("data"));
     d.mkpath(QStringLiteral("log"));
     d.mkpath(QStringLiteral("images"));
+    // The chart library, as the build's program folder carries it.
+    QFile::link(QStringLiteral(ZT_APP_DIR "/assets"), d.filePath(QStringLiteral("assets")));
     base::ProgramFolder::set(m_dir.path());
 }
 

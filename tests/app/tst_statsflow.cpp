@@ -1,0 +1,315 @@
+#include "app/MainWindow.h"
+#include "app/QuestionWiring.h"
+#include "base/Clock.h"
+#include "exam/ExamWindow.h"
+#include "exam/Scoring.h"
+#include "pages/PageView.h"
+#include "pages/PracticeWindow.h"
+#include "store/Codes.h"
+#include "store/Database.h"
+#include "store/DmSqlite.h"
+#include "study/StatsWindow.h"
+#include "support/BankBuilder.h"
+#include "support/ExamPaperFixture.h"
+#include "support/PageTestMain.h"
+#include "support/PageTestUtil.h"
+#include "support/TestSupport.h"
+#include "tools/qbank/Commands.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBoxSeam.h"
+#include "ui/PictureButton.h"
+#include "ui/PlainMessage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace app;
+using testsupport::Question;
+using testsupport::scalar;
+
+namespace {
+
+const QString kKey = QStringLiteral("test-key");
+constexpr int kWait = 30000;
+
+// 100 题库 → 110 药理学 → 111 第一章 总论: 1001 (right B), 1002 (right C), 1003 (right A)
+//                       → 112 第二章 药动学: 1004 (right D)
+// and the exam's four parts, with a paper of the three questions of 111.
+void fillFixture(store::Database &db)
+{
+    testsupport::BankBuilder bank(db);
+    bank.kemu("医药中级（药学）", "yiyao")
+        .node(100, -1, "题库", 1, 0)
+        .node(110, 100, "药理学", 1, 0)
+        .node(111, 110, "第一章 总论", 1, 1)
+        .node(112, 110, "第二章 药动学", 2, 1)
+        .subjectType(1, 1, "A1型题");
+    const char *const right[] = {"B", "C", "A", "D"};
+    for (int i = 0; i < 4; ++i) {
+        const qint64 id = 1001 + i;
+        bank.single(Question(id, i < 3 ? 111 : 112, i < 3 ? i + 1 : 1, QStringLiteral("题干%1").arg(i + 1))
+                        .explain("解析")
+                        .config(1)
+                        .subject(1),
+                    testsupport::letteredOptions(id, 4), right[i]);
+    }
+    testsupport::writeExamParts(db);
+    testsupport::PaperShape shape;
+    shape.singles = 3; // LEVEL_IDs 1001–1003: the bank's questions of chapter 111
+    testsupport::writePaper(db, shape);
+}
+
+QList<QWidget *> visibleWindowsOf(const char *className)
+{
+    QList<QWidget *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits(className) && w->isVisible())
+            found << w;
+    return found;
+}
+
+template <typename T>
+QPointer<T> waitForWindow(const char *className)
+{
+    QPointer<T> found;
+    (void)QTest::qWaitFor([&] {
+        const QList<QWidget *> ws = visibleWindowsOf(className);
+        if (!ws.isEmpty())
+            found = qobject_cast<T *>(ws.last());
+        return !found.isNull();
+    }, 5000);
+    return found;
+}
+
+// A table of the page as its cells read, row by row, cells joined by "|".
+QStringList pageTable(pages::PageView &view, const QString &id)
+{
+    const QVariant rows = testsupport::evaluate(
+        view, QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#%1-table tbody tr'), function (r) {"
+                             "  return Array.prototype.map.call(r.cells, function (c) { return c.textContent; }).join('|');"
+                             "})")
+                  .arg(id));
+    return rows.toStringList();
+}
+
+bool chartsDrawn(pages::PageView &view)
+{
+    return testsupport::evaluate(view, QStringLiteral("document.body.getAttribute('data-charts')")).toString() ==
+           QStringLiteral("drawn");
+}
+
+QStringList toolLines(const QStringList &args)
+{
+    const testsupport::CommandRun run = testsupport::runCommand(qbank::run, args);
+    return run.outText().split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1);
+}
+
+// PDF pages as the file lists them (/Type /Page, not /Pages).
+int pdfPages(const QByteArray &pdf)
+{
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
+    return static_cast<int>(QString::fromLatin1(pdf).count(page));
+}
+
+struct Fixture {
+    Fixture()
+    {
+        {
+            store::Database db;
+            testsupport::createDatabase(db, folder.databasePath(), kKey);
+            fillFixture(db);
+        }
+        dm = std::make_unique<store::TDm_Sqlite>(folder.path(), kKey);
+        dm->open();
+    }
+    testsupport::TempProgramFolder folder;
+    std::unique_ptr<store::TDm_Sqlite> dm;
+};
+
+QPointer<study::StatsWindow> openStatsByClick(TFrm_Main &main)
+{
+    QTest::mouseClick(main.img_stats, Qt::LeftButton, {}, main.img_stats->rect().center());
+    QPointer<study::StatsWindow> stats = waitForWindow<study::StatsWindow>("study::StatsWindow");
+    if (stats && pages::waitForLoad(*stats->wb1, kWait))
+        (void)QTest::qWaitFor([&] { return chartsDrawn(*stats->wb1); }, kWait);
+    return stats;
+}
+
+} // namespace
+
+class TestStatsFlow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        ui::MessageBoxSeam::reset();
+        ui::MessageBoxSeam::setFadeDuration(0);
+        ui::PlainMessageSeam::record(true);
+        ui::FileDialogSeam::reset();
+    }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("pages::TFrm_Problem") || w->inherits("study::StatsWindow"))
+                w->close();
+        ui::PlainMessageSeam::reset();
+        ui::FileDialogSeam::reset();
+        base::Clock::reset();
+    }
+
+    // Answers clicked in a practice window and an exam hand-in show in the
+    // window's tables, read from its page, and the tool prints the same.
+    // The weakest chapter comes first on request; the range narrows what
+    // the activity counts; the page goes to a PDF of one page per section
+    // and its tables to CSV files a spreadsheet reads.
+    void practiceAndExamShowUp()
+    {
+        base::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        Fixture f;
+        store::Database &db = f.dm->db();
+        TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.Timer2.stop();
+
+        // Practice, chapter 111: question 1 wrong (A), question 2 right (C).
+        main.Img_KaoSTKClick();
+        QTRY_COMPARE(main.CRDBGrid1->rowCount(), 2);
+        const QRect cell = main.CRDBGrid1->visualItemRect(main.CRDBGrid1->item(0, 1));
+        QTest::mouseClick(main.CRDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(main.CRDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QPointer<pages::TFrm_Problem> practice = waitForWindow<pages::TFrm_Problem>("pages::TFrm_Problem");
+        QVERIFY(practice);
+        QVERIFY(pages::waitForLoad(*practice->wb1, kWait));
+        QVERIFY(testsupport::clickInPage(*practice->wb1, QStringLiteral("answer_select_10010"), [&] {
+            return practice->box(1)->state() == pages::AnswerBox::State::Wrong;
+        }));
+        QVERIFY(testsupport::clickInPage(*practice->wb1, QStringLiteral("answer_select_10022"), [&] {
+            return practice->box(2)->state() == pages::AnswerBox::State::Right;
+        }));
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(db, QStringLiteral("select count(*) from ZT_REVIEW_LOG")), 2, kWait);
+        practice->close();
+        // Chapter 112's one question answered wrong the day before.
+        base::Clock::set(QDateTime(QDate(2026, 3, 9), QTime(21, 0)));
+        pages::PageAnswer wrong;
+        wrong.levelId = 1004;
+        wrong.chapter = {112, 1};
+        wrong.letters = QStringLiteral("A");
+        questionActions(nullptr).recordAnswer(db, wrong, nullptr);
+        base::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(11, 0)));
+
+        // The exam: question 1 right now (B), question 3 right (B), 2 left open; handed in after 50 minutes.
+        testsupport::answerQuestion(db, 1, store::AnswerState::Right, QStringLiteral("B"));
+        testsupport::answerQuestion(db, 3, store::AnswerState::Right, QStringLiteral("B"));
+        const exam::ExamServices services = examServices();
+        exam::scorePaper(db, services.collect, 50, services.logAnswers);
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from ZT_REVIEW_LOG where SOURCE='exam'")), 2);
+
+        QPointer<study::StatsWindow> stats = openStatsByClick(main);
+        QVERIFY(stats);
+        QVERIFY(chartsDrawn(*stats->wb1));
+        pages::PageView &page = *stats->wb1;
+
+        // Chapters: 111 has all three answered, the last answers right
+        // (1001 wrong in practice, right in the exam); 112 its one wrong.
+        QCOMPARE(pageTable(page, QStringLiteral("chapters")),
+                 (QStringList{QStringLiteral("药理学|第一章 总论|3|3|100%|3|100%"),
+                              QStringLiteral("药理学|第二章 药动学|1|1|100%|0|0%")}));
+        QCOMPARE(pageTable(page, QStringLiteral("activity")),
+                 (QStringList{QStringLiteral("2026-03-10|4|3|75%"), QStringLiteral("2026-03-09|1|0|0%")}));
+        const QStringList exams = pageTable(page, QStringLiteral("exams"));
+        QCOMPARE(exams.size(), 1);
+        QVERIFY2(exams.first().startsWith(QStringLiteral("2026-03-10 11:00|50|")), qPrintable(exams.first()));
+        // Practice answers carry their time; exam answers do not.
+        const QStringList pace = pageTable(page, QStringLiteral("pace"));
+        QCOMPARE(pace.size(), 1);
+        QVERIFY2(pace.first().startsWith(QStringLiteral("单选题|3|")), qPrintable(pace.first()));
+        // Wrong answers are scheduled: 1004 due today (answered yesterday), 1001 reviewed right today.
+        QCOMPARE(pageTable(page, QStringLiteral("review")).first(), QStringLiteral("2026-03-10|1"));
+
+        // The tool, on the same file, prints the same figures.
+        const QStringList args{QStringLiteral("--key"), kKey, f.folder.databasePath()};
+        QCOMPARE(toolLines(QStringList{QStringLiteral("stats"), QStringLiteral("chapters")} + args),
+                 (QStringList{QStringLiteral("111\t第一章 总论\t3\t3\t3"), QStringLiteral("112\t第二章 药动学\t1\t1\t0")}));
+        QCOMPARE(toolLines(QStringList{QStringLiteral("stats"), QStringLiteral("days")} + args),
+                 (QStringList{QStringLiteral("2026-03-09\t1\t0"), QStringLiteral("2026-03-10\t4\t3")}));
+        const QStringList toolExams = toolLines(QStringList{QStringLiteral("stats"), QStringLiteral("exams")} + args);
+        QCOMPARE(toolExams.size(), 1);
+        QVERIFY(toolExams.first().startsWith(QStringLiteral("2026-03-10T11:00:00\t50\t")));
+
+        // Weakest first, by a click in the page.
+        QVERIFY(testsupport::clickInPage(page, QStringLiteral("chapters-sort"), [&] {
+            return pageTable(page, QStringLiteral("chapters")).value(0).contains(QStringLiteral("第二章"));
+        }));
+        QCOMPARE(testsupport::evaluate(page, QStringLiteral("ztStats.charts.chapters.data.labels[0]")).toString(),
+                 QStringLiteral("第二章 药动学"));
+
+        // 近30天 from the range buttons: the page is written for it.
+        QTest::mouseClick(stats->Btn_Month, Qt::LeftButton);
+        QVERIFY(pages::waitForLoad(page, kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(chartsDrawn(page), kWait);
+        QVERIFY(page.browserPage()->pageText().contains(QStringLiteral("范围：近30天")));
+        QCOMPARE(stats->report().from, QDate(2026, 3, 10).addDays(-29));
+
+        // 保存为PDF: one page per section.
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("统计.pdf"));
+        ui::FileDialogSeam::chooseNext(pdf);
+        QSignalSpy printed(stats.data(), &study::StatsWindow::pdfFinished);
+        QTest::mouseClick(stats->Btn_Pdf, Qt::LeftButton);
+        QVERIFY(printed.wait(kWait));
+        QCOMPARE(printed.first().at(1).toBool(), true);
+        const int sections = testsupport::evaluate(page, QStringLiteral("document.querySelectorAll('section').length")).toInt();
+        QCOMPARE(sections, 5);
+        QCOMPARE(pdfPages(testsupport::readFile(pdf)), sections);
+        QVERIFY(stats->Lbl_Status->text().contains(QStringLiteral("统计.pdf")));
+
+        // 导出CSV: a file per table, UTF-8 with its mark, the page's rows.
+        ui::FileDialogSeam::chooseNext(out.filePath(QStringLiteral("我的统计.csv")));
+        QTest::mouseClick(stats->Btn_Csv, Qt::LeftButton);
+        const QByteArray chaptersCsv = testsupport::readFile(out.filePath(QStringLiteral("我的统计-章节.csv")));
+        QVERIFY(chaptersCsv.startsWith("\xEF\xBB\xBF"));
+        QStringList csvRows = QString::fromUtf8(chaptersCsv.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(csvRows.takeFirst(), QStringLiteral("科目,章节,题数,已做,已做比例,最近一次答对,正确率"));
+        QCOMPARE(csvRows, (QStringList{QStringLiteral("药理学,第一章 总论,3,3,100%,3,100%"),
+                                       QStringLiteral("药理学,第二章 药动学,1,1,100%,0,0%")}));
+        for (const char *name : {"每日作答", "模拟考试", "复习预测", "答题速度"})
+            QVERIFY2(QFile::exists(out.filePath(QStringLiteral("我的统计-%1.csv").arg(QString::fromUtf8(name)))), name);
+    }
+
+    // A candidate with nothing answered: five sections, each with its line
+    // of what will appear, and no chart.
+    void newCandidateSeesWhatWillAppear()
+    {
+        base::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        Fixture f;
+        f.dm->db().exec(QStringLiteral("delete from ICOM_Person_Machine"));
+        TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.Timer2.stop();
+        QPointer<study::StatsWindow> stats = openStatsByClick(main);
+        QVERIFY(stats);
+        pages::PageView &page = *stats->wb1;
+        QCOMPARE(testsupport::evaluate(page, QStringLiteral("document.querySelectorAll('section .empty').length")).toInt(), 5);
+        QCOMPARE(testsupport::evaluate(page, QStringLiteral("document.querySelectorAll('canvas').length")).toInt(), 0);
+        QVERIFY(!testsupport::evaluate(page, QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("NaN")));
+        // The home tile opens the one window again rather than a second.
+        QTest::mouseClick(main.img_stats, Qt::LeftButton, {}, main.img_stats->rect().center());
+        QCOMPARE(visibleWindowsOf("study::StatsWindow").size(), 1);
+    }
+};
+
+ZT_PAGES_TEST_MAIN(TestStatsFlow)
+#include "tst_statsflow.moc"
