@@ -106,4 +106,8 @@ std::optional<QString> countSql(int nodeKind, qint64 treeId);
 // The count query text with a bound parameter in place of the id.
 std::optional<QString> countSqlBound(int nodeKind);
 
+// The count query for every chapter of a kind at once, from the same text:
+// rows of TREE_ID and the count. nullopt for kinds without a question table.
+std::optional<QString> countsByChapterSql(int nodeKind);
+
 } // namespace store

@@ -342,55 +342,42 @@ CardSums cardSums(Database &db, const std::vector<ItemKey> &scheduled, const QDa
 
 } // namespace
 
-Outlook outlook(Database &db, const ScheduleRules &rules, const QDate &today)
+Outlook outlook(Database &db, const ScheduleRules &rules, const QDate &today, QList<int> *forecast, int forecastDays)
 {
     createReviewTables(db);
     Outlook out;
+    if (forecast)
+        *forecast = QList<int>(std::max(forecastDays, 1), 0);
     const bool examAhead = rules.examDay.isValid() && rules.examDay > today;
     if (examAhead)
         out.daysToExam = static_cast<int>(today.daysTo(rules.examDay));
     const std::vector<ItemKey> scheduled = scheduledItems(db);
     out.scheduled = static_cast<int>(scheduled.size());
-    // Due within the week, by the due-day index.
-    Statement due = db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_TYPE, DUE_DAY <= ?1 from ZT_REVIEW_CARD "
-                                              "where DUE_DAY <= ?2 and STABILITY is not null"));
-    due.bindAll(dayText(today), dayText(today.addDays(7)));
+    // Due within the week (or the forecast's days), by the due-day index.
+    const int horizon = std::max(7, forecast ? static_cast<int>(forecast->size()) - 1 : 0);
+    Statement due = db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_TYPE, DUE_DAY from ZT_REVIEW_CARD "
+                                              "where DUE_DAY <= ?1 and STABILITY is not null"));
+    due.bind(1, dayText(today.addDays(horizon)));
     while (due.next()) {
         if (indexOf(scheduled, {due.integer(0), due.integer(1)}) < 0)
             continue;
-        if (due.integer(2) != 0)
+        const QDate day = dayOf(due.text(2));
+        const qint64 offset = day.isValid() ? std::max<qint64>(today.daysTo(day), 0) : 0;
+        if (offset == 0)
             ++out.dueToday;
-        else
+        else if (offset <= 7)
             ++out.dueNextWeek;
+        if (forecast && offset < forecast->size())
+            ++(*forecast)[offset];
     }
     const CardSums sums = cardSums(db, scheduled, examAhead ? rules.examDay : QDate(), rules.parameters);
     // Filed and not answered since: due at once, and not known.
-    out.dueToday += std::max(out.scheduled - sums.reviewed, 0);
+    const int neverAnswered = std::max(out.scheduled - sums.reviewed, 0);
+    out.dueToday += neverAnswered;
+    if (forecast)
+        (*forecast)[0] += neverAnswered;
     if (examAhead && out.scheduled > 0)
         out.examRetention = sums.known / out.scheduled;
-    return out;
-}
-
-QList<int> dueForecast(Database &db, const QDate &today, int days)
-{
-    createReviewTables(db);
-    QList<int> out(std::max(days, 0), 0);
-    if (out.isEmpty())
-        return out;
-    const std::vector<ItemKey> scheduled = scheduledItems(db);
-    std::vector<bool> answered(scheduled.size(), false);
-    Statement cards = db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_TYPE, DUE_DAY from ZT_REVIEW_CARD"));
-    while (cards.next()) {
-        const qsizetype i = indexOf(scheduled, {cards.integer(0), cards.integer(1)});
-        if (i < 0)
-            continue;
-        answered[static_cast<std::size_t>(i)] = true;
-        const QDate due = dayOf(cards.text(2));
-        const qint64 offset = due.isValid() ? std::max<qint64>(today.daysTo(due), 0) : 0;
-        if (offset < out.size())
-            ++out[offset];
-    }
-    out[0] += static_cast<int>(std::count(answered.begin(), answered.end(), false));
     return out;
 }
 

@@ -111,11 +111,11 @@ struct Outlook {
     int daysToExam = -1; // -1 without an exam date ahead
 };
 
-Outlook outlook(store::Database &db, const ScheduleRules &rules, const QDate &today);
-
-// Questions due on each of the `days` days from `today`: the first holds
-// those due today, overdue and filed but not answered since included.
-QList<int> dueForecast(store::Database &db, const QDate &today, int days);
+// With `forecast`, also the questions due on each of the `forecastDays`
+// days from `today`: the first holds those due today, overdue and filed but
+// not answered since included.
+Outlook outlook(store::Database &db, const ScheduleRules &rules, const QDate &today, QList<int> *forecast = nullptr,
+                int forecastDays = 0);
 
 // The next due day of one item; none when it is not scheduled or never answered.
 std::optional<QDate> nextDue(store::Database &db, qint64 levelId, qint64 levelType);

@@ -36,13 +36,21 @@ constexpr int kMarkedKinds[] = {store::NodeKind::Single,       store::NodeKind::
 void createStatsTables(Database &db)
 {
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_STATS_MARK (LOG_ID INTEGER NOT NULL)"));
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_STATS_BANK (SIGNATURE TEXT NOT NULL)"));
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_STATS_DAY (STUDY_DAY TEXT NOT NULL, KIND INTEGER NOT NULL, "
                            "ANSWERS INTEGER NOT NULL, RIGHT_ANSWERS INTEGER NOT NULL, PRIMARY KEY (STUDY_DAY, KIND))"));
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_STATS_PACE (STUDY_DAY TEXT NOT NULL, KIND INTEGER NOT NULL, "
                            "SECONDS INTEGER NOT NULL, ANSWERS INTEGER NOT NULL, PRIMARY KEY (STUDY_DAY, KIND, SECONDS))"));
+    // Medians read the seconds of a range kind by kind in ascending order:
+    // this index serves that read alone.
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ZT_STATS_PACE_KIND ON ZT_STATS_PACE (KIND, SECONDS, STUDY_DAY, "
+                           "ANSWERS)"));
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_STATS_ITEM (KIND INTEGER NOT NULL, LEVEL_ID INTEGER NOT NULL, "
                            "ANSWERS INTEGER NOT NULL, LAST_LOG_ID INTEGER NOT NULL, LAST_RIGHT INTEGER NOT NULL, "
+                           "TREE_ID INTEGER, "
                            "PRIMARY KEY (KIND, LEVEL_ID))"));
+    // Chapters are summed from this index alone.
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ZT_STATS_ITEM_CHAPTER ON ZT_STATS_ITEM (TREE_ID, LAST_RIGHT)"));
 }
 
 qint64 scalarOf(Database &db, const QString &sql)
@@ -115,11 +123,32 @@ void foldLogRows(Database &db, qint64 mark)
         addPace.reset();
     }
     Statement newItem = db.prepare(QStringLiteral("insert or ignore into ZT_STATS_ITEM (KIND, LEVEL_ID, ANSWERS, "
-                                                  "LAST_LOG_ID, LAST_RIGHT) values (?1, ?2, 0, 0, 0)"));
+                                                  "LAST_LOG_ID, LAST_RIGHT, TREE_ID) values (?1, ?2, 0, 0, 0, ?3)"));
     Statement addItem = db.prepare(QStringLiteral("update ZT_STATS_ITEM set ANSWERS = ANSWERS + ?3, LAST_LOG_ID = ?4, "
                                                   "LAST_RIGHT = ?5 where KIND = ?1 and LEVEL_ID = ?2"));
+    std::map<int, Statement> chapterOf;
     for (auto it = items.cbegin(); it != items.cend(); ++it) {
-        newItem.bindAll(qint64(it.key().first), it.key().second).run();
+        const int kind = it.key().first;
+        newItem.bindAll(qint64(kind), it.key().second);
+        if (const store::NodeKindTables *tables = store::tablesFor(kind)) {
+            auto place = chapterOf.find(kind);
+            if (place == chapterOf.end())
+                place = chapterOf
+                            .emplace(kind, db.prepare(QStringLiteral("select TREE_ID from ") +
+                                                      QLatin1String(tables->questionTable) +
+                                                      QStringLiteral(" where LEVEL_ID = ?1")))
+                            .first;
+            Statement &find = place->second;
+            find.bind(1, it.key().second);
+            if (find.next() && !find.isNull(0))
+                newItem.bind(3, find.integer(0));
+            else
+                newItem.bindNull(3);
+            find.reset();
+        } else {
+            newItem.bindNull(3);
+        }
+        newItem.run();
         newItem.reset();
         addItem.bindAll(qint64(it.key().first), it.key().second, it->answers, it->lastLogId,
                         qint64(it->lastRight ? 1 : 0))
@@ -127,6 +156,44 @@ void foldLogRows(Database &db, qint64 mark)
         addItem.reset();
     }
     qCDebug(lcStudy) << "study sums took in" << count << "log rows up to" << last;
+}
+
+// What the questions' chapters were read against: the row count and the
+// highest id of each marked kind's table. An import or a new bank changes
+// it; answers never do.
+QString bankSignature(Database &db)
+{
+    QStringList parts;
+    for (const int kind : kMarkedKinds) {
+        Statement st = db.prepare(QStringLiteral("select count(*), max(LEVEL_ID) from ") +
+                                  QLatin1String(store::tablesFor(kind)->questionTable));
+        st.next();
+        parts << QStringLiteral("%1:%2:%3").arg(kind).arg(st.integer(0)).arg(st.isNull(1) ? 0 : st.integer(1));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+// Reads each answered question's chapter again when the bank has changed
+// since the chapters were read, so a question the bank lost or moved counts
+// where it stands now.
+void placeItems(Database &db)
+{
+    const QString signature = bankSignature(db);
+    Statement kept = db.prepare(QStringLiteral("select SIGNATURE from ZT_STATS_BANK"));
+    if (kept.next() && kept.text(0) == signature)
+        return;
+    kept.reset();
+    store::Savepoint sp(db, "zt_stats_place");
+    for (const int kind : kMarkedKinds) {
+        Statement st = db.prepare(QStringLiteral("update ZT_STATS_ITEM set TREE_ID = (select q.TREE_ID from ") +
+                                  QLatin1String(store::tablesFor(kind)->questionTable) +
+                                  QStringLiteral(" q where q.LEVEL_ID = ZT_STATS_ITEM.LEVEL_ID) where KIND = ?1"));
+        st.bind(1, qint64(kind)).run();
+    }
+    db.exec(QStringLiteral("delete from ZT_STATS_BANK"));
+    db.prepare(QStringLiteral("insert into ZT_STATS_BANK (SIGNATURE) values (?1)")).bindAll(signature).run();
+    sp.release();
+    qCInfo(lcStudy) << "answered questions placed in their chapters again:" << signature;
 }
 
 } // namespace
@@ -212,27 +279,23 @@ ChapterTotals chapterTotals(Database &db)
     }
 
     // Answered and right per chapter, from the per-question sums and the
-    // chapter each question lives in now.
+    // chapter each question lives in.
+    placeItems(db);
     QHash<qint64, std::pair<qint64, qint64>> byChapter;
-    qint64 placed = 0;
-    for (const int kind : kMarkedKinds) {
-        const store::NodeKindTables *tables = store::tablesFor(kind);
-        Statement st = db.prepare(QStringLiteral("select q.TREE_ID, count(*), sum(s.LAST_RIGHT) from ZT_STATS_ITEM s "
-                                                 "join ") +
-                                  QLatin1String(tables->questionTable) +
-                                  QStringLiteral(" q on q.LEVEL_ID = s.LEVEL_ID where s.KIND = ?1 group by q.TREE_ID"));
-        st.bind(1, qint64(kind));
-        while (st.next()) {
-            auto &[answered, right] = byChapter[st.integer(0)];
-            answered += st.integer(1);
-            right += st.integer(2);
-            placed += st.integer(1);
-        }
-    }
+    Statement sums = db.prepare(QStringLiteral("select TREE_ID, count(*), sum(LAST_RIGHT) from ZT_STATS_ITEM where "
+                                               "TREE_ID is not null group by TREE_ID"));
+    while (sums.next())
+        byChapter.insert(sums.integer(0), {sums.integer(1), sums.integer(2)});
 
     ChapterTotals out;
-    out.unplaced = std::max<qint64>(scalarOf(db, QStringLiteral("select count(*) from ZT_STATS_ITEM")) - placed, 0);
-    std::map<int, Statement> counts;
+    out.unplaced = scalarOf(db, QStringLiteral("select count(*) from ZT_STATS_ITEM where TREE_ID is null"));
+    // Every chapter's count as the chapter list works it out, one query per kind.
+    QHash<QPair<int, qint64>, qint64> questions;
+    for (const int kind : kMarkedKinds) {
+        Statement st = db.prepare(*store::countsByChapterSql(kind));
+        while (st.next())
+            questions.insert({kind, st.integer(0)}, st.isNull(1) ? 0 : st.integer(1));
+    }
     // Depth first in ORDERNUMBER order, as the tree shows it; a node met
     // twice (a damaged tree that loops) is not walked again.
     QSet<qint64> seen;
@@ -243,15 +306,9 @@ ChapterTotals chapterTotals(Database &db)
             seen.insert(n.id);
             const QString nodePart = depth == 1 ? n.title : part;
             if (std::find(std::begin(kMarkedKinds), std::end(kMarkedKinds), n.kind) != std::end(kMarkedKinds)) {
-                auto it = counts.find(n.kind);
-                if (it == counts.end())
-                    it = counts.emplace(n.kind, db.prepare(*store::countSqlBound(n.kind))).first;
-                Statement &count = it->second;
-                count.bind(1, n.id);
-                const qint64 questions = count.next() && !count.isNull(0) ? count.integer(0) : 0;
-                count.reset();
                 const auto [answered, right] = byChapter.value(n.id);
-                out.chapters.append(ChapterTotal{n.id, n.title, nodePart, n.kind, questions, answered, right});
+                out.chapters.append(
+                    ChapterTotal{n.id, n.title, nodePart, n.kind, questions.value({n.kind, n.id}), answered, right});
             }
             walk(n.id, nodePart, depth + 1);
         }
@@ -263,7 +320,7 @@ ChapterTotals chapterTotals(Database &db)
 QList<PaceRow> paceRows(Database &db, const QDate &from, const QDate &to)
 {
     refreshStudySums(db);
-    Statement st = db.prepare(QStringLiteral("select KIND, SECONDS, sum(ANSWERS) from ZT_STATS_PACE where STUDY_DAY >= ?1 "
+    Statement st = db.prepare(QStringLiteral("select KIND, SECONDS, sum(ANSWERS) from ZT_STATS_PACE indexed by ZT_STATS_PACE_KIND where STUDY_DAY >= ?1 "
                                              "and STUDY_DAY <= ?2 group by KIND, SECONDS order by KIND, SECONDS"));
     st.bindAll(from.isValid() ? from.toString(kDayFormat) : QStringLiteral(""),
                to.isValid() ? to.toString(kDayFormat) : QStringLiteral("\uffff"));

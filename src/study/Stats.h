@@ -16,7 +16,10 @@
 //   ZT_STATS_MARK   LOG_ID: the last log row the sums hold
 //   ZT_STATS_DAY    STUDY_DAY, KIND, ANSWERS, RIGHT_ANSWERS
 //   ZT_STATS_PACE   STUDY_DAY, KIND, SECONDS, ANSWERS (answers given with a time)
-//   ZT_STATS_ITEM   KIND, LEVEL_ID, ANSWERS, LAST_LOG_ID, LAST_RIGHT
+//   ZT_STATS_ITEM   KIND, LEVEL_ID, ANSWERS, LAST_LOG_ID, LAST_RIGHT, TREE_ID
+//                   (the chapter the question lives in; null when the bank lacks it)
+//   ZT_STATS_BANK   SIGNATURE: the bank the chapters were read from; when the
+//                   bank changes, every answered question's chapter is read again
 //
 // KIND is the kind of bank chapter that holds the question (bankKindOf), so
 // a case question answered in the exam and in practice is one question.

@@ -1,7 +1,9 @@
 #include "study/StatsPage.h"
 
 #include "store/Database.h"
+#include "study/StudyLog.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -103,7 +105,10 @@ StatsReport gatherStats(store::Database &db, const ScheduleRules &rules, const Q
     StatsReport r;
     r.today = today;
     r.range = range;
+    QElapsedTimer timer;
+    timer.start();
     const QList<DayTotal> all = dayTotals(db);
+    const qint64 daysMs = timer.elapsed();
     r.from = rangeStart(range, today, all);
     for (const DayTotal &d : all) {
         if (d.day > today) {
@@ -116,10 +121,13 @@ StatsReport gatherStats(store::Database &db, const ScheduleRules &rules, const Q
     }
     r.streak = practiceStreak(all, today);
     r.chapters = chapterTotals(db);
+    const qint64 chaptersMs = timer.elapsed();
     r.exams = exams;
-    r.forecast = dueForecast(db, today, kForecastDays);
-    r.outlook = outlook(db, rules, today);
+    r.outlook = outlook(db, rules, today, &r.forecast, kForecastDays);
+    const qint64 reviewMs = timer.elapsed();
     r.pace = paceRows(db, r.from, today);
+    qCDebug(lcStudy) << "statistics read: days" << daysMs << "ms, chapters" << chaptersMs - daysMs << "ms, review"
+                     << reviewMs - chaptersMs << "ms, pace" << timer.elapsed() - reviewMs << "ms";
     if (exams.paperQuestions > 0)
         r.budgetSeconds = exams.paperMinutes * 60.0 / exams.paperQuestions;
     return r;
@@ -392,8 +400,10 @@ const char *const kScript = R"js(
   var partColours = [teal, leaf, amber, '#7a6cd9', '#5c7d8f'];
   var sortButton = document.getElementById('chapters-sort');
   var chapterRows = Array.prototype.slice.call(document.querySelectorAll('#chapters-table tbody tr'));
+  var started = performance.now();
   var charts = {};
-  window.ztStats = { charts: charts };
+  window.ztStats = { charts: charts, times: {} };
+  var mark = function (name) { window.ztStats.times[name] = Math.round(performance.now() - started); };
 
   function sortChapters(weakestFirst) {
     var rows = chapterRows.slice();
@@ -427,11 +437,34 @@ const char *const kScript = R"js(
   Chart.defaults.font.size = 12;
   Chart.defaults.color = ink;
   Chart.defaults.animation = false;
-  Chart.defaults.responsive = true;
+  // Every chart is sized from one measure of the page: a chart that
+  // measured its own box would lay the whole page out again each time.
+  Chart.defaults.responsive = false;
   Chart.defaults.maintainAspectRatio = false;
   Chart.defaults.plugins.legend.labels.boxWidth = 12;
+  // Label widths are judged from a few labels, not measured one by one.
+  Chart.defaults.scales.category.ticks.sampleSize = 8;
+  Chart.defaults.scales.linear.ticks.sampleSize = 8;
 
   function canvas(id) { return document.getElementById(id + '-chart'); }
+  var boxWidth = 0;
+  function measure() { var b = document.querySelector('.chart'); boxWidth = b ? b.clientWidth : 600; }
+  measure();
+  function boxHeight(c) { return parseInt(c.parentNode.style.height, 10) || 200; }
+  function sized(id) {
+    var c = canvas(id);
+    c.setAttribute('width', boxWidth);
+    c.setAttribute('height', boxHeight(c));
+    return c;
+  }
+  var resizing = 0;
+  window.addEventListener('resize', function () {
+    clearTimeout(resizing);
+    resizing = setTimeout(function () {
+      measure();
+      Object.keys(charts).forEach(function (k) { charts[k].resize(boxWidth, boxHeight(charts[k].canvas)); });
+    }, 120);
+  });
   function pct(part, whole) { return whole > 0 ? Math.round(100 * part / whole) + '%' : '—'; }
 
   // Activity: one square per day, a column per week, shaded by answers.
@@ -445,18 +478,23 @@ const char *const kScript = R"js(
     };
     var monthAt = {};
     a.months.forEach(function (m) { monthAt[m.x] = m.label; });
-    var side = function (chart) {
-      var area = chart.chartArea;
-      if (!area) return 4;
-      return Math.max(3, Math.min(area.width / a.weeks, area.height / 7));
+    // Colours and the square's size worked out once, not per point and draw.
+    var colours = a.cells.map(function (c) { return shade(c.n); });
+    var radiusFor = function (width, height) {
+      return Math.max(2, Math.min((width - 60) / a.weeks, (height - 30) / 7)) * 0.62;
     };
-    charts.activity = new Chart(canvas('activity'), {
+    var activityCanvas = sized('activity');
+    var radius = radiusFor(boxWidth, boxHeight(activityCanvas));
+    charts.activity = new Chart(activityCanvas, {
       type: 'scatter',
-      data: { datasets: [{ data: a.cells, pointStyle: 'rect', borderWidth: 0,
-        backgroundColor: function (ctx) { return ctx.raw ? shade(ctx.raw.n) : '#e3edf3'; },
-        pointRadius: function (ctx) { return side(ctx.chart) * 0.62; },
-        pointHoverRadius: function (ctx) { return side(ctx.chart) * 0.7; } }] },
+      data: { datasets: [{ data: a.cells, pointStyle: 'rect', borderWidth: 0, backgroundColor: colours,
+        pointRadius: radius, pointHoverRadius: radius * 1.12 }] },
       options: {
+        onResize: function (chart, size) {
+          var r = radiusFor(size.width, size.height);
+          chart.data.datasets[0].pointRadius = r;
+          chart.data.datasets[0].pointHoverRadius = r * 1.12;
+        },
         parsing: false,
         plugins: { legend: { display: false },
           tooltip: { displayColors: false, callbacks: {
@@ -472,6 +510,7 @@ const char *const kScript = R"js(
     });
   }
 
+  mark('activity');
   // Chapters: the share answered and the share right, in the table's order.
   function drawChapters() {
     var c = canvas('chapters');
@@ -485,7 +524,7 @@ const char *const kScript = R"js(
     });
     c.parentNode.style.height = (70 + 30 * rows.length) + 'px';
     if (charts.chapters) charts.chapters.destroy();
-    charts.chapters = new Chart(c, {
+    charts.chapters = new Chart(sized('chapters'), {
       type: 'bar',
       data: { labels: labels, datasets: [
         { label: '已做比例', data: answered, backgroundColor: '#9ed8f6', borderRadius: 3 },
@@ -499,28 +538,36 @@ const char *const kScript = R"js(
   }
   drawChapters();
 
+  mark('chapters');
   // Exams: the total and each part over time, with the pass line.
   if (canvas('exams') && data.exams) {
     var e = data.exams;
+    // Many hand-ins: lines without dots or curves, which is also what keeps them quick to draw.
+    var many = e.labels.length > 40, dot = function (r) { return many ? 0 : r; }, bend = many ? 0 : 0.2;
     var sets = [{ label: '总分', data: e.total, borderColor: accentDark, backgroundColor: accentDark, borderWidth: 3,
-                  pointRadius: 3, tension: 0.2 },
+                  pointRadius: dot(3), tension: bend },
                 { label: '及格线（60%）', data: e.pass, borderColor: coral, backgroundColor: coral, borderWidth: 2,
                   borderDash: [6, 4], pointRadius: 0 }];
     e.parts.forEach(function (p, i) {
       var colour = partColours[i % partColours.length];
+      // With many hand-ins the parts' lines start hidden (a click on the
+      // legend shows one): the total and the pass line stay readable.
       sets.push({ label: p.title, data: p.data, borderColor: colour, backgroundColor: colour, borderWidth: 1.5,
-                  pointRadius: 2, spanGaps: true, tension: 0.2 });
+                  pointRadius: dot(2), spanGaps: true, tension: bend, hidden: many });
     });
-    charts.exams = new Chart(canvas('exams'), {
+    charts.exams = new Chart(sized('exams'), {
       type: 'line', data: { labels: e.labels, datasets: sets },
-      options: { scales: { y: { beginAtZero: true, grid: { color: hairline } }, x: { grid: { display: false } } },
+      options: { interaction: { mode: 'index', intersect: false },
+                 scales: { y: { beginAtZero: true, grid: { color: hairline } },
+                           x: { grid: { display: false }, ticks: { maxRotation: 0, autoSkipPadding: 12 } } },
                  plugins: { legend: { position: 'bottom' } } }
     });
   }
 
+  mark('exams');
   // Review: what falls due each day of the next thirty.
   if (canvas('review') && data.review) {
-    charts.review = new Chart(canvas('review'), {
+    charts.review = new Chart(sized('review'), {
       type: 'bar',
       data: { labels: data.review.labels, datasets: [{ label: '到期题数', data: data.review.due,
               backgroundColor: function (ctx) { return ctx.dataIndex === 0 ? amber : accent; }, borderRadius: 3 }] },
@@ -530,6 +577,7 @@ const char *const kScript = R"js(
     });
   }
 
+  mark('review');
   // Pace: the median seconds per question against the exam's budget.
   if (canvas('pace') && data.pace) {
     var p = data.pace;
@@ -538,12 +586,13 @@ const char *const kScript = R"js(
       paceSets.push({ type: 'line', label: '考试每题可用（' + Math.round(p.budget) + ' 秒）',
                       data: p.median.map(function () { return p.budget; }), borderColor: coral, backgroundColor: coral,
                       borderDash: [6, 4], borderWidth: 2, pointRadius: 0 });
-    charts.pace = new Chart(canvas('pace'), {
+    charts.pace = new Chart(sized('pace'), {
       type: 'bar', data: { labels: p.labels, datasets: paceSets },
       options: { plugins: { legend: { position: 'bottom' } },
                  scales: { y: { beginAtZero: true, grid: { color: hairline } }, x: { grid: { display: false } } } }
     });
   }
+  window.ztStats.drawMs = performance.now() - started;
   document.body.setAttribute('data-charts', 'drawn');
 })();
 )js";

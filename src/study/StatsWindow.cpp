@@ -11,6 +11,7 @@
 
 #include <QButtonGroup>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -155,6 +156,8 @@ void StatsWindow::setRange(StatsRange range)
 
 void StatsWindow::refresh()
 {
+    QElapsedTimer timer;
+    timer.start();
     try {
         const ScheduleRules rules = ScheduleRules::fromSettings(m_db);
         const ExamFigures exams = m_exams ? m_exams(m_db) : ExamFigures{};
@@ -167,7 +170,11 @@ void StatsWindow::refresh()
         m_report.range = m_range;
         m_report.from = m_report.today;
     }
-    wb1->browserPage()->writePageText(statsPageText(m_report, pages::assetAddress(QStringLiteral("chart.min.js")).toString()));
+    const qint64 readMs = timer.elapsed();
+    const QString page = statsPageText(m_report, pages::assetAddress(QStringLiteral("chart.min.js")).toString());
+    qCInfo(lcStudy) << "statistics" << rangeName(m_range) << "read in" << readMs << "ms, page of" << page.size()
+                    << "characters built in" << timer.elapsed() - readMs << "ms";
+    wb1->browserPage()->writePageText(page);
 }
 
 void StatsWindow::savePdf()

@@ -158,6 +158,12 @@ private Q_SLOTS:
         QCOMPARE(lines, (QStringList{QStringLiteral("111 药理学 3/2/1"), QStringLiteral("112 药理学 2/1/0"),
                                      QStringLiteral("113 药理学 0/0/0"), QStringLiteral("121 药剂学 2/0/0")}));
         QCOMPARE(totals.unplaced, 1);
+
+        // The bank loses a question already answered: it leaves its chapter.
+        db().exec(QStringLiteral("delete from ICOM_RADIO_LEVEL_TABLE where LEVEL_ID = 1002"));
+        const study::ChapterTotals after = study::chapterTotals(db());
+        QCOMPARE(chapterLine(after.chapters.first()), QStringLiteral("111 药理学 3/1/1"));
+        QCOMPARE(after.unplaced, 2);
     }
 
     void streak_data()
@@ -209,7 +215,10 @@ private Q_SLOTS:
     {
         give({answer(1001, 1, false, kToday.addDays(-5), 5), answer(1002, 1, false, kToday, 5)});
         collections::CollectQuestion(db(), store::CollectKind::Favourite, 2001, 1, 121);
-        const QList<int> f = study::dueForecast(db(), kToday, 30);
+        QList<int> f;
+        const study::Outlook o = study::outlook(db(), study::ScheduleRules(), kToday, &f, 30);
+        QCOMPARE(o.dueToday, 2);
+        QCOMPARE(o.dueNextWeek, 1);
         QCOMPARE(f.size(), 30);
         QCOMPARE(f.at(0), 2); // 1001 overdue since the 10th, 2001 filed and never answered
         QCOMPARE(f.at(1), 1); // 1002, answered wrong today
