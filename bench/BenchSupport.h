@@ -3,6 +3,11 @@
 // Pieces the benchmarks share: medians, waiting without spinning, real
 // mouse clicks, and the memory of a process and its descendants.
 
+#include "base/Settings.h"
+#include "pages/PageScheme.h"
+#include "store/DmSqlite.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +17,8 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTextStream>
 #include <QTimer>
 #include <QWidget>
 
@@ -41,6 +48,18 @@ inline bool drawPictures(const QString &folder)
     QProcess imagegen;
     imagegen.start(QStringLiteral(ZT_IMAGEGEN), {d.filePath(QStringLiteral("images"))});
     return imagegen.waitForFinished(300000) && imagegen.exitCode() == 0;
+}
+
+// The program's database key, which the benchmarks' banks are written with.
+inline QString key()
+{
+    return QString::fromUtf8(base::Settings::kDefaultDatabaseKey);
+}
+
+// Where the program finds its database in the program folder `folder`.
+inline QString bankPath(const QString &folder)
+{
+    return store::TDm_Sqlite::databasePath(QDir(folder).absolutePath() + QLatin1Char('/'));
 }
 
 inline double median(std::vector<double> v)
@@ -183,6 +202,39 @@ inline TreeMemory sampleTreeMemory(int samples = 5, int gapMs = 300, QString *li
         processes = std::max(processes, m.processes);
     }
     return {median(pss), processes};
+}
+
+// The main of a benchmark that runs in one process: headless, pages served,
+// "--runs N" (default `defaultRuns`) and "--folder DIR" (a temporary one
+// when not given); `prepare(folder, out, err)` readies the folder, then
+// `run(folder, runs, out, err)` measures and returns the exit code.
+template <typename Prepare, typename Run>
+int singleProcessMain(int argc, char *argv[], const char *name, int defaultRuns, Prepare prepare, Run run)
+{
+    headlessDefaults();
+    pages::registerPageScheme();
+    QApplication application(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    bool ok = true;
+    const QString runsText = optionValue(args, QStringLiteral("--runs"));
+    const int runs = runsText.isEmpty() ? defaultRuns : runsText.toInt(&ok);
+    if (!ok || runs < 1) {
+        err << name << ": --runs needs a whole number, 1 or more\n";
+        return 2;
+    }
+    QTemporaryDir temp;
+    const QString given = optionValue(args, QStringLiteral("--folder"));
+    const QString folder = given.isEmpty() ? temp.path() : given;
+    out << name << ": " << runs << " runs; folder " << folder << '\n';
+    out.flush();
+    if (!prepare(folder, out, err))
+        return 1;
+    out.flush();
+    const int rc = run(folder, runs, out, err);
+    out.flush();
+    return rc;
 }
 
 } // namespace bench

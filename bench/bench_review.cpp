@@ -55,7 +55,9 @@
 #include <memory>
 #include <vector>
 
+using bench::bankPath;
 using bench::elapsedMs;
+using bench::key;
 using bench::median;
 using bench::optionValue;
 using bench::settle;
@@ -70,16 +72,6 @@ constexpr qint64 kLogRows = 1000000;
 constexpr int kLogDays = 730;
 constexpr int kCardRuns = 31;
 const QDate kToday(2026, 12, 13);
-
-QString key()
-{
-    return QString::fromUtf8(base::Settings::kDefaultDatabaseKey);
-}
-
-QString bankPath(const QString &folder)
-{
-    return store::TDm_Sqlite::databasePath(QDir(folder).absolutePath() + QLatin1Char('/'));
-}
 
 // The schedule and the log, written straight into the tables the review
 // keeps: a long preparation's worth, without answering a million times.
@@ -309,28 +301,5 @@ int run(const QString &folder, int runs, QTextStream &out, QTextStream &err)
 
 int main(int argc, char *argv[])
 {
-    bench::headlessDefaults();
-    pages::registerPageScheme();
-    QApplication application(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    bool ok = true;
-    const QString runsText = optionValue(args, QStringLiteral("--runs"));
-    const int runs = runsText.isEmpty() ? kDefaultRuns : runsText.toInt(&ok);
-    if (!ok || runs < 1) {
-        err << "bench_review: --runs needs a whole number, 1 or more\n";
-        return 2;
-    }
-    QTemporaryDir temp;
-    const QString given = optionValue(args, QStringLiteral("--folder"));
-    const QString folder = given.isEmpty() ? temp.path() : given;
-    out << "bench_review: " << runs << " runs; folder " << folder << '\n';
-    out.flush();
-    if (!prepareFolder(folder, out, err))
-        return 1;
-    out.flush();
-    const int rc = run(folder, runs, out, err);
-    out.flush();
-    return rc;
+    return bench::singleProcessMain(argc, argv, "bench_review", kDefaultRuns, prepareFolder, run);
 }

@@ -76,7 +76,9 @@
 #include <functional>
 #include <memory>
 
+using bench::bankPath;
 using bench::elapsedMs;
+using bench::key;
 using bench::median;
 using bench::optionValue;
 using bench::settle;
@@ -102,16 +104,6 @@ const char *const kSingleBody = "bench_single.html";
 constexpr QSize kPageArea(pages::TFrm_Problem::kWidth - 220, pages::TFrm_Problem::kHeight - 34 - 33);
 
 QElapsedTimer g_sinceMain;
-
-QString key()
-{
-    return QString::fromUtf8(base::Settings::kDefaultDatabaseKey);
-}
-
-QString bankPath(const QString &folder)
-{
-    return store::TDm_Sqlite::databasePath(QDir(folder).absolutePath() + QLatin1Char('/'));
-}
 
 QString readBody(const QString &folder, const char *name)
 {

@@ -50,7 +50,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+using bench::bankPath;
 using bench::elapsedMs;
+using bench::key;
 using bench::median;
 using bench::optionValue;
 using bench::settle;
@@ -65,16 +67,6 @@ constexpr int kLogDays = 730;
 constexpr int kScheduled = 20000;
 constexpr int kHandIns = 200;
 const QDate kToday(2026, 12, 13);
-
-QString key()
-{
-    return QString::fromUtf8(base::Settings::kDefaultDatabaseKey);
-}
-
-QString bankPath(const QString &folder)
-{
-    return store::TDm_Sqlite::databasePath(QDir(folder).absolutePath() + QLatin1Char('/'));
-}
 
 bool prepareFolder(const QString &folder, QTextStream &out, QTextStream &err)
 {
@@ -310,28 +302,5 @@ int run(const QString &folder, int runs, QTextStream &out, QTextStream &err)
 
 int main(int argc, char *argv[])
 {
-    bench::headlessDefaults();
-    pages::registerPageScheme();
-    QApplication application(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    bool ok = true;
-    const QString runsText = optionValue(args, QStringLiteral("--runs"));
-    const int runs = runsText.isEmpty() ? kDefaultRuns : runsText.toInt(&ok);
-    if (!ok || runs < 1) {
-        err << "bench_stats: --runs needs a whole number, 1 or more\n";
-        return 2;
-    }
-    QTemporaryDir temp;
-    const QString given = optionValue(args, QStringLiteral("--folder"));
-    const QString folder = given.isEmpty() ? temp.path() : given;
-    out << "bench_stats: " << runs << " runs; folder " << folder << '\n';
-    out.flush();
-    if (!prepareFolder(folder, out, err))
-        return 1;
-    out.flush();
-    const int rc = run(folder, runs, out, err);
-    out.flush();
-    return rc;
+    return bench::singleProcessMain(argc, argv, "bench_stats", kDefaultRuns, prepareFolder, run);
 }

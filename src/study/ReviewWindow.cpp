@@ -56,10 +56,7 @@ ReviewWindow::ReviewWindow(store::Database &db, pages::QuestionActions actions, 
     m_top = title.strip;
     Lbl_Title = title.title;
     m_titleButtons = title.buttons;
-    connect(m_titleButtons.min, &ui::PictureButton::clicked, this, [] { ui::minimizeApplication(); });
-    connect(m_titleButtons.max, &ui::PictureButton::clicked, this,
-            [this] { ui::toggleMaximised(this, m_titleButtons.max); });
-    connect(m_titleButtons.close, &ui::PictureButton::clicked, this, &QWidget::close);
+    ui::wireTitleButtons(this, m_titleButtons);
     root->addWidget(m_top);
 
     wb1 = new pages::PageView(this);

@@ -7,7 +7,6 @@
 #include "ui/Dialogs.h"
 #include "ui/FileDialog.h"
 #include "ui/Palette.h"
-#include "ui/PictureButton.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -54,10 +53,7 @@ StatsWindow::StatsWindow(store::Database &db, ExamSource exams, QWidget *parent)
     const ui::TitleStrip title = ui::makeTitleStrip(this, QStringLiteral("学习统计"), kTitleHeight);
     m_top = title.strip;
     m_titleButtons = title.buttons;
-    connect(m_titleButtons.min, &ui::PictureButton::clicked, this, [] { ui::minimizeApplication(); });
-    connect(m_titleButtons.max, &ui::PictureButton::clicked, this,
-            [this] { ui::toggleMaximised(this, m_titleButtons.max); });
-    connect(m_titleButtons.close, &ui::PictureButton::clicked, this, &QWidget::close);
+    ui::wireTitleButtons(this, m_titleButtons);
     root->addWidget(m_top);
 
     auto *tools = new QWidget(this);

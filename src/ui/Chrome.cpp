@@ -137,6 +137,14 @@ TitleStrip makeTitleStrip(QWidget *window, const QString &title, int height)
     return t;
 }
 
+void wireTitleButtons(QWidget *window, const TitleButtons &buttons)
+{
+    QObject::connect(buttons.min, &PictureButton::clicked, window, [] { minimizeApplication(); });
+    PictureButton *max = buttons.max;
+    QObject::connect(max, &PictureButton::clicked, window, [window, max] { toggleMaximised(window, max); });
+    QObject::connect(buttons.close, &PictureButton::clicked, window, &QWidget::close);
+}
+
 void toggleMaximised(QWidget *window, PictureButton *max)
 {
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {

@@ -62,6 +62,10 @@ struct TitleStrip {
 };
 TitleStrip makeTitleStrip(QWidget *window, const QString &title, int height);
 
+// The title buttons of a page window at work: minimise the program,
+// maximise or restore `window`, close it.
+void wireTitleButtons(QWidget *window, const TitleButtons &buttons);
+
 // The maximise button of a page window: maximises `window`, or puts it back
 // when it is maximised (or full screen, or minimised), and shows on `max`
 // the picture of what a next press does.

@@ -57,29 +57,6 @@ void fillFixture(store::Database &db)
     }
 }
 
-QList<QWidget *> visibleWindowsOf(const char *className)
-{
-    QList<QWidget *> found;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->inherits(className) && w->isVisible())
-            found << w;
-    return found;
-}
-
-template <typename T>
-QPointer<T> waitForWindow(const char *className)
-{
-    QPointer<T> found;
-    // On time-out `found` stays null, which the caller checks.
-    (void)QTest::qWaitFor([&] {
-        const QList<QWidget *> ws = visibleWindowsOf(className);
-        if (!ws.isEmpty())
-            found = qobject_cast<T *>(ws.last());
-        return !found.isNull();
-    }, 5000);
-    return found;
-}
-
 // The interval `qbank review replay` gives after the reviews `lines`.
 int replayInterval(const QString &lines)
 {
@@ -97,19 +74,8 @@ int replayInterval(const QString &lines)
     return last.value(4).toInt();
 }
 
-struct Fixture {
-    Fixture()
-    {
-        {
-            store::Database db;
-            testsupport::createDatabase(db, folder.databasePath(), kKey);
-            fillFixture(db);
-        }
-        dm = std::make_unique<store::TDm_Sqlite>(folder.path(), kKey);
-        dm->open();
-    }
-    testsupport::TempProgramFolder folder;
-    std::unique_ptr<store::TDm_Sqlite> dm;
+struct Fixture : testsupport::OpenProgramFolder {
+    Fixture() : OpenProgramFolder(kKey, fillFixture) {}
 };
 
 // Question `levelId` of chapter 111 answered A (wrong) on a page, now.
@@ -177,7 +143,7 @@ private Q_SLOTS:
         const QRect cell = main.CRDBGrid1->visualItemRect(main.CRDBGrid1->item(0, 1));
         QTest::mouseClick(main.CRDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(main.CRDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
-        QPointer<pages::TFrm_Problem> practice = waitForWindow<pages::TFrm_Problem>("pages::TFrm_Problem");
+        QPointer<pages::TFrm_Problem> practice = testsupport::waitForWindow<pages::TFrm_Problem>("pages::TFrm_Problem");
         QVERIFY(practice);
         QVERIFY(pages::waitForLoad(*practice->wb1, kWait));
 
@@ -211,7 +177,7 @@ private Q_SLOTS:
         clickHome(main);
         QCOMPARE(main.ReviewCard1->Lbl_Due->text(), QStringLiteral("1"));
         QTest::mouseClick(main.ReviewCard1->Btn_Start, Qt::LeftButton);
-        QPointer<study::ReviewWindow> review = waitForWindow<study::ReviewWindow>("study::ReviewWindow");
+        QPointer<study::ReviewWindow> review = testsupport::waitForWindow<study::ReviewWindow>("study::ReviewWindow");
         QVERIFY(review);
         QVERIFY(pages::waitForLoad(*review->wb1, kWait));
         QCOMPARE(review->Lbl_Remaining->text(), QStringLiteral("今日剩余 1 题"));
@@ -219,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(!review->wb1->browserPage()->pageText().contains(QStringLiteral("题干2")));
         // The card opens the same window again rather than a second one.
         QTest::mouseClick(main.ReviewCard1->Btn_Start, Qt::LeftButton);
-        QCOMPARE(visibleWindowsOf("study::ReviewWindow").size(), 1);
+        QCOMPARE(testsupport::visibleWindowsOf("study::ReviewWindow").size(), 1);
 
         QVERIFY(testsupport::clickInPage(*review->wb1, QStringLiteral("answer_select_10011"), [&] {
             return review->Lbl_Remaining->text() == QStringLiteral("今日剩余 0 题");

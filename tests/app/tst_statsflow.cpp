@@ -67,28 +67,6 @@ void fillFixture(store::Database &db)
     testsupport::writePaper(db, shape);
 }
 
-QList<QWidget *> visibleWindowsOf(const char *className)
-{
-    QList<QWidget *> found;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->inherits(className) && w->isVisible())
-            found << w;
-    return found;
-}
-
-template <typename T>
-QPointer<T> waitForWindow(const char *className)
-{
-    QPointer<T> found;
-    (void)QTest::qWaitFor([&] {
-        const QList<QWidget *> ws = visibleWindowsOf(className);
-        if (!ws.isEmpty())
-            found = qobject_cast<T *>(ws.last());
-        return !found.isNull();
-    }, 5000);
-    return found;
-}
-
 // A table of the page as its cells read, row by row, cells joined by "|".
 QStringList pageTable(pages::PageView &view, const QString &id)
 {
@@ -119,25 +97,14 @@ int pdfPages(const QByteArray &pdf)
     return static_cast<int>(QString::fromLatin1(pdf).count(page));
 }
 
-struct Fixture {
-    Fixture()
-    {
-        {
-            store::Database db;
-            testsupport::createDatabase(db, folder.databasePath(), kKey);
-            fillFixture(db);
-        }
-        dm = std::make_unique<store::TDm_Sqlite>(folder.path(), kKey);
-        dm->open();
-    }
-    testsupport::TempProgramFolder folder;
-    std::unique_ptr<store::TDm_Sqlite> dm;
+struct Fixture : testsupport::OpenProgramFolder {
+    Fixture() : OpenProgramFolder(kKey, fillFixture) {}
 };
 
 QPointer<study::StatsWindow> openStatsByClick(TFrm_Main &main)
 {
     QTest::mouseClick(main.img_stats, Qt::LeftButton, {}, main.img_stats->rect().center());
-    QPointer<study::StatsWindow> stats = waitForWindow<study::StatsWindow>("study::StatsWindow");
+    QPointer<study::StatsWindow> stats = testsupport::waitForWindow<study::StatsWindow>("study::StatsWindow");
     if (stats && pages::waitForLoad(*stats->wb1, kWait))
         (void)QTest::qWaitFor([&] { return chartsDrawn(*stats->wb1); }, kWait);
     return stats;
@@ -188,7 +155,7 @@ private Q_SLOTS:
         const QRect cell = main.CRDBGrid1->visualItemRect(main.CRDBGrid1->item(0, 1));
         QTest::mouseClick(main.CRDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(main.CRDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
-        QPointer<pages::TFrm_Problem> practice = waitForWindow<pages::TFrm_Problem>("pages::TFrm_Problem");
+        QPointer<pages::TFrm_Problem> practice = testsupport::waitForWindow<pages::TFrm_Problem>("pages::TFrm_Problem");
         QVERIFY(practice);
         QVERIFY(pages::waitForLoad(*practice->wb1, kWait));
         QVERIFY(testsupport::clickInPage(*practice->wb1, QStringLiteral("answer_select_10010"), [&] {
@@ -307,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(!testsupport::evaluate(page, QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("NaN")));
         // The home tile opens the one window again rather than a second.
         QTest::mouseClick(main.img_stats, Qt::LeftButton, {}, main.img_stats->rect().center());
-        QCOMPARE(visibleWindowsOf("study::StatsWindow").size(), 1);
+        QCOMPARE(testsupport::visibleWindowsOf("study::StatsWindow").size(), 1);
     }
 };
 

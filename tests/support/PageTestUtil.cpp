@@ -85,4 +85,25 @@ QTreeWidgetItem *findTreeItem(QTreeWidget *tree, int role, qint64 value)
     return nullptr;
 }
 
+QList<QWidget *> visibleWindowsOf(const char *className)
+{
+    QList<QWidget *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits(className) && w->isVisible())
+            found << w;
+    return found;
+}
+
+QWidget *waitForWindowOf(const char *className)
+{
+    QWidget *found = nullptr;
+    // On time-out `found` stays null, which the caller checks.
+    (void)QTest::qWaitFor([&] {
+        const QList<QWidget *> ws = visibleWindowsOf(className);
+        found = ws.isEmpty() ? nullptr : ws.last();
+        return found != nullptr;
+    }, 5000);
+    return found;
+}
+
 } // namespace testsupport

@@ -3,15 +3,17 @@
 // Helpers for tests that show pages and windows: page script, element
 // attributes, real clicks, modal windows and tree items.
 
+#include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QWidget>
 
 #include <functional>
 
 class QTreeWidget;
 class QTreeWidgetItem;
-class QWidget;
 
 namespace pages {
 class PageView;
@@ -42,5 +44,18 @@ void onNextModal(const std::function<void(QWidget *)> &act);
 
 // The first item of `tree` whose `role` data is `value`; nullptr when none is.
 QTreeWidgetItem *findTreeItem(QTreeWidget *tree, int role, qint64 value);
+
+// The visible top-level windows of a class (by its meta-object name).
+QList<QWidget *> visibleWindowsOf(const char *className);
+
+// Waits up to five seconds for a visible window of the class; the last one
+// shown, or null.
+QWidget *waitForWindowOf(const char *className);
+
+template <typename T>
+QPointer<T> waitForWindow(const char *className)
+{
+    return QPointer<T>(qobject_cast<T *>(waitForWindowOf(className)));
+}
 
 } // namespace testsupport

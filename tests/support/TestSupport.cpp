@@ -57,6 +57,17 @@ TempProgramFolder::~TempProgramFolder()
     base::ProgramFolder::reset();
 }
 
+OpenProgramFolder::OpenProgramFolder(const QString &key, const std::function<void(store::Database &)> &fill)
+{
+    {
+        store::Database db;
+        createDatabase(db, folder.databasePath(), key);
+        fill(db);
+    }
+    dm = std::make_unique<store::TDm_Sqlite>(folder.path(), key);
+    dm->open();
+}
+
 QString TempProgramFolder::path() const
 {
     return QDir(m_dir.path()).absolutePath() + QLatin1Char('/');

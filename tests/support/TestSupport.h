@@ -4,6 +4,7 @@
 // throw-away databases and quick reads of one value.
 
 #include "store/Database.h"
+#include "store/DmSqlite.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 class QTextStream;
 
@@ -34,6 +36,14 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// A program folder whose database `fill` wrote (keyed `key`), opened by the
+// data module as the program opens it.
+struct OpenProgramFolder {
+    OpenProgramFolder(const QString &key, const std::function<void(store::Database &)> &fill);
+    TempProgramFolder folder;
+    std::unique_ptr<store::TDm_Sqlite> dm;
 };
 
 // Collects what the program logs while it lives: every warning, and the
