@@ -393,7 +393,8 @@ summary:focus-visible { outline: 2px solid #128ccf; outline-offset: 2px; }
 )css";
 
 const char *const kScript = R"js(
-(function () {
+// The chart library is deferred: it has run once the document is read.
+document.addEventListener('DOMContentLoaded', function () {
   var data = JSON.parse(document.getElementById('zt-stats-data').textContent);
   var ink = '#1f3b4c', muted = '#6b8695', accent = '#21aff3', accentDark = '#128ccf', teal = '#169cb5',
       leaf = '#2fb97a', amber = '#f5a623', coral = '#e04848', hairline = '#e4eef3';
@@ -594,7 +595,7 @@ const char *const kScript = R"js(
   }
   window.ztStats.drawMs = performance.now() - started;
   document.body.setAttribute('data-charts', 'drawn');
-})();
+});
 )js";
 
 } // namespace
@@ -755,7 +756,11 @@ QString statsPageText(const StatsReport &r, const QString &chartScript)
     }
 
     QString page = QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
-                                  "<title>学习统计</title><style>");
+                                  "<title>学习统计</title>");
+    // Fetched while the page's text is read, run before the drawing script.
+    if (!chartScript.isEmpty())
+        page += QStringLiteral("<script defer src=\"%1\"></script>").arg(esc(chartScript));
+    page += QStringLiteral("<style>");
     page += QString::fromUtf8(kStyle);
     page += QStringLiteral("</style></head><body data-charts=\"pending\"><header><h1>学习统计</h1><p>统计至 %1 · 范围：%2"
                            "</p><p id=\"zt-chart-missing\" hidden>图表组件缺失，只显示表格。</p></header><main>")
@@ -763,8 +768,6 @@ QString statsPageText(const StatsReport &r, const QString &chartScript)
     page += body;
     page += QStringLiteral("</main><script id=\"zt-stats-data\" type=\"application/json\">") + scriptJson(data) +
             QStringLiteral("</script>");
-    if (!chartScript.isEmpty())
-        page += QStringLiteral("<script src=\"%1\"></script>").arg(esc(chartScript));
     page += QStringLiteral("<script>") + QString::fromUtf8(kScript) + QStringLiteral("</script></body></html>");
     return page;
 }
