@@ -2,6 +2,7 @@
 
 #include "store/Codes.h"
 #include "store/Database.h"
+#include "store/ExamDate.h"
 #include "study/AnswerKey.h"
 #include "study/Review.h"
 #include "study/StudyLog.h"
@@ -350,6 +351,20 @@ QList<PaceRow> paceRows(Database &db, const QDate &from, const QDate &to)
         out.append(PaceRow{kind, total, median});
     }
     return out;
+}
+
+QString statsMark(Database &db)
+{
+    createReviewTables(db);
+    Statement st = db.prepare(QStringLiteral(
+        "select (select max(ID) from ZT_REVIEW_LOG), (select count(*) from tbl_collect indexed by ZT_COLLECT_SCHEDULE "
+        "where FUNCTION_TYPE in (?1, ?2))"));
+    st.bindAll(qint64(store::CollectKind::Favourite), qint64(store::CollectKind::WrongBook));
+    st.next();
+    QString mark = QStringLiteral("%1|%2").arg(st.isNull(0) ? 0 : st.integer(0)).arg(st.integer(1));
+    if (db.tableExists(QStringLiteral("ZT_EXAM_HISTORY")))
+        mark += QStringLiteral("|%1").arg(scalarOf(db, QStringLiteral("select max(ID) from ZT_EXAM_HISTORY")));
+    return mark + QLatin1Char('|') + store::loadExamDate(db).toString(Qt::ISODate);
 }
 
 QString kindName(int kind)

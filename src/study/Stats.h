@@ -84,6 +84,10 @@ struct PaceRow {
 // answers carry no time and do not count.
 QList<PaceRow> paceRows(store::Database &db, const QDate &from = QDate(), const QDate &to = QDate());
 
+// A short text that changes whenever what the statistics show may have: an
+// answer logged, a hand-in, the schedule or the exam date changed.
+QString statsMark(store::Database &db);
+
 // What a candidate calls a kind of bank chapter: "单选题", "配伍题", ….
 QString kindName(int kind);
 

@@ -155,6 +155,7 @@ void StatsWindow::refresh()
     QElapsedTimer timer;
     timer.start();
     try {
+        m_mark = statsMark(m_db);
         const ScheduleRules rules = ScheduleRules::fromSettings(m_db);
         const ExamFigures exams = m_exams ? m_exams(m_db) : ExamFigures{};
         m_report = gatherStats(m_db, rules, rules.today(), m_range, exams);
@@ -171,6 +172,27 @@ void StatsWindow::refresh()
     qCInfo(lcStudy) << "statistics" << rangeName(m_range) << "read in" << readMs << "ms, page of" << page.size()
                     << "characters built in" << timer.elapsed() - readMs << "ms";
     wb1->browserPage()->writePageText(page);
+}
+
+bool StatsWindow::refreshIfChanged()
+{
+    try {
+        if (statsMark(m_db) == m_mark)
+            return false;
+    } catch (const store::DbError &e) {
+        qCWarning(lcStudy) << "statistics not checked:" << e.message();
+        return false;
+    }
+    refresh();
+    return true;
+}
+
+void StatsWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Back from practice or an exam: the page shows the answers given there.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_shown && !m_printing)
+        refreshIfChanged();
 }
 
 void StatsWindow::savePdf()

@@ -38,6 +38,10 @@ public:
     void setRange(StatsRange range);
     // Reads everything again and writes the page.
     void refresh();
+    // refresh() when an answer, a hand-in, the schedule or the exam date has
+    // changed since the page was written (the window does it when it becomes
+    // active again). True when it did.
+    bool refreshIfChanged();
     const StatsReport &report() const { return m_report; }
 
     // 保存为PDF and 导出CSV, with their file dialogs.
@@ -60,6 +64,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QPushButton *rangeButton(const QString &text, const char *name, StatsRange range, QWidget *parent);
@@ -69,6 +74,7 @@ private:
     ExamSource m_exams;
     StatsRange m_range = StatsRange::HalfYear;
     StatsReport m_report;
+    QString m_mark; // statsMark when the page was last written
     QButtonGroup *m_rangeGroup = nullptr;
     QWidget *m_top = nullptr;
     ui::TitleButtons m_titleButtons;

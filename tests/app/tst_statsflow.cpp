@@ -252,6 +252,20 @@ private Q_SLOTS:
                                        QStringLiteral("药理学,第二章 药动学,1,1,100%,0,0%")}));
         for (const char *name : {"每日作答", "模拟考试", "复习预测", "答题速度"})
             QVERIFY2(QFile::exists(out.filePath(QStringLiteral("我的统计-%1.csv").arg(QString::fromUtf8(name)))), name);
+
+        // Back from more practice: the window shows the new answer once it is active again.
+        pages::PageAnswer more;
+        more.levelId = 1003;
+        more.chapter = {111, 1};
+        more.letters = QStringLiteral("B");
+        questionActions(nullptr).recordAnswer(db, more, nullptr);
+        QApplication::setActiveWindow(&main);
+        QTRY_VERIFY(!stats->isActiveWindow());
+        QCOMPARE(pageTable(page, QStringLiteral("activity")).value(0), QStringLiteral("2026-03-10|4|3|75%"));
+        QApplication::setActiveWindow(stats);
+        QTRY_COMPARE_WITH_TIMEOUT(pageTable(page, QStringLiteral("activity")).value(0),
+                                  QStringLiteral("2026-03-10|5|3|60%"), kWait);
+        QCOMPARE(stats->range(), study::StatsRange::Month);
     }
 
     // A candidate with nothing answered: five sections, each with its line
