@@ -331,7 +331,9 @@ QList<PaceRow> paceRows(Database &db, const QDate &from, const QDate &to)
         histograms[static_cast<int>(st.integer(0))].append({st.integer(1), st.integer(2)});
 
     QList<PaceRow> out;
-    for (const auto &[kind, histogram] : histograms) {
+    for (const auto &entry : histograms) {
+        const int kind = entry.first;
+        const QList<std::pair<qint64, qint64>> &histogram = entry.second;
         qint64 total = 0;
         for (const auto &bucket : histogram)
             total += bucket.second;
