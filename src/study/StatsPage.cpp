@@ -379,6 +379,7 @@ button { font: inherit; font-size: 13px; color: #128ccf; background: #fff; borde
   border-radius: 14px; padding: 2px 12px; cursor: pointer; }
 button:focus-visible { outline: 2px solid #128ccf; outline-offset: 2px; }
 #zt-chart-missing { color: #e04848; }
+body[data-charts="missing"] .chart { display: none; }
 summary { cursor: pointer; color: #128ccf; margin: 2px 0 8px; }
 summary:focus-visible { outline: 2px solid #128ccf; outline-offset: 2px; }
 @media print {
