@@ -109,7 +109,7 @@ StatsWindow::StatsWindow(store::Database &db, ExamSource exams, QWidget *parent)
     root->addWidget(wb1, 1);
     connect(wb1->browserPage(), &QWebEnginePage::pdfPrintingFinished, this, [this](const QString &path, bool ok) {
         m_printing = false;
-        Btn_Pdf->setEnabled(true);
+        setPrintingControls(true);
         if (ok) {
             qCInfo(lcStudy) << "statistics saved as PDF:" << path;
             Lbl_Status->setText(QStringLiteral("已保存：") + QDir::toNativeSeparators(path));
@@ -138,6 +138,12 @@ QPushButton *StatsWindow::rangeButton(const QString &text, const char *name, Sta
     return b;
 }
 
+void StatsWindow::setPrintingControls(bool enabled)
+{
+    for (QPushButton *b : {Btn_Pdf, Btn_Month, Btn_HalfYear, Btn_All})
+        b->setEnabled(enabled);
+}
+
 void StatsWindow::setRange(StatsRange range)
 {
     if (range == m_range && m_shown)
@@ -163,7 +169,7 @@ void StatsWindow::refresh()
         qCWarning(lcStudy) << "statistics not read:" << e.message();
         ui::ErrorDlg(QStringLiteral("学习统计无法读取：%1").arg(e.message()));
         m_report = StatsReport{};
-        m_report.today = QDate::currentDate();
+        m_report.today = ScheduleRules().today();
         m_report.range = m_range;
         m_report.from = m_report.today;
     }
@@ -204,13 +210,16 @@ void StatsWindow::savePdf()
     request.caption = QStringLiteral("保存为PDF");
     request.nameFilter = QStringLiteral("PDF 文件 (*.pdf)");
     request.fileName = QStringLiteral("学习统计-%1.pdf").arg(m_report.today.toString(QStringLiteral("yyyyMMdd")));
+    // The chosen file is the one written: a file of that name is not replaced unasked.
+    request.confirmOverwrite = true;
     QString path = ui::chooseFile(this, request);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
     m_printing = true;
-    Btn_Pdf->setEnabled(false);
+    // A new page written while the old one prints would cut the printing short.
+    setPrintingControls(false);
     Lbl_Status->setText(QStringLiteral("正在保存 PDF…"));
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12),
                              QPageLayout::Millimeter);

@@ -69,6 +69,7 @@ protected:
 private:
     QPushButton *rangeButton(const QString &text, const char *name, StatsRange range, QWidget *parent);
     void placeTitleButtons();
+    void setPrintingControls(bool enabled);
 
     store::Database &m_db;
     ExamSource m_exams;
