@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 benches=("$@")
 if [ ${#benches[@]} -eq 0 ]; then
-  benches=(bench_render bench_exam bench_practice bench_scale bench_review bench_stats)
+  benches=(bench_render bench_exam bench_practice bench_scale bench_review bench_stats bench_exchange)
 fi
 BUILD_DIR=$BUILD_DIR bash scripts/build.sh "${benches[@]}"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QTWEBENGINE_DISABLE_SANDBOX=${QTWEBENGINE_DISABLE_SANDBOX:-1}

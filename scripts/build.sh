@@ -3,6 +3,11 @@
 # arguments; the program folder is build/app/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# One build at a time per build folder: two ninja runs in one folder spoil its logs.
+if [ -z "${ZT_BUILD_LOCKED:-}" ] && command -v flock >/dev/null 2>&1; then
+  export ZT_BUILD_LOCKED=1
+  exec flock "/tmp/zt-build-$(id -u).lock" "$0" "$@"
+fi
 BUILD_DIR=${BUILD_DIR:-build}
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   extra=()

@@ -9,6 +9,7 @@ packages=(
   libgl1-mesa-dev libgl1-mesa-dri
   libsqlcipher-dev sqlcipher
   freetds-dev
+  libzip-dev libxlsxwriter-dev python3-openpyxl libxml2-utils
   fonts-noto-cjk libjs-chart.js
   xvfb xauth imagemagick xdotool x11-utils
   dpkg-dev file lintian appstream

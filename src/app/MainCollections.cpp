@@ -25,7 +25,12 @@ void TFrm_Main::connectCollections()
     collectionArea = new collections::CollectionArea(dxDBTreeView3, wb2, std::move(link), this);
     collectionArea->setSearchDialog([search] { search->exec(); });
 
-    auto entry = [this](int kind) { return [this, kind] { collectionArea->OpenCollectionView(kind); }; };
+    auto entry = [this](int kind) {
+        return [this, kind] {
+            m_collectionKind = kind;
+            collectionArea->OpenCollectionView(kind);
+        };
+    };
     connect(Img_MySC, &PictureButton::clicked, this, entry(store::CollectKind::Favourite));
     connect(Img_ProblemSearch, &PictureButton::clicked, this, entry(store::CollectKind::SearchResult));
     connect(Img_ErrorProblem, &PictureButton::clicked, this, entry(store::CollectKind::WrongBook));

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -119,6 +120,11 @@ public:
     LinkLabel *on_line_problem = nullptr;
     LinkLabel *Img_phone = nullptr;
     LinkLabel *img_stats = nullptr; // 学习统计 in the 学习中心 list
+    // Under the chapter list: bring questions in, take the node's out.
+    QPushButton *btnImport = nullptr;
+    QPushButton *btnExportChapters = nullptr;
+    // Under the collection page: take the open collection out.
+    QPushButton *btnExportCollection = nullptr;
     // The collection page at work: its tree, browser and entries (MainCollections.cpp).
     collections::CollectionArea *collectionArea = nullptr;
     QTimer Timer2;
@@ -145,6 +151,14 @@ public:
     // Opens 学习统计; brings an open one to the front.
     void openStats();
     QPointer<study::StatsWindow> StatsWindow1;
+
+    // 导入题库…: the file, its report, the write; then the trees and the bank size again.
+    void importQuestions();
+    // 导出… under the chapter list: the chosen chapter, else the chosen node, else the bank.
+    void exportChapters();
+    // 导出… under the collection page: the collection it shows.
+    void exportCollection();
+    int m_collectionKind = 0; // the collection page's kind, 0 before one was opened
 
     // Fills the two trees from the data module (after start and after a restore).
     void reloadTrees();

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -108,6 +109,33 @@ void TFrm_Main::buildToolbar(QVBoxLayout *root)
     root->addWidget(pnlTool);
 }
 
+namespace {
+
+// `content` above a strip of buttons at its right end.
+QWidget *withButtonBar(QWidget *content, std::initializer_list<QPushButton *> buttons)
+{
+    auto *holder = new QWidget;
+    holder->setObjectName(content->objectName() + QStringLiteral("Holder"));
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    content->setParent(holder);
+    column->addWidget(content, 1);
+    auto *bar = new QWidget(holder);
+    bar->setStyleSheet(QStringLiteral("background: #eef5fa;"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->addStretch(1);
+    for (QPushButton *b : buttons) {
+        b->setParent(bar);
+        row->addWidget(b);
+    }
+    column->addWidget(bar);
+    return holder;
+}
+
+} // namespace
+
 QWidget *TFrm_Main::buildSplitPage(const QString &name, QTreeWidget *&tree, QWidget *right)
 {
     auto *panel = new QWidget(this);
@@ -182,11 +210,24 @@ void TFrm_Main::buildPages(QVBoxLayout *root)
     CRDBGrid1->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: #c9dbe6; selection-background-color: #21AFF3; "
                                             "alternate-background-color: #f4f9fc; }"));
     connect(CRDBGrid1, &QTableWidget::cellDoubleClicked, this, [this] { CRDBGrid1DblClick(); });
-    rzpnlKaoSProblem = buildSplitPage(QStringLiteral("rzpnlKaoSProblem"), dxDBTreeView2, CRDBGrid1);
+    btnImport = new QPushButton(QStringLiteral("导入题库…"));
+    btnImport->setObjectName(QStringLiteral("btnImport"));
+    btnImport->setToolTip(QStringLiteral("从Excel、CSV、QTI 2.1或Moodle XML文件导入题目"));
+    btnExportChapters = new QPushButton(QStringLiteral("导出…"));
+    btnExportChapters->setObjectName(QStringLiteral("btnExportChapters"));
+    btnExportChapters->setToolTip(QStringLiteral("把选中的章节（或左侧选中的科目）导出为Excel、QTI 2.1或Anki卡组"));
+    connect(btnImport, &QPushButton::clicked, this, &TFrm_Main::importQuestions);
+    connect(btnExportChapters, &QPushButton::clicked, this, &TFrm_Main::exportChapters);
+    rzpnlKaoSProblem = buildSplitPage(QStringLiteral("rzpnlKaoSProblem"), dxDBTreeView2,
+                                      withButtonBar(CRDBGrid1, {btnImport, btnExportChapters}));
 
     wb2 = new pages::PageView;
     wb2->setObjectName(QStringLiteral("wb2"));
-    rzpnlCommon = buildSplitPage(QStringLiteral("rzpnlCommon"), dxDBTreeView3, wb2);
+    btnExportCollection = new QPushButton(QStringLiteral("导出…"));
+    btnExportCollection->setObjectName(QStringLiteral("btnExportCollection"));
+    btnExportCollection->setToolTip(QStringLiteral("把这里的题目导出为Excel、QTI 2.1或Anki卡组"));
+    connect(btnExportCollection, &QPushButton::clicked, this, &TFrm_Main::exportCollection);
+    rzpnlCommon = buildSplitPage(QStringLiteral("rzpnlCommon"), dxDBTreeView3, withButtonBar(wb2, {btnExportCollection}));
 
     for (QWidget *page : {rzpnlMain_Home, rzpnlKaoSDG, rzpnlKaoSProblem, rzpnlCommon}) {
         page->setParent(content);

@@ -3,8 +3,10 @@
 #include "collections/CollectionsLog.h"
 #include "store/Database.h"
 
-#include <QSet>
 #include <QStringList>
+
+#include <algorithm>
+#include <vector>
 
 namespace collections {
 
@@ -43,45 +45,68 @@ constexpr ScopeTables kScopes[] = {
     {kSearchIndexCase, "ICOM_ALL_LEVEL_TABLE", "ICOM_ALL_QUESTION_TABLE"},
 };
 
-// Adds the words of `text` not yet in `seen` to `words`: a word found twice
-// in a document narrows nothing further down.
-void addWords(const QString &text, QSet<QString> &seen, QStringList &words)
+// Adds the pairs of neighbouring word characters of `text` to `pairs`, each
+// as one number (the first character in the high half): the words of
+// searchIndexWords without building a string for each.
+void addPairs(const QString &text, std::vector<quint64> &pairs)
 {
-    const QString all = searchIndexWords(text);
-    for (const QString &w : all.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (!seen.contains(w)) {
-            seen.insert(w);
-            words << w;
-        }
+    const QList<uint> points = text.toUcs4();
+    for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+        const char32_t a = points[i];
+        const char32_t b = points[i + 1];
+        if (!isWordCharacter(a) || !isWordCharacter(b) || isSurrogate(a) || isSurrogate(b))
+            continue;
+        pairs.push_back((quint64(a) << 32) | b);
     }
 }
 
-void buildScope(Database &db, const ScopeTables &scope)
+// The document of a row: each of its words once (a word found twice in a
+// document narrows nothing further down), separated by blanks.
+void writeDocument(std::vector<quint64> &pairs, QString &out)
+{
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    out.clear();
+    for (const quint64 p : pairs) {
+        if (!out.isEmpty())
+            out += QLatin1Char(' ');
+        const char32_t both[2] = {char32_t(p >> 32), char32_t(p & 0xffffffffu)};
+        out += QString::fromUcs4(both, 2);
+    }
+}
+
+// Adds the documents of the scope's rows whose LEVEL_ID is `fromLevelId`
+// or above; with 0, of every row into a new index.
+void buildScope(Database &db, const ScopeTables &scope, qint64 fromLevelId)
 {
     const QString index = QLatin1String(scope.index);
-    db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + index);
-    db.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(words, content=\"\")").arg(index));
+    if (fromLevelId == 0) {
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + index);
+        db.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(words, content=\"\")").arg(index));
+    }
     // Rows and their options in LEVEL_ID order, so one pass collects each
     // row's document.
     const QString sql =
         scope.options
             ? QStringLiteral("select a.LEVEL_ID, a.LEVEL_VALUE, b.QUESTION_VALUE from %1 a left join %2 b "
-                             "on b.LEVEL_ID=a.LEVEL_ID order by a.LEVEL_ID")
+                             "on b.LEVEL_ID=a.LEVEL_ID where a.LEVEL_ID >= ?1 order by a.LEVEL_ID")
                   .arg(QLatin1String(scope.questions), QLatin1String(scope.options))
-            : QStringLiteral("select a.LEVEL_ID, a.LEVEL_VALUE, null from %1 a order by a.LEVEL_ID")
+            : QStringLiteral("select a.LEVEL_ID, a.LEVEL_VALUE, null from %1 a where a.LEVEL_ID >= ?1 order by a.LEVEL_ID")
                   .arg(QLatin1String(scope.questions));
     Statement rows = db.prepare(sql);
+    rows.bind(1, fromLevelId);
     Statement insert = db.prepare(QStringLiteral("INSERT INTO %1 (docid, words) VALUES (?1, ?2)").arg(index));
     qint64 current = 0;
     bool haveRow = false;
-    QSet<QString> seen;
-    QStringList words;
+    std::vector<quint64> pairs;
+    QString document;
     int documents = 0;
     const auto flush = [&] {
         if (!haveRow)
             return;
+        writeDocument(pairs, document);
         insert.reset();
-        insert.bindAll(current, words.join(QLatin1Char(' ')));
+        insert.bindAll(current, document);
         insert.run();
         ++documents;
     };
@@ -91,16 +116,16 @@ void buildScope(Database &db, const ScopeTables &scope)
             flush();
             current = id;
             haveRow = true;
-            seen.clear();
-            words.clear();
-            addWords(rows.text(1), seen, words);
+            pairs.clear();
+            addPairs(rows.text(1), pairs);
         }
         if (!rows.isNull(2))
-            addWords(rows.text(2), seen, words);
+            addPairs(rows.text(2), pairs);
     }
     flush();
-    // Merges the index's segments into one: the program only reads it.
-    db.exec(QStringLiteral("INSERT INTO %1 (%1) VALUES ('optimize')").arg(index));
+    // Merges the index's segments into one: the program mostly reads it.
+    if (fromLevelId == 0)
+        db.exec(QStringLiteral("INSERT INTO %1 (%1) VALUES ('optimize')").arg(index));
     qCInfo(lcCollections) << "search index" << index << documents << "rows";
 }
 
@@ -161,8 +186,18 @@ void buildSearchIndex(Database &db)
 {
     store::Transaction tx(db);
     for (const ScopeTables &scope : kScopes)
-        buildScope(db, scope);
+        buildScope(db, scope, 0);
     tx.commit();
+}
+
+void indexNewRows(Database &db, qint64 firstLevelId)
+{
+    if (!hasSearchIndex(db))
+        return; // searched by the full scan, which sees the new rows anyway
+    store::Savepoint sp(db, "index_new_rows");
+    for (const ScopeTables &scope : kScopes)
+        buildScope(db, scope, std::max<qint64>(firstLevelId, 1));
+    sp.release();
 }
 
 } // namespace collections

@@ -14,7 +14,7 @@
 // same as those of the full scan, in the same order (ascending LEVEL_ID, the
 // order the scan visits the question table in).
 //
-// The question-bank tool builds the index; the program only reads it. A bank
+// The question-bank tool builds the index; an import adds its rows. A bank
 // without it (built before it existed, or restored from such a backup) is
 // searched by the full scan.
 
@@ -53,5 +53,11 @@ bool hasSearchIndex(store::Database &db);
 // Builds (or rebuilds) the index of every scope from the question tables,
 // inside one transaction.
 void buildSearchIndex(store::Database &db);
+
+// Adds the rows whose LEVEL_ID is `firstLevelId` or above to the index of a
+// bank that carries one (rows imported after the bank was built); a bank
+// without the index is left without it. Runs inside a savepoint, so it joins
+// the caller's transaction.
+void indexNewRows(store::Database &db, qint64 firstLevelId);
 
 } // namespace collections

@@ -58,6 +58,8 @@ public:
 
     const QList<OutlineNode> &outlineTree() const { return m_outline; }
     const QList<QuestionTreeNode> &questionTree() const { return m_questionTree; }
+    // Reads the question-bank tree again, after an import added nodes.
+    void reloadQuestionTree() { loadQuestionTree(); }
     // The syllabus text of one node (empty when the node has none).
     QString outlineText(qint64 outlineId);
 

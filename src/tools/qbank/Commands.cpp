@@ -16,7 +16,7 @@ namespace qbank {
 
 namespace {
 
-const std::array<Command, 10> kCommands{{
+const std::array<Command, 12> kCommands{{
     {"build", "<sources-dir> <out.db3> [--key K]",
      "build the encrypted question bank from the JSON sources (replaces <out.db3> only on success)", &runBuild},
     {"synth",
@@ -65,6 +65,15 @@ const std::array<Command, 10> kCommands{{
      "(prints right or wrong and the next due day, or -); list the items due on or before a day (level_id, level "
      "type, due day, most overdue first)",
      &runReview},
+    {"import", "[--valid-rows] <file> <db> | --template <out.xlsx>  [--key K]",
+     "import questions from an .xlsx or CSV sheet in the template's columns, a QTI 2.1 package or item, or a Moodle "
+     "XML file: every row is checked first and the report printed; with refused rows nothing is written unless "
+     "--valid-rows is given; questions the chapter already has are skipped. --template writes the empty template",
+     &runImport},
+    {"export", "--format xlsx|qti|apkg [--collection 1|2|3] [--chapter <tree_id>] [--deck NAME] <db> <out>  [--key K]",
+     "write the bank's choice questions (or a node and everything below it, or favourites, notes or wrong answers) "
+     "as the template's .xlsx sheet, a QTI 2.1 content package or an Anki deck",
+     &runExport},
 }};
 
 void usage(QTextStream &err)

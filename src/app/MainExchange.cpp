@@ -1,0 +1,80 @@
+// The main window's import and export buttons: the exchange dialogs over the
+// open database, and the trees and bank size read again after an import.
+
+#include "app/AppLog.h"
+#include "app/MainLogic.h"
+#include "app/MainWindow.h"
+#include "collections/SearchIndex.h"
+#include "exchange/ExchangeDialogs.h"
+#include "store/BankSize.h"
+#include "store/Codes.h"
+#include "store/DmSqlite.h"
+
+#include <QLabel>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace app {
+
+void TFrm_Main::importQuestions()
+{
+    if (!m_dm || !m_dm->isOpen())
+        return;
+    exchange::ImportHooks hooks;
+    hooks.afterRows = &collections::indexNewRows;
+    if (exchange::runImport(this, m_dm->db(), hooks) == 0)
+        return;
+    const QTreeWidgetItem *shown = dxDBTreeView2->currentItem();
+    const qint64 shownNode = shown ? shown->data(0, Qt::UserRole).toLongLong() : -1;
+    try {
+        m_dm->reloadQuestionTree();
+        StatusPanel1->setText(bankSizeStatusText(store::questionBankSize(m_dm->db())));
+    } catch (const store::DbError &e) {
+        qCWarning(lcApp) << "question tree not read again after the import:" << e.message();
+    }
+    reloadTrees();
+    // The chapter list the user looked at, with the new chapters and counts.
+    for (QTreeWidgetItemIterator it(dxDBTreeView2); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole).toLongLong() == shownNode) {
+            dxDBTreeView2->setCurrentItem(*it);
+            dxDBTreeView2Click(*it);
+            break;
+        }
+    }
+}
+
+void TFrm_Main::exportChapters()
+{
+    if (!m_dm || !m_dm->isOpen())
+        return;
+    exchange::Selection selection;
+    QString name = QStringLiteral("题库");
+    const int row = CRDBGrid1->currentRow();
+    if (row >= 0 && CRDBGrid1->item(row, 1)) {
+        selection.scope = exchange::Selection::Scope::Chapter;
+        selection.treeId = CRDBGrid1->item(row, 0)->data(Qt::UserRole).toLongLong();
+        name = CRDBGrid1->item(row, 1)->text();
+    } else if (QTreeWidgetItem *node = dxDBTreeView2->currentItem()) {
+        selection.scope = exchange::Selection::Scope::Chapter;
+        selection.treeId = node->data(0, Qt::UserRole).toLongLong();
+        name = node->text(0);
+    }
+    exchange::runExport(this, m_dm->db(), selection, name);
+}
+
+void TFrm_Main::exportCollection()
+{
+    if (!m_dm || !m_dm->isOpen() || m_collectionKind == 0)
+        return;
+    exchange::Selection selection;
+    selection.scope = exchange::Selection::Scope::Collection;
+    selection.collectKind = m_collectionKind;
+    const QString name = m_collectionKind == store::CollectKind::Favourite   ? QStringLiteral("我的收藏")
+                         : m_collectionKind == store::CollectKind::StudyNote ? QStringLiteral("学习笔记")
+                         : m_collectionKind == store::CollectKind::WrongBook ? QStringLiteral("错题集")
+                                                                              : QStringLiteral("搜索结果");
+    exchange::runExport(this, m_dm->db(), selection, name);
+}
+
+} // namespace app

@@ -1,0 +1,345 @@
+#include "exchange/BankRead.h"
+
+#include "store/Codes.h"
+#include "store/Database.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <map>
+
+namespace exchange {
+
+namespace {
+
+using store::Database;
+using store::Statement;
+
+struct Node {
+    qint64 id = 0;
+    qint64 parent = -1;
+    QString title;
+    int kind = 0;
+};
+
+struct Option {
+    QString text;
+    bool right = false;
+};
+
+// The options of every question of one option table whose row belongs to
+// `treeId`, by LEVEL_ID, in letter order.
+QHash<qint64, std::vector<Option>> chapterOptions(Database &db, const store::NodeKindTables &t, qint64 treeId)
+{
+    QHash<qint64, std::vector<Option>> out;
+    if (!t.optionTable)
+        return out;
+    Statement st = db.prepare(QStringLiteral("select o.LEVEL_ID, o.QUESTION_VALUE, o.IF_RIGHT from %1 o join %2 q on "
+                                             "q.LEVEL_ID = o.LEVEL_ID where q.TREE_ID = ?1 order by o.LEVEL_ID, "
+                                             "o.QUESTION_CODE, o.rowid")
+                                  .arg(QLatin1String(t.optionTable), QLatin1String(t.questionTable)));
+    st.bind(1, treeId);
+    while (st.next())
+        out[st.integer(0)].push_back({st.text(1), !st.isNull(2) && st.integer(2) == store::kRightOption});
+    return out;
+}
+
+void fillOptions(Question &q, const std::vector<Option> &options)
+{
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        q.options << options[i].text;
+        if (options[i].right)
+            q.answer += optionLetter(static_cast<int>(i));
+    }
+}
+
+struct Row {
+    qint64 id = 0;
+    QString value;
+    QString explain; // null when NULL
+    qint64 config = 0;
+    bool hasConfig = false;
+    qint64 upper = 0;
+    int rowKind = -1; // -1: NULL or no such column
+    qint64 answerCount = 0;
+    QString answer;
+};
+
+} // namespace
+
+QString sharedOptionStem(const QString &leadIn, const QStringList &options)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < options.size(); ++i)
+        lines << QString(optionLetter(static_cast<int>(i))) + QStringLiteral("．") + options.at(i);
+    return leadIn + QStringLiteral("<p>") + lines.join(QStringLiteral("<br/>")) + QStringLiteral("</p>");
+}
+
+bool splitSharedOptionStem(const QString &stem, QString &leadIn, QStringList &options)
+{
+    if (!stem.endsWith(QLatin1String("</p>")))
+        return false;
+    const qsizetype open = stem.lastIndexOf(QLatin1String("<p>"));
+    if (open < 0)
+        return false;
+    const QString body = stem.mid(open + 3, stem.size() - open - 3 - 4);
+    QStringList found;
+    const QStringList lines = body.split(QRegularExpression(QStringLiteral("<br\\s*/?>")));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const QString prefix = QString(optionLetter(static_cast<int>(i)));
+        if (!line.startsWith(prefix) || line.size() < 2 || (line.at(1) != u'．' && line.at(1) != u'.' && line.at(1) != u'、'))
+            return false;
+        found << line.mid(2);
+    }
+    if (found.size() < 2)
+        return false;
+    leadIn = stem.left(open);
+    options = found;
+    return true;
+}
+
+QString itemKey(const Item &item)
+{
+    QString key;
+    const auto add = [&](const QString &text) {
+        // Runs of white space fold into one blank; ends are trimmed.
+        bool blank = false;
+        for (const QChar c : text) {
+            if (c.isSpace()) {
+                blank = true;
+                continue;
+            }
+            if (blank && !key.isEmpty() && key.back() != QChar(0x1f))
+                key += QLatin1Char(' ');
+            blank = false;
+            key += c;
+        }
+        key += QChar(0x1f);
+    };
+    key += kindName(item.kind);
+    key += QChar(0x1f);
+    add(item.stem);
+    for (const QString &o : item.sharedOptions)
+        add(o);
+    for (const Question &q : item.questions) {
+        key += QChar(0x1e);
+        add(q.stem);
+        for (const QString &o : q.options)
+            add(o);
+    }
+    return key;
+}
+
+std::vector<Item> readChapterItems(Database &db, qint64 treeId, int nodeKind, std::vector<Problem> *left)
+{
+    std::vector<Item> out;
+    const store::NodeKindTables *t = store::tablesFor(nodeKind);
+    if (!t || (nodeKind != store::NodeKind::Single && nodeKind != store::NodeKind::Multiple &&
+               nodeKind != store::NodeKind::CaseGroup && nodeKind != store::NodeKind::Exercise &&
+               nodeKind != store::NodeKind::SharedOption))
+        return out;
+    const bool hasUpper = nodeKind != store::NodeKind::Single && nodeKind != store::NodeKind::Multiple;
+    const bool hasRowKind = nodeKind == store::NodeKind::CaseGroup || nodeKind == store::NodeKind::Exercise;
+    const bool hasAnswer = nodeKind == store::NodeKind::SharedOption || nodeKind == store::NodeKind::Exercise;
+    Statement st = db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_VALUE, EXPLAIN_VALUE, CONFIG_ID, %1, %2, %3, %4 from %5 "
+                                             "where TREE_ID = ?1 order by LEVEL_CODE, rowid")
+                                  .arg(hasUpper ? QStringLiteral("UPPER_LEVEL_ID") : QStringLiteral("0"),
+                                       hasRowKind ? QStringLiteral("LEVEL_TYPE") : QStringLiteral("null"),
+                                       hasAnswer ? QStringLiteral("Answer_Count") : QStringLiteral("null"),
+                                       hasAnswer ? QStringLiteral("ANSWER") : QStringLiteral("null"),
+                                       QLatin1String(t->questionTable)));
+    st.bind(1, treeId);
+    std::vector<Row> rows;
+    while (st.next()) {
+        Row r;
+        r.id = st.integer(0);
+        r.value = st.text(1);
+        r.explain = st.isNull(2) ? QString() : st.text(2);
+        r.hasConfig = !st.isNull(3);
+        r.config = r.hasConfig ? st.integer(3) : 0;
+        r.upper = st.isNull(4) ? 0 : st.integer(4);
+        r.rowKind = st.isNull(5) ? -1 : static_cast<int>(st.integer(5));
+        r.answerCount = st.isNull(6) ? 0 : st.integer(6);
+        r.answer = st.isNull(7) ? QString() : st.text(7);
+        rows.push_back(std::move(r));
+    }
+    const QHash<qint64, std::vector<Option>> options = chapterOptions(db, *t, treeId);
+    // Sub-questions by their group, in chapter order.
+    std::map<qint64, std::vector<const Row *>> subs;
+    for (const Row &r : rows)
+        if (hasUpper && r.upper > 0)
+            subs[r.upper].push_back(&r);
+
+    const auto question = [&](const Row &r) {
+        Question q;
+        q.stem = r.value;
+        q.explain = r.explain;
+        q.where = QString::number(r.id);
+        fillOptions(q, options.value(r.id));
+        return q;
+    };
+    for (const Row &r : rows) {
+        if (hasUpper && r.upper > 0)
+            continue; // read with its group
+        Item item;
+        item.where = QString::number(r.id);
+        // The config is carried as its id until the caller names it.
+        item.typeTitle = r.hasConfig ? QString::number(r.config) : QString();
+        const bool isGroup = hasUpper && r.upper == store::kGroupRow;
+        int kind = nodeKind;
+        if (nodeKind == store::NodeKind::Exercise) {
+            using namespace store::ExerciseRowKind;
+            switch (r.rowKind) {
+            case Single: kind = store::NodeKind::Single; break;
+            case Multiple: kind = store::NodeKind::Multiple; break;
+            case GroupSingle: kind = -store::CaseRowKind::SharedStem - 100; break;
+            case GroupMultiple: kind = -store::CaseRowKind::CaseAnalysis - 100; break;
+            case SharedOption: kind = store::NodeKind::SharedOption; break;
+            default: // free text: no format carries it
+                if (left)
+                    left->push_back({QStringLiteral("题目%1").arg(r.id), QStringLiteral("简答题，不能导出为选择题")});
+                continue;
+            }
+        } else if (nodeKind == store::NodeKind::CaseGroup) {
+            kind = r.rowKind == store::CaseRowKind::SharedStem ? -store::CaseRowKind::SharedStem - 100
+                                                               : -store::CaseRowKind::CaseAnalysis - 100;
+        }
+        if (kind == store::NodeKind::Single || kind == store::NodeKind::Multiple) {
+            if (isGroup)
+                continue;
+            item.kind = kind == store::NodeKind::Single ? ItemKind::Single : ItemKind::Multiple;
+            item.questions.push_back(question(r));
+        } else if (kind == store::NodeKind::SharedOption) {
+            if (!isGroup)
+                continue;
+            item.kind = ItemKind::SharedOption;
+            if (!splitSharedOptionStem(r.value, item.stem, item.sharedOptions) || item.sharedOptions.size() > kMaxOptions ||
+                item.sharedOptions.size() != r.answerCount) {
+                // Options the stem lists in a form of its own: the stem
+                // travels as it is, with the number of letters it offers.
+                item.stem = r.value;
+                item.sharedOptions.clear();
+                item.letterCount = static_cast<int>(std::min<qint64>(r.answerCount, kMaxDropDownLetters));
+            }
+            item.explain = r.explain;
+            for (const Row *s : subs[r.id]) {
+                Question q;
+                q.stem = s->value;
+                q.explain = s->explain;
+                q.answer = s->answer.trimmed();
+                q.where = QString::number(s->id);
+                item.questions.push_back(std::move(q));
+            }
+        } else {
+            if (!isGroup)
+                continue;
+            item.kind = kind == -store::CaseRowKind::SharedStem - 100 ? ItemKind::SharedStem : ItemKind::Case;
+            item.stem = r.value;
+            item.explain = r.explain;
+            for (const Row *s : subs[r.id])
+                item.questions.push_back(question(*s));
+        }
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+ReadResult readItems(Database &db, const Selection &selection, const Progress &progress)
+{
+    ReadResult out;
+    std::vector<Node> nodes;
+    QHash<qint64, std::size_t> byId;
+    QHash<qint64, QList<qint64>> children;
+    {
+        Statement st = db.prepare(QStringLiteral(
+            "select TREE_ID, ICO_TREE_ID, TREE_TITLE, LEVEL_TYPE from ICOM_QUESTION_TREE_TABLE order by ORDERNUMBER, TREE_ID"));
+        while (st.next()) {
+            Node n{st.integer(0), st.isNull(1) ? -1 : st.integer(1), st.text(2), static_cast<int>(st.integer(3))};
+            byId.insert(n.id, nodes.size());
+            children[n.parent].append(n.id);
+            nodes.push_back(n);
+        }
+    }
+    QHash<qint64, QString> typeTitles;
+    {
+        Statement st = db.prepare(QStringLiteral("select b.CONFIG_ID, c.SUBJECT_TYPE_TITLE from ICOM_SUBJECT_TYPE_CONFIG b "
+                                                 "join ICOM_SUBJECT_TYPE_TABLE c on b.SUBJECT_TYPE_ID = c.SUBJECT_TYPE_ID"));
+        while (st.next())
+            if (!typeTitles.contains(st.integer(0)))
+                typeTitles.insert(st.integer(0), st.text(1));
+    }
+    QSet<qint64> collected;
+    if (selection.scope == Selection::Scope::Collection) {
+        Statement st = db.prepare(QStringLiteral("select LEVEL_ID from tbl_collect where FUNCTION_TYPE = ?1"));
+        st.bind(1, selection.collectKind);
+        while (st.next())
+            collected.insert(st.integer(0));
+    }
+
+    // The chapters to read, in tree order.
+    std::vector<qint64> chapters;
+    std::function<void(qint64)> walk = [&](qint64 id) {
+        const auto it = byId.constFind(id);
+        if (it != byId.cend() && store::tablesFor(nodes[*it].kind))
+            chapters.push_back(id);
+        for (qint64 c : children.value(id))
+            if (c != id)
+                walk(c);
+    };
+    if (selection.scope == Selection::Scope::Chapter) {
+        if (!byId.contains(selection.treeId))
+            throw ExchangeError(QStringLiteral("题库里没有编号为%1的章节").arg(selection.treeId));
+        walk(selection.treeId);
+    } else {
+        for (qint64 top : children.value(-1))
+            walk(top);
+    }
+
+    qint64 done = 0;
+    for (qint64 id : chapters) {
+        const Node &chapter = nodes[byId.value(id)];
+        QStringList path;
+        QSet<qint64> seen;
+        for (qint64 p = id; byId.contains(p) && !seen.contains(p); p = nodes[byId.value(p)].parent) {
+            seen.insert(p);
+            path.prepend(nodes[byId.value(p)].title);
+        }
+        const int kind = chapter.kind;
+        if (kind == store::NodeKind::Subjective || kind == store::NodeKind::Reading) {
+            if (selection.scope != Selection::Scope::Collection)
+                out.skipped.push_back({path.join(QLatin1Char('/')),
+                                       kind == store::NodeKind::Subjective ? QStringLiteral("简答题，不能导出为选择题")
+                                                                           : QStringLiteral("资料阅读题，不能导出为选择题")});
+            continue;
+        }
+        std::vector<Problem> left;
+        std::vector<Item> items = readChapterItems(db, id, kind, &left);
+        if (selection.scope != Selection::Scope::Collection)
+            for (Problem &p : left)
+                out.skipped.push_back({path.join(QLatin1Char('/')) + QStringLiteral("：") + p.where, p.what});
+        for (Item &item : items) {
+            if (selection.scope == Selection::Scope::Collection) {
+                const qint64 levelId = item.where.toLongLong();
+                if (!collected.contains(levelId)) {
+                    // Only the collected questions of a group, with its stem.
+                    std::vector<Question> kept;
+                    for (Question &q : item.questions)
+                        if (collected.contains(q.where.toLongLong()))
+                            kept.push_back(std::move(q));
+                    if (kept.empty() || !isGrouped(item.kind))
+                        continue;
+                    item.questions = std::move(kept);
+                }
+            }
+            item.chapter = path;
+            item.typeTitle = item.typeTitle.isEmpty() ? QString() : typeTitles.value(item.typeTitle.toLongLong());
+            out.items.push_back(std::move(item));
+        }
+        reportProgress(progress, ++done, static_cast<qint64>(chapters.size()));
+    }
+    return out;
+}
+
+} // namespace exchange

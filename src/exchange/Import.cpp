@@ -1,0 +1,567 @@
+#include "exchange/Import.h"
+
+#include "exchange/BankRead.h"
+#include "exchange/ExchangeLog.h"
+#include "exchange/Moodle.h"
+#include "exchange/Qti.h"
+#include "exchange/Sheet.h"
+#include "exchange/Zip.h"
+#include "store/Codes.h"
+#include "store/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QVariant>
+
+#include <array>
+#include <limits>
+#include <map>
+
+namespace exchange {
+
+namespace {
+
+using store::Database;
+using store::Statement;
+
+struct TreeNode {
+    qint64 id = 0;
+    qint64 parent = -1;
+    QString title;
+    qint64 order = 0;
+    int kind = 0;
+    qint64 subject = 1;
+    bool planned = false;
+    int depth = 1;
+};
+
+struct PlannedItem {
+    Item item;
+    qint64 treeId = 0;
+    QVariant config; // invalid: NULL
+};
+
+// The node kind a new chapter takes from the kinds of the items it receives:
+// one table when they all fit it, the mixed exercise table otherwise.
+int chapterKindFor(const QSet<ItemKind> &kinds)
+{
+    const auto only = [&](std::initializer_list<ItemKind> allowed) {
+        for (ItemKind k : kinds)
+            if (std::find(allowed.begin(), allowed.end(), k) == allowed.end())
+                return false;
+        return true;
+    };
+    if (only({ItemKind::Single}))
+        return store::NodeKind::Single;
+    if (only({ItemKind::Multiple}))
+        return store::NodeKind::Multiple;
+    if (only({ItemKind::SharedStem, ItemKind::Case}))
+        return store::NodeKind::CaseGroup;
+    if (only({ItemKind::SharedOption}))
+        return store::NodeKind::SharedOption;
+    return store::NodeKind::Exercise;
+}
+
+bool chapterTakes(int nodeKind, ItemKind kind)
+{
+    switch (nodeKind) {
+    case store::NodeKind::Single: return kind == ItemKind::Single;
+    case store::NodeKind::Multiple: return kind == ItemKind::Multiple;
+    case store::NodeKind::CaseGroup: return kind == ItemKind::SharedStem || kind == ItemKind::Case;
+    case store::NodeKind::SharedOption: return kind == ItemKind::SharedOption;
+    case store::NodeKind::Exercise: return true;
+    default: return false;
+    }
+}
+
+QString chapterKindText(int nodeKind)
+{
+    switch (nodeKind) {
+    case store::NodeKind::Single: return QStringLiteral("单选题");
+    case store::NodeKind::Multiple: return QStringLiteral("多选题");
+    case store::NodeKind::CaseGroup: return QStringLiteral("共用题干题和案例题");
+    case store::NodeKind::SharedOption: return QStringLiteral("配伍题");
+    case store::NodeKind::Subjective: return QStringLiteral("简答题");
+    case store::NodeKind::Reading: return QStringLiteral("资料阅读题");
+    default: return QStringLiteral("其他内容");
+    }
+}
+
+qint64 scalar(Database &db, const QString &sql)
+{
+    Statement st = db.prepare(sql);
+    return st.next() && !st.isNull(0) ? st.integer(0) : 0;
+}
+
+qint64 maxLevelId(Database &db)
+{
+    qint64 out = 0;
+    for (const store::NodeKindTables &t : store::kNodeKinds)
+        out = std::max(out, scalar(db, QStringLiteral("select max(LEVEL_ID) from %1").arg(QLatin1String(t.questionTable))));
+    return out;
+}
+
+qint64 maxOptionId(Database &db)
+{
+    qint64 out = 0;
+    for (const store::NodeKindTables &t : store::kNodeKinds)
+        if (t.optionTable)
+            out = std::max(out, scalar(db, QStringLiteral("select max(QUESTION_ID) from %1").arg(QLatin1String(t.optionTable))));
+    return out;
+}
+
+// The config most rows of a kind carry in this bank: what a new question of
+// that kind is headed with when its file names no heading of the bank's.
+QVariant usualConfig(Database &db, ItemKind kind)
+{
+    QString where;
+    const char *table = nullptr;
+    switch (kind) {
+    case ItemKind::Single: table = "ICOM_RADIO_LEVEL_TABLE"; break;
+    case ItemKind::Multiple: table = "ICOM_CHECK_LEVEL_TABLE"; break;
+    case ItemKind::SharedOption: table = "ICOM_B_RADIO_LEVEL_TABLE"; where = QStringLiteral(" where UPPER_LEVEL_ID = -1"); break;
+    case ItemKind::SharedStem: table = "ICOM_ALL_LEVEL_TABLE"; where = QStringLiteral(" where UPPER_LEVEL_ID = -1 and LEVEL_TYPE = 0"); break;
+    case ItemKind::Case: table = "ICOM_ALL_LEVEL_TABLE"; where = QStringLiteral(" where UPPER_LEVEL_ID = -1 and LEVEL_TYPE = 1"); break;
+    }
+    Statement st = db.prepare(QStringLiteral("select CONFIG_ID from %1%2 and CONFIG_ID is not null group by CONFIG_ID "
+                                             "order by count(*) desc, CONFIG_ID limit 1")
+                                  .arg(QLatin1String(table), where.isEmpty() ? QStringLiteral(" where 1") : where));
+    return st.next() ? QVariant(st.integer(0)) : QVariant();
+}
+
+} // namespace
+
+struct ImportPlan::Data {
+    std::vector<TreeNode> newNodes;
+    std::vector<PlannedItem> items;
+    QHash<qint64, int> chapterKinds;   // every chapter an item goes to
+    QHash<qint64, qint64> lastCode;    // LEVEL_CODE already used in each chapter
+    qint64 treeIdBefore = 0;
+    int questions = 0;
+};
+
+ImportPlan::ImportPlan() : d(std::make_unique<Data>()) {}
+ImportPlan::~ImportPlan() = default;
+ImportPlan::ImportPlan(ImportPlan &&) noexcept = default;
+ImportPlan &ImportPlan::operator=(ImportPlan &&) noexcept = default;
+int ImportPlan::questions() const { return d->questions; }
+int ImportPlan::items() const { return static_cast<int>(d->items.size()); }
+int ImportPlan::newChapters() const { return static_cast<int>(d->newNodes.size()); }
+
+ImportPlan planImport(Database &db, const ImportSet &set)
+{
+    ImportPlan plan;
+    ImportPlan::Data &d = *plan.d;
+
+    std::map<qint64, TreeNode> nodes;
+    QHash<qint64, QList<qint64>> children;
+    {
+        Statement st = db.prepare(QStringLiteral("select TREE_ID, ICO_TREE_ID, TREE_TITLE, ORDERNUMBER, LEVEL_TYPE, SUBJECT_ID "
+                                                 "from ICOM_QUESTION_TREE_TABLE order by ORDERNUMBER, TREE_ID"));
+        while (st.next()) {
+            TreeNode n;
+            n.id = st.integer(0);
+            n.parent = st.isNull(1) ? -1 : st.integer(1);
+            n.title = st.text(2).trimmed();
+            n.order = st.isNull(3) ? 0 : st.integer(3);
+            n.kind = static_cast<int>(st.integer(4));
+            n.subject = st.isNull(5) ? 1 : st.integer(5);
+            nodes[n.id] = n;
+            children[n.parent].append(n.id);
+        }
+    }
+    d.treeIdBefore = nodes.empty() ? 0 : nodes.rbegin()->first;
+    qint64 nextTreeId = d.treeIdBefore + 1;
+    for (auto &[id, n] : nodes) {
+        int depth = 1;
+        QSet<qint64> seen{id};
+        for (qint64 p = n.parent; nodes.count(p) && !seen.contains(p); p = nodes[p].parent, ++depth)
+            seen.insert(p);
+        n.depth = depth;
+    }
+
+    const auto childNamed = [&](qint64 parent, const QString &title) -> std::optional<qint64> {
+        for (qint64 c : children.value(parent))
+            if (nodes[c].title == title)
+                return c;
+        return std::nullopt;
+    };
+    const auto plannedChild = [&](qint64 parent, const QString &title) {
+        qint64 order = 0;
+        for (qint64 c : children.value(parent))
+            order = std::max(order, nodes[c].order);
+        TreeNode n;
+        n.id = nextTreeId++;
+        n.parent = parent;
+        n.title = title;
+        n.order = order + 1;
+        n.planned = true;
+        n.subject = parent == -1 ? 1 : nodes[parent].subject;
+        n.depth = parent == -1 ? 1 : nodes[parent].depth + 1;
+        nodes[n.id] = n;
+        children[parent].append(n.id);
+        return n.id;
+    };
+
+    // The chapter of every item; the kinds each planned chapter receives.
+    std::vector<std::pair<std::size_t, qint64>> placed;
+    QHash<qint64, QSet<ItemKind>> plannedKinds;
+    const QList<qint64> tops = children.value(-1);
+    for (std::size_t i = 0; i < set.items.size(); ++i) {
+        const Item &item = set.items[i];
+        QStringList path;
+        for (const QString &name : item.chapter)
+            path << name.trimmed();
+        qint64 at = -1;
+        qsizetype from = 0;
+        if (const auto top = childNamed(-1, path.front())) {
+            at = *top;
+            from = 1;
+        } else if (tops.size() == 1) {
+            at = tops.front(); // the bank's subject: paths may start below it
+        }
+        // Only paths that stay within the depth the windows show are walked
+        // (and their nodes planned).
+        const int depth = (at == -1 ? 0 : nodes[at].depth) + static_cast<int>(path.size() - from);
+        if (depth > kMaxChapterDepth || depth < 1) {
+            plan.refused.push_back({item.where, QStringLiteral("章节“%1”太深：题库的章节最多%2级（如 医药中级/药理学/第一章）")
+                                                    .arg(item.chapter.join(QLatin1Char('/')))
+                                                    .arg(kMaxChapterDepth)});
+            continue;
+        }
+        for (qsizetype k = from; k < path.size(); ++k) {
+            const auto found = childNamed(at, path.at(k));
+            at = found ? *found : plannedChild(at, path.at(k));
+        }
+        const TreeNode &chapter = nodes[at];
+        if (chapter.planned) {
+            plannedKinds[at].insert(item.kind);
+        } else if (!chapterTakes(chapter.kind, item.kind)) {
+            const QString name = item.chapter.join(QLatin1Char('/'));
+            plan.refused.push_back(
+                {item.where, chapter.kind == 0 ? QStringLiteral("“%1”是目录，不是章节；请写到它下面的章节").arg(name)
+                                               : QStringLiteral("章节“%1”只收%2，不能放%3题").arg(name, chapterKindText(chapter.kind), kindName(item.kind))});
+            continue;
+        }
+        placed.emplace_back(i, at);
+    }
+    for (auto &[id, n] : nodes) {
+        if (!n.planned)
+            continue;
+        if (plannedKinds.contains(id))
+            n.kind = chapterKindFor(plannedKinds.value(id));
+        d.newNodes.push_back(n);
+    }
+    // Nodes planned for a path that was refused later on are still new
+    // folders of a refused item: drop the ones no placed item needs.
+    QSet<qint64> needed;
+    for (const auto &[index, treeId] : placed)
+        for (qint64 p = treeId; p != -1 && nodes.count(p) && nodes[p].planned; p = nodes[p].parent)
+            needed.insert(p);
+    d.newNodes.erase(std::remove_if(d.newNodes.begin(), d.newNodes.end(), [&](const TreeNode &n) { return !needed.contains(n.id); }),
+                     d.newNodes.end());
+
+    // Headings: the file's own when the bank knows it, else the usual one of the kind.
+    QHash<QString, QVariant> configByTitle;
+    {
+        Statement st = db.prepare(QStringLiteral("select c.SUBJECT_TYPE_TITLE, b.CONFIG_ID from ICOM_SUBJECT_TYPE_TABLE c join "
+                                                 "ICOM_SUBJECT_TYPE_CONFIG b on b.SUBJECT_TYPE_ID = c.SUBJECT_TYPE_ID "
+                                                 "order by b.CONFIG_ID"));
+        while (st.next())
+            if (!configByTitle.contains(st.text(0).trimmed()))
+                configByTitle.insert(st.text(0).trimmed(), st.integer(1));
+    }
+    QHash<int, QVariant> usual;
+
+    // What each chapter already holds, read once per chapter.
+    QHash<qint64, QSet<QString>> keys;
+    for (const auto &[index, treeId] : placed) {
+        const Item &item = set.items[index];
+        const TreeNode &chapter = nodes[treeId];
+        if (!keys.contains(treeId)) {
+            QSet<QString> own;
+            if (!chapter.planned) {
+                for (const Item &existing : readChapterItems(db, treeId, chapter.kind))
+                    own.insert(itemKey(existing));
+                const store::NodeKindTables *t = store::tablesFor(chapter.kind);
+                d.lastCode.insert(treeId, t ? scalar(db, QStringLiteral("select max(LEVEL_CODE) from %1 where TREE_ID = %2")
+                                                          .arg(QLatin1String(t->questionTable))
+                                                          .arg(treeId))
+                                            : 0);
+            }
+            keys.insert(treeId, own);
+            d.chapterKinds.insert(treeId, chapter.kind);
+        }
+        const QString key = itemKey(item);
+        if (keys[treeId].contains(key)) {
+            plan.duplicates.push_back({item.where, QStringLiteral("章节“%1”里已有相同题干和选项的题").arg(item.chapter.join(QLatin1Char('/')))});
+            continue;
+        }
+        keys[treeId].insert(key);
+        PlannedItem p;
+        p.item = item;
+        p.treeId = treeId;
+        if (!item.typeTitle.isEmpty() && configByTitle.contains(item.typeTitle.trimmed())) {
+            p.config = configByTitle.value(item.typeTitle.trimmed());
+        } else {
+            const int k = static_cast<int>(item.kind);
+            if (!usual.contains(k))
+                usual.insert(k, usualConfig(db, item.kind));
+            p.config = usual.value(k);
+        }
+        d.questions += static_cast<int>(item.questions.size());
+        d.items.push_back(std::move(p));
+    }
+    return plan;
+}
+
+struct ImportWriter {
+    Database &db;
+    const ImportPlan::Data &d;
+    qint64 nextLevelId = 0;
+    qint64 nextOptionId = 0;
+    QHash<qint64, qint64> code;
+    QHash<qint64, qint64> subjects;
+    std::map<QString, Statement> statements;
+
+    Statement &statement(const QString &sql)
+    {
+        auto it = statements.find(sql);
+        if (it == statements.end())
+            it = statements.emplace(sql, db.prepare(sql)).first;
+        it->second.reset();
+        return it->second;
+    }
+
+    // One question row: the columns every question table has, then the
+    // optional ones its table carries.
+    qint64 insertRow(const store::NodeKindTables &t, qint64 treeId, qint64 levelCode, const QString &value,
+                     const QString &explain, const QVariant &config, std::optional<qint64> upper, QVariant rowKind,
+                     QVariant answerCount, QVariant answer)
+    {
+        const bool hasUpper = t.kind != store::NodeKind::Single && t.kind != store::NodeKind::Multiple;
+        const bool hasRowKind = t.kind == store::NodeKind::CaseGroup || t.kind == store::NodeKind::Exercise;
+        const bool hasAnswer = t.kind == store::NodeKind::SharedOption || t.kind == store::NodeKind::Exercise;
+        QString columns = QStringLiteral("LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, CONFIG_ID, SUBJECT_ID");
+        QString params = QStringLiteral("?1, ?2, ?3, ?4, ?5, ?6, ?7");
+        int n = 7;
+        if (hasUpper) {
+            columns += QStringLiteral(", UPPER_LEVEL_ID");
+            params += QStringLiteral(", ?%1").arg(++n);
+        }
+        if (hasRowKind) {
+            columns += QStringLiteral(", LEVEL_TYPE");
+            params += QStringLiteral(", ?%1").arg(++n);
+        }
+        if (hasAnswer) {
+            columns += QStringLiteral(", Answer_Count, ANSWER");
+            params += QStringLiteral(", ?%1, ?%2").arg(n + 1).arg(n + 2);
+        }
+        Statement &st = statement(QStringLiteral("insert into %1 (%2) values (%3)").arg(QLatin1String(t.questionTable), columns, params));
+        const qint64 id = nextLevelId++;
+        st.bindAll(id, treeId, levelCode, value);
+        st.bind(5, explain.isNull() ? QVariant() : QVariant(explain));
+        st.bind(6, config);
+        st.bind(7, subjects.value(treeId, 1));
+        int i = 8;
+        if (hasUpper)
+            st.bind(i++, upper ? QVariant(*upper) : QVariant());
+        if (hasRowKind)
+            st.bind(i++, rowKind);
+        if (hasAnswer) {
+            st.bind(i++, answerCount);
+            st.bind(i++, answer);
+        }
+        st.run();
+        return id;
+    }
+
+    void insertOptions(const store::NodeKindTables &t, qint64 levelId, const Question &q)
+    {
+        Statement &st = statement(QStringLiteral("insert into %1 (QUESTION_ID, LEVEL_ID, QUESTION_CODE, QUESTION_VALUE, IF_RIGHT) "
+                                                 "values (?1, ?2, ?3, ?4, ?5)")
+                                      .arg(QLatin1String(t.optionTable)));
+        for (qsizetype i = 0; i < q.options.size(); ++i) {
+            const QChar letter = optionLetter(static_cast<int>(i));
+            st.reset();
+            st.bindAll(nextOptionId++, levelId, QString(letter), q.options.at(i), q.answer.contains(letter) ? store::kRightOption : 0);
+            st.run();
+        }
+    }
+
+    void write(const PlannedItem &p)
+    {
+        const int chapterKind = d.chapterKinds.value(p.treeId);
+        const store::NodeKindTables *t = store::tablesFor(chapterKind);
+        if (!t)
+            throw ExchangeError(QStringLiteral("章节%1不能存放选择题").arg(p.treeId));
+        qint64 &last = code[p.treeId];
+        const Item &item = p.item;
+        const bool exercise = chapterKind == store::NodeKind::Exercise;
+        using namespace store::ExerciseRowKind;
+        switch (item.kind) {
+        case ItemKind::Single:
+        case ItemKind::Multiple: {
+            const Question &q = item.questions.front();
+            const QVariant rowKind = exercise ? QVariant(item.kind == ItemKind::Single ? Single : Multiple) : QVariant();
+            const qint64 id = insertRow(*t, p.treeId, ++last, q.stem, q.explain, p.config,
+                                        exercise ? std::optional<qint64>(0) : std::nullopt, rowKind, {}, {});
+            insertOptions(*t, id, q);
+            break;
+        }
+        case ItemKind::SharedOption: {
+            const QVariant rowKind = exercise ? QVariant(SharedOption) : QVariant();
+            const bool listed = item.sharedOptions.isEmpty();
+            const qint64 group = insertRow(*t, p.treeId, last + 1, listed ? item.stem : sharedOptionStem(item.stem, item.sharedOptions),
+                                           item.explain, p.config, store::kGroupRow, rowKind,
+                                           QVariant(static_cast<qint64>(listed ? item.letterCount : item.sharedOptions.size())), {});
+            for (const Question &q : item.questions)
+                insertRow(*t, p.treeId, ++last, q.stem, q.explain, p.config, group, rowKind, {}, q.answer);
+            break;
+        }
+        case ItemKind::SharedStem:
+        case ItemKind::Case: {
+            const bool shared = item.kind == ItemKind::SharedStem;
+            const QVariant rowKind = exercise ? QVariant(shared ? GroupSingle : GroupMultiple)
+                                              : QVariant(shared ? store::CaseRowKind::SharedStem : store::CaseRowKind::CaseAnalysis);
+            const qint64 group = insertRow(*t, p.treeId, last + 1, item.stem, item.explain, p.config, store::kGroupRow, rowKind, {}, {});
+            for (const Question &q : item.questions) {
+                const qint64 id = insertRow(*t, p.treeId, ++last, q.stem, q.explain, p.config, group, rowKind, {}, {});
+                insertOptions(*t, id, q);
+            }
+            break;
+        }
+        }
+    }
+};
+
+ImportResult writeImport(Database &db, const ImportPlan &plan, const ImportHooks &hooks, const Progress &progress)
+{
+    const ImportPlan::Data &d = *plan.d;
+    ImportResult result;
+    store::Transaction tx(db);
+    if (scalar(db, QStringLiteral("select max(TREE_ID) from ICOM_QUESTION_TREE_TABLE")) != d.treeIdBefore)
+        throw ExchangeError(QStringLiteral("题库在检查之后有了变化，请重新导入"));
+    ImportWriter w{db, d, maxLevelId(db) + 1, maxOptionId(db) + 1, d.lastCode, {}, {}};
+    result.firstLevelId = w.nextLevelId;
+    {
+        Statement st = db.prepare(QStringLiteral("select TREE_ID, SUBJECT_ID from ICOM_QUESTION_TREE_TABLE"));
+        while (st.next())
+            w.subjects.insert(st.integer(0), st.isNull(1) ? 1 : st.integer(1));
+    }
+    Statement node = db.prepare(QStringLiteral("insert into ICOM_QUESTION_TREE_TABLE (TREE_ID, ICO_TREE_ID, TREE_TITLE, "
+                                               "ORDERNUMBER, LEVEL_TYPE, SUBJECT_ID) values (?1, ?2, ?3, ?4, ?5, ?6)"));
+    for (const TreeNode &n : d.newNodes) {
+        node.reset();
+        node.bindAll(n.id, n.parent, n.title, n.order, n.kind, n.subject).run();
+        w.subjects.insert(n.id, n.subject);
+    }
+    const qint64 total = static_cast<qint64>(d.items.size());
+    qint64 done = 0;
+    for (const PlannedItem &p : d.items) {
+        w.write(p);
+        result.questions += static_cast<int>(p.item.questions.size());
+        if (++done % 500 == 0)
+            reportProgress(progress, done, total);
+    }
+    reportProgress(progress, total, total);
+    if (hooks.afterRows && !d.items.empty())
+        hooks.afterRows(db, result.firstLevelId);
+    tx.commit();
+    result.items = static_cast<int>(d.items.size());
+    result.newChapters = static_cast<int>(d.newNodes.size());
+    qCInfo(lcExchange) << "imported" << result.questions << "questions," << result.newChapters << "new nodes";
+    return result;
+}
+
+ImportSet readImportFile(const QString &path, const Progress &progress)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw ExchangeError(QStringLiteral("%1：文件不存在").arg(QDir::toNativeSeparators(path)));
+    if (info.isDir())
+        throw ExchangeError(QStringLiteral("%1：是文件夹，不是文件").arg(QDir::toNativeSeparators(path)));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ExchangeError(QStringLiteral("%1：无法读取（%2）").arg(QDir::toNativeSeparators(path), f.errorString()));
+    const QByteArray head = f.read(4096);
+    f.close();
+    if (head.startsWith(QByteArray("PK\x03\x04", 4)) || info.suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0 ||
+        info.suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) {
+        bool workbook = false;
+        {
+            ZipReader zip(path);
+            workbook = zip.contains(QStringLiteral("xl/workbook.xml"));
+        }
+        if (workbook || info.suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+            return itemsFromSheet(readXlsxSheet(path, progress), path);
+        return readQti(path, progress);
+    }
+    // XML files by their first element.
+    const QString start = QString::fromUtf8(head);
+    const qsizetype lt = start.indexOf(QRegularExpression(QStringLiteral("<(?![?!])")));
+    if (start.trimmed().startsWith(QLatin1Char('<')) && lt >= 0) {
+        if (start.mid(lt, 6) == QLatin1String("<quiz>") || start.mid(lt, 5) == QLatin1String("<quiz"))
+            return readMoodleXml(path, progress);
+        return readQti(path, progress);
+    }
+    return itemsFromSheet(readCsv(path, progress), path);
+}
+
+namespace {
+
+// Problems in the order of the file: by the first number of where they
+// stand ("第8行", "第5行（组2）"), those without one last, ties as they came.
+void sortByPlace(std::vector<Problem> &problems)
+{
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    const auto place = [](const Problem &p) {
+        const QRegularExpressionMatch m = number.match(p.where);
+        return m.hasMatch() ? m.captured().toLongLong() : std::numeric_limits<qint64>::max();
+    };
+    std::stable_sort(problems.begin(), problems.end(), [&](const Problem &a, const Problem &b) { return place(a) < place(b); });
+}
+
+} // namespace
+
+ImportReport makeReport(const ImportSet &set, const ImportPlan &plan)
+{
+    ImportReport r;
+    r.file = set.file;
+    r.read = static_cast<int>(set.items.size());
+    r.questions = plan.questions();
+    r.newChapters = plan.newChapters();
+    r.refused = set.refused;
+    r.refused.insert(r.refused.end(), plan.refused.begin(), plan.refused.end());
+    r.skipped = set.skipped;
+    r.duplicates = plan.duplicates;
+    sortByPlace(r.refused);
+    return r;
+}
+
+QString reportText(const ImportReport &r, bool written)
+{
+    QStringList lines;
+    lines << QStringLiteral("文件：%1").arg(QDir::toNativeSeparators(r.file));
+    lines << (written ? QStringLiteral("已导入%1道题").arg(r.questions) : QStringLiteral("可导入%1道题").arg(r.questions)) +
+                 (r.newChapters ? QStringLiteral("，新建%1个章节").arg(r.newChapters) : QString());
+    if (!r.refused.empty())
+        lines << QStringLiteral("有错的%1处（%2）：").arg(r.refused.size()).arg(written ? QStringLiteral("未导入") : QStringLiteral("不能导入"));
+    for (const Problem &p : r.refused)
+        lines << QStringLiteral("  %1：%2").arg(p.where, p.what);
+    if (!r.skipped.empty())
+        lines << QStringLiteral("跳过的%1处（不是本程序能用的题型）：").arg(r.skipped.size());
+    for (const Problem &p : r.skipped)
+        lines << QStringLiteral("  %1：%2").arg(p.where, p.what);
+    if (!r.duplicates.empty())
+        lines << QStringLiteral("重复的%1道（题库里已有，跳过）：").arg(r.duplicates.size());
+    for (const Problem &p : r.duplicates)
+        lines << QStringLiteral("  %1：%2").arg(p.where, p.what);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace exchange

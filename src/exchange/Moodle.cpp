@@ -1,0 +1,295 @@
+#include "exchange/Moodle.h"
+
+#include "exchange/Xhtml.h"
+#include "exchange/Xml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace exchange {
+
+namespace {
+
+// The largest file read: questions with embedded pictures grow large.
+constexpr qint64 kMaxFile = 512LL * 1024 * 1024;
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// An attribute of the current element (by its local name), as text.
+QString attr(XmlReader &xml, QStringView name)
+{
+    return xml.stream().attributes().value(name.toString()).toString();
+}
+
+// An element that holds its text in <text> (questiontext, answer, name …).
+struct TextField {
+    QString text;
+    QString format; // the element's format attribute; empty when it has none
+};
+
+struct Answer {
+    TextField field;
+    double fraction = 0;
+};
+
+class MoodleReader {
+public:
+    MoodleReader(const QByteArray &bytes, const QString &path) : m_xml(bytes, path, QString()) {}
+
+    XmlReader &xml() { return m_xml; }
+
+    // Calls `f` at each child element of the current one; `f` reads it to its end.
+    template <typename F>
+    void forEachChild(F f)
+    {
+        for (;;) {
+            const auto t = m_xml.next();
+            if (t == QXmlStreamReader::EndElement)
+                return;
+            if (t == QXmlStreamReader::EndDocument)
+                m_xml.fail(QStringLiteral("在元素结束之前就结束了"));
+            if (t == QXmlStreamReader::StartElement)
+                f();
+        }
+    }
+
+    // The current element's <text> (its own text when it has none); its
+    // <file>s and other children are passed over.
+    TextField textField()
+    {
+        TextField field;
+        field.format = attr(m_xml, u"format");
+        QString direct;
+        bool hasText = false;
+        for (;;) {
+            const auto t = m_xml.next();
+            if (t == QXmlStreamReader::EndElement)
+                break;
+            if (t == QXmlStreamReader::EndDocument)
+                m_xml.fail(QStringLiteral("在元素结束之前就结束了"));
+            if (t == QXmlStreamReader::Characters) {
+                direct += m_xml.stream().text();
+            } else if (t == QXmlStreamReader::StartElement) {
+                if (m_xml.name() == u"text" && !hasText) {
+                    field.text = m_xml.elementText();
+                    hasText = true;
+                } else {
+                    m_xml.skipElement();
+                }
+            }
+        }
+        if (!hasText)
+            field.text = direct;
+        return field;
+    }
+
+private:
+    XmlReader m_xml;
+};
+
+bool looksLikeHtml(const QString &text)
+{
+    static const QRegularExpression tag(QStringLiteral("<[A-Za-z/!]|&[A-Za-z]+;|&#[0-9]+;"));
+    return tag.match(text).hasMatch();
+}
+
+// A Moodle text as an HTML fragment: html as it is, the text formats
+// escaped with their line breaks kept; without a format, HTML when it looks
+// like HTML.
+QString toHtml(const TextField &field)
+{
+    const QString text = xhtml::trimAscii(field.text);
+    const QString format = field.format.trimmed().toLower();
+    if (format == u"html" || (format.isEmpty() && looksLikeHtml(text)))
+        return text;
+    return xhtml::plainToHtml(text);
+}
+
+bool isContextToken(const QString &name)
+{
+    static const QRegularExpression token(QStringLiteral("^\\$[A-Za-z0-9_]*\\$$"));
+    return token.match(name).hasMatch();
+}
+
+// The tops Moodle makes by itself: "top" and the default categories.
+bool isDefaultTop(const QString &name)
+{
+    return name.compare(u"top", Qt::CaseInsensitive) == 0 || name.compare(u"default", Qt::CaseInsensitive) == 0 ||
+           name.startsWith(u"Default for ", Qt::CaseInsensitive) || name.startsWith(u"默认");
+}
+
+// "$course$/top/药理学/第一章" → {"药理学", "第一章"}; "//" is a slash in a name.
+QStringList categoryPath(const QString &text)
+{
+    QStringList parts;
+    QString current;
+    const QString t = text.trimmed();
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] != u'/') {
+            current += t[i];
+        } else if (i + 1 < t.size() && t[i + 1] == u'/') {
+            current += u'/';
+            ++i;
+        } else {
+            parts << current;
+            current.clear();
+        }
+    }
+    parts << current;
+    QStringList path;
+    for (const QString &p : parts) {
+        const QString name = p.simplified();
+        if (!name.isEmpty())
+            path << name;
+    }
+    while (!path.isEmpty() && (isContextToken(path.first()) || isDefaultTop(path.first())))
+        path.removeFirst();
+    return path;
+}
+
+// Moodle's own names for its question types, for the report.
+QString typeShown(const QString &type)
+{
+    static const std::pair<const char16_t *, const char16_t *> names[] = {
+        {u"truefalse", u"判断题"},      {u"shortanswer", u"简答题"},   {u"essay", u"论述题"},
+        {u"matching", u"匹配题"},       {u"numerical", u"数字题"},     {u"cloze", u"完形填空"},
+        {u"description", u"描述"},      {u"calculated", u"计算题"},    {u"calculatedsimple", u"简单计算题"},
+        {u"calculatedmulti", u"计算选择题"}, {u"ddwtos", u"拖放文字"}, {u"gapselect", u"选择缺词"},
+        {u"ddimageortext", u"拖放到图片"},   {u"ddmarker", u"拖放标记"}, {u"randomsamatch", u"随机简答匹配"},
+        {u"random", u"随机题"},
+    };
+    for (const auto &[key, name] : names)
+        if (type == QStringView(key))
+            return QStringLiteral("%1（%2）").arg(type, QString::fromUtf16(name));
+    return type.isEmpty() ? QStringLiteral("没有type的题目") : type;
+}
+
+} // namespace
+
+ImportSet readMoodleXml(const QString &path, const Progress &progress)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw ExchangeError(QStringLiteral("%1：文件不存在").arg(shown(path)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ExchangeError(QStringLiteral("%1：无法读取（%2）").arg(shown(path), file.errorString()));
+    if (file.size() > kMaxFile)
+        throw ExchangeError(QStringLiteral("%1：文件超过%2 MB，不予读取").arg(shown(path)).arg(kMaxFile / (1024 * 1024)));
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    ImportSet set;
+    set.file = path;
+    const QStringList defaultChapter{QStringLiteral("导入"), info.completeBaseName()};
+    QStringList chapter = defaultChapter;
+
+    // Every <question>, categories too, is a step.
+    const qint64 total = std::max<qint64>(0, bytes.count("<question") - bytes.count("<questiontext"));
+    qint64 done = 0;
+    reportProgress(progress, done, total);
+
+    MoodleReader reader(bytes, path);
+    XmlReader &xml = reader.xml();
+    for (;;) {
+        const auto t = xml.next();
+        if (t == QXmlStreamReader::StartElement)
+            break;
+        if (t == QXmlStreamReader::EndDocument)
+            xml.fail(QStringLiteral("没有内容"));
+    }
+    if (xml.name() != u"quiz")
+        xml.fail(QStringLiteral("不是Moodle XML题目文件（根元素是“%1”，应为quiz）").arg(xml.name()));
+
+    int number = 0;
+    reader.forEachChild([&] {
+        if (xml.name() != u"question") {
+            xml.skipElement();
+            return;
+        }
+        const QString type = attr(xml, u"type").trimmed();
+        if (type == u"category") {
+            reader.forEachChild([&] {
+                if (xml.name() == u"category") {
+                    const QStringList named = categoryPath(reader.textField().text);
+                    chapter = named.isEmpty() ? defaultChapter : named;
+                } else {
+                    xml.skipElement();
+                }
+            });
+            reportProgress(progress, ++done, total);
+            return;
+        }
+
+        ++number;
+        QString name;
+        TextField stem;
+        TextField feedback;
+        bool hasFeedback = false;
+        QString single;
+        std::vector<Answer> answers;
+        reader.forEachChild([&] {
+            const QStringView element = xml.name();
+            if (element == u"name") {
+                name = reader.textField().text.simplified();
+            } else if (element == u"questiontext") {
+                stem = reader.textField();
+            } else if (element == u"generalfeedback") {
+                feedback = reader.textField();
+                hasFeedback = true;
+            } else if (element == u"single") {
+                single = xml.elementText().trimmed().toLower();
+            } else if (element == u"answer") {
+                Answer a;
+                bool ok = false;
+                const double fraction = attr(xml, u"fraction").trimmed().toDouble(&ok);
+                a.fraction = ok ? fraction : 0;
+                a.field = reader.textField();
+                answers.push_back(std::move(a));
+            } else {
+                xml.skipElement();
+            }
+        });
+        const QString where = name.isEmpty() ? QStringLiteral("第%1题").arg(number) : QStringLiteral("第%1题“%2”").arg(number).arg(name);
+
+        if (type != u"multichoice" && type != u"multichoiceset") {
+            set.skipped.push_back({where, QStringLiteral("%1，不是单选或多选题，未导入").arg(typeShown(type))});
+            reportProgress(progress, ++done, total);
+            return;
+        }
+
+        Item item;
+        const bool isSingle = type == u"multichoice" && single != u"false" && single != u"0";
+        item.kind = isSingle ? ItemKind::Single : ItemKind::Multiple;
+        item.chapter = chapter;
+        item.where = where;
+        Question q;
+        q.stem = toHtml(stem);
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            q.options << toHtml(answers[i].field);
+            if (answers[i].fraction > 0)
+                q.answer += optionLetter(static_cast<int>(i));
+        }
+        if (hasFeedback) {
+            const QString html = toHtml(feedback);
+            if (!html.isEmpty())
+                q.explain = html;
+        }
+        q.where = where;
+        item.questions.push_back(std::move(q));
+        set.items.push_back(std::move(item));
+        reportProgress(progress, ++done, total);
+    });
+
+    refuseUnsound(set);
+    return set;
+}
+
+} // namespace exchange

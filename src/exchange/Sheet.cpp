@@ -1,0 +1,660 @@
+#include "exchange/Sheet.h"
+
+#include "exchange/ExchangeLog.h"
+#include "exchange/Xml.h"
+#include "exchange/Zip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cmath>
+#include <functional>
+
+namespace exchange {
+
+namespace {
+
+constexpr char16_t kRelationshipsNs[] = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+[[noreturn]] void refuse(const QString &file, const QString &problem)
+{
+    throw ExchangeError(QStringLiteral("%1：%2").arg(shown(file), problem));
+}
+
+QString columnName(int column)
+{
+    QString out;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        out.prepend(QChar(u'A' + (c - 1) % 26));
+    return out;
+}
+
+// "AB12" → column 27 (0-based) and row 12; false when it is no cell reference.
+bool parseCellRef(QStringView ref, int &column, int &row)
+{
+    qsizetype i = 0;
+    qint64 c = 0;
+    while (i < ref.size() && ref[i] >= u'A' && ref[i] <= u'Z') {
+        c = c * 26 + (ref[i].unicode() - u'A' + 1);
+        if (c > 16384) // the widest sheet a workbook may have
+            return false;
+        ++i;
+    }
+    if (i == 0 || i == ref.size())
+        return false;
+    qint64 r = 0;
+    for (; i < ref.size(); ++i) {
+        if (ref[i] < u'0' || ref[i] > u'9')
+            return false;
+        r = r * 10 + (ref[i].unicode() - u'0');
+        if (r > 1048576)
+            return false;
+    }
+    if (r < 1)
+        return false;
+    column = static_cast<int>(c - 1);
+    row = static_cast<int>(r);
+    return true;
+}
+
+// A number as a teacher reads it in the cell: 3 rather than 3.0.
+QString numberText(const QString &value)
+{
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok)
+        return value;
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+        return QString::number(static_cast<qint64>(d));
+    return QString::number(d, 'g', 15);
+}
+
+// The path of a part a relationship points to, from the folder of the part
+// that holds the relationship; empty when it leaves the package.
+QString resolvePart(const QString &baseFolder, const QString &target)
+{
+    QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : baseFolder + target;
+    QStringList out;
+    for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (out.isEmpty())
+                return {};
+            out.removeLast();
+            continue;
+        }
+        out << part;
+    }
+    return out.join(QLatin1Char('/'));
+}
+
+struct Workbook {
+    QString sheetPart;
+    QString sharedStringsPart;
+};
+
+Workbook locateParts(ZipReader &zip, const QString &file)
+{
+    if (!zip.contains(QStringLiteral("xl/workbook.xml")))
+        refuse(file, QStringLiteral("不是Excel工作簿（.xlsx），缺少xl/workbook.xml"));
+    QString firstSheetId;
+    {
+        XmlReader xml(zip.read(QStringLiteral("xl/workbook.xml")), file, QStringLiteral("xl/workbook.xml"));
+        while (!xml.atEnd() && firstSheetId.isEmpty()) {
+            if (xml.next() == QXmlStreamReader::StartElement && xml.name() == u"sheet")
+                firstSheetId = xml.stream().attributes().value(QString::fromUtf16(kRelationshipsNs), QStringLiteral("id")).toString();
+        }
+    }
+    if (firstSheetId.isEmpty())
+        refuse(file, QStringLiteral("工作簿里没有工作表"));
+    Workbook out;
+    const QString rels = QStringLiteral("xl/_rels/workbook.xml.rels");
+    if (!zip.contains(rels))
+        refuse(file, QStringLiteral("不是完整的Excel工作簿，缺少%1").arg(rels));
+    XmlReader xml(zip.read(rels), file, rels);
+    while (!xml.atEnd()) {
+        if (xml.next() != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
+            continue;
+        const QString id = xml.attribute(QStringLiteral("Id"));
+        const QString type = xml.attribute(QStringLiteral("Type"));
+        const QString target = resolvePart(QStringLiteral("xl/"), xml.attribute(QStringLiteral("Target")));
+        if (id == firstSheetId)
+            out.sheetPart = target;
+        else if (type.endsWith(QLatin1String("/sharedStrings")))
+            out.sharedStringsPart = target;
+    }
+    if (out.sheetPart.isEmpty() || !zip.contains(out.sheetPart))
+        refuse(file, QStringLiteral("找不到第一张工作表"));
+    if (!out.sharedStringsPart.isEmpty() && !zip.contains(out.sharedStringsPart))
+        out.sharedStringsPart.clear();
+    return out;
+}
+
+// Where a text stands, said only when something is wrong with it.
+using Place = std::function<QString()>;
+
+void checkCellSize(const QString &text, const QString &file, const Place &where)
+{
+    if (text.size() > kMaxCellChars)
+        refuse(file, QStringLiteral("%1超过%2个字符，不予读取").arg(where()).arg(kMaxCellChars));
+}
+
+// The text of a string item (<si>, <is>): its <t> runs, without the
+// phonetic runs (<rPh>) some spreadsheets add to East Asian text.
+QString stringItemText(XmlReader &xml, const QString &file, const Place &where)
+{
+    QString out;
+    int depth = 1;
+    int phonetic = 0;
+    bool inText = false;
+    while (depth > 0) {
+        switch (xml.next()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (xml.name() == u"rPh")
+                ++phonetic;
+            else if (xml.name() == u"t")
+                inText = true;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            if (xml.name() == u"rPh")
+                --phonetic;
+            else if (xml.name() == u"t")
+                inText = false;
+            break;
+        case QXmlStreamReader::Characters:
+            if (inText && phonetic == 0) {
+                out += xml.stream().text();
+                checkCellSize(out, file, where);
+            }
+            break;
+        case QXmlStreamReader::EndDocument:
+            xml.fail(QStringLiteral("在元素结束之前就结束了"));
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+QStringList readSharedStrings(ZipReader &zip, const QString &part, const QString &file)
+{
+    QStringList out;
+    if (part.isEmpty())
+        return out;
+    XmlReader xml(zip.read(part), file, part);
+    while (!xml.atEnd()) {
+        if (xml.next() == QXmlStreamReader::StartElement && xml.name() == u"si")
+            out << stringItemText(xml, file, [n = out.size()] { return QStringLiteral("共享字符串%1").arg(n); });
+    }
+    return out;
+}
+
+struct Merge {
+    int firstColumn, firstRow, lastColumn, lastRow;
+};
+
+// Fills every cell of each merged range with the value of its first cell,
+// as the sheet shows it: a chapter written once over several rows belongs to
+// each of them.
+void applyMerges(Sheet &sheet, const std::vector<Merge> &merges)
+{
+    if (merges.empty())
+        return;
+    QHash<int, std::size_t> byNumber;
+    for (std::size_t i = 0; i < sheet.rows.size(); ++i)
+        byNumber.insert(sheet.rows[i].number, i);
+    for (const Merge &m : merges) {
+        const auto first = byNumber.find(m.firstRow);
+        if (first == byNumber.end())
+            continue;
+        const SheetRow &top = sheet.rows[*first];
+        const QString value = m.firstColumn < top.cells.size() ? top.cells.at(m.firstColumn) : QString();
+        for (int r = m.firstRow; r <= m.lastRow; ++r) {
+            auto it = byNumber.find(r);
+            if (it == byNumber.end()) {
+                // A row that holds nothing but the merged range's share.
+                sheet.rows.push_back({r, {}, {}});
+                it = byNumber.insert(r, sheet.rows.size() - 1);
+            }
+            SheetRow &row = sheet.rows[*it];
+            for (int c = m.firstColumn; c <= m.lastColumn; ++c) {
+                while (row.cells.size() <= c)
+                    row.cells << QString();
+                row.cells[c] = value;
+            }
+        }
+    }
+    std::sort(sheet.rows.begin(), sheet.rows.end(), [](const SheetRow &a, const SheetRow &b) { return a.number < b.number; });
+}
+
+} // namespace
+
+QStringList templateHeader()
+{
+    QStringList out{QStringLiteral("章节"), QStringLiteral("题型"), QStringLiteral("组号"), QStringLiteral("题干")};
+    for (int i = 0; i < kMaxOptions; ++i)
+        out << QString(optionLetter(i));
+    out << QStringLiteral("答案") << QStringLiteral("解析") << QStringLiteral("题型名称");
+    return out;
+}
+
+Sheet readXlsxSheet(const QString &path, const Progress &progress)
+{
+    if (!ZipReader::looksLikeZip(path) && QFile::exists(path))
+        refuse(path, QStringLiteral("不是Excel工作簿（.xlsx）"));
+    ZipReader zip(path);
+    const Workbook parts = locateParts(zip, path);
+    const QStringList shared = readSharedStrings(zip, parts.sharedStringsPart, path);
+    const QByteArray bytes = zip.read(parts.sheetPart);
+    XmlReader xml(bytes, path, parts.sheetPart);
+
+    Sheet sheet;
+    std::vector<Merge> merges;
+    SheetRow *row = nullptr;
+    int nextRow = 1;
+    int nextColumn = 0;
+    while (!xml.atEnd()) {
+        const auto token = xml.next();
+        if (token == QXmlStreamReader::EndElement && xml.name() == u"row") {
+            row = nullptr;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = xml.name();
+        if (name == u"row") {
+            const QString r = xml.attribute(QStringLiteral("r"));
+            int number = nextRow;
+            if (!r.isEmpty()) {
+                bool ok = false;
+                number = r.toInt(&ok);
+                if (!ok || number < nextRow || number > 1048576)
+                    xml.fail(QStringLiteral("行号“%1”不对").arg(r));
+            }
+            if (sheet.rows.size() >= static_cast<std::size_t>(kMaxSheetRows))
+                refuse(path, QStringLiteral("工作表超过%1行，不予导入（请分成几个文件）").arg(kMaxSheetRows));
+            sheet.rows.push_back({number, {}, {}});
+            row = &sheet.rows.back();
+            nextRow = number + 1;
+            nextColumn = 0;
+            if (sheet.rows.size() % 2000 == 0)
+                reportProgress(progress, xml.stream().characterOffset(), bytes.size());
+        } else if (name == u"c" && row) {
+            int column = nextColumn;
+            int refRow = row->number;
+            const QXmlStreamAttributes attributes = xml.stream().attributes();
+            const QStringView ref = attributes.value(QLatin1String("r"));
+            if (!ref.isEmpty() && (!parseCellRef(ref, column, refRow) || refRow != row->number))
+                xml.fail(QStringLiteral("单元格引用“%1”不对").arg(ref));
+            nextColumn = column + 1;
+            const QStringView type = attributes.value(QLatin1String("t"));
+            const int rowNumber = row->number;
+            const Place where = [column, rowNumber] { return QStringLiteral("单元格%1%2").arg(columnName(column)).arg(rowNumber); };
+            QString value;
+            bool hasValue = false;
+            bool hasFormula = false;
+            int depth = 1;
+            while (depth > 0) {
+                const auto t = xml.next();
+                if (t == QXmlStreamReader::EndElement) {
+                    --depth;
+                } else if (t == QXmlStreamReader::StartElement) {
+                    if (xml.name() == u"v") {
+                        value = xml.elementText();
+                        hasValue = true;
+                    } else if (xml.name() == u"f") {
+                        hasFormula = true;
+                        xml.skipElement();
+                    } else if (xml.name() == u"is") {
+                        value = stringItemText(xml, path, where);
+                        hasValue = true;
+                    } else {
+                        ++depth;
+                    }
+                } else if (t == QXmlStreamReader::EndDocument) {
+                    xml.fail(QStringLiteral("在元素结束之前就结束了"));
+                }
+            }
+            checkCellSize(value, path, where);
+            QString text;
+            if (type == u"s") {
+                bool ok = false;
+                const int index = value.trimmed().toInt(&ok);
+                if (!ok || index < 0 || index >= shared.size())
+                    xml.fail(QStringLiteral("%1指向不存在的共享字符串“%2”").arg(where(), value));
+                text = shared.at(index);
+            } else if (type == u"inlineStr" || type == u"str" || type == u"e") {
+                text = value;
+            } else if (type == u"b") {
+                text = value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else {
+                text = hasValue ? numberText(value.trimmed()) : QString();
+            }
+            if (hasFormula && (!hasValue || value.isEmpty()))
+                row->problems << QStringLiteral("%1是公式，文件里没有保存它的计算结果（请在表格程序里打开并保存后再导入）").arg(where());
+            if (column < kTemplateColumns + 8) { // columns far to the right are no part of the template
+                while (row->cells.size() <= column)
+                    row->cells << QString();
+                row->cells[column] = text;
+            }
+        } else if (name == u"mergeCell") {
+            const QString ref = xml.attribute(QStringLiteral("ref"));
+            const QStringList ends = ref.split(QLatin1Char(':'));
+            Merge m{};
+            if (ends.size() != 2 || !parseCellRef(ends[0], m.firstColumn, m.firstRow) ||
+                !parseCellRef(ends[1], m.lastColumn, m.lastRow) || m.lastColumn < m.firstColumn || m.lastRow < m.firstRow)
+                xml.fail(QStringLiteral("合并区域“%1”不对").arg(ref));
+            if (static_cast<qint64>(m.lastRow - m.firstRow + 1) * (m.lastColumn - m.firstColumn + 1) > kMaxSheetRows)
+                refuse(path, QStringLiteral("合并区域“%1”太大").arg(ref));
+            m.lastColumn = std::min(m.lastColumn, kTemplateColumns + 8);
+            merges.push_back(m);
+        }
+    }
+    applyMerges(sheet, merges);
+    if (sheet.rows.size() > static_cast<std::size_t>(kMaxSheetRows))
+        refuse(path, QStringLiteral("工作表超过%1行，不予导入（请分成几个文件）").arg(kMaxSheetRows));
+    qCInfo(lcExchange) << "sheet read:" << path << sheet.rows.size() << "rows";
+    return sheet;
+}
+
+Sheet parseCsv(const QByteArray &bytes, const QString &file)
+{
+    QByteArray body = bytes;
+    QString text;
+    if (body.startsWith("\xEF\xBB\xBF")) {
+        body.remove(0, 3);
+    }
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(body);
+        if (utf8.hasError()) {
+            // Spreadsheet programs on Chinese systems save CSV in GB18030.
+            QStringDecoder gb("GB18030", QStringDecoder::Flag::Stateless);
+            if (!gb.isValid())
+                refuse(file, QStringLiteral("不是UTF-8编码，而本机无法读取GB18030编码"));
+            text = gb.decode(body);
+            if (gb.hasError())
+                refuse(file, QStringLiteral("既不是UTF-8也不是GB18030编码的文本"));
+        }
+    }
+    if (text.contains(QChar(u'\0')))
+        refuse(file, QStringLiteral("不是文本文件（含有空字符）"));
+    const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
+    const QStringView firstLine = QStringView(text).left(firstLineEnd < 0 ? text.size() : firstLineEnd);
+    const QChar separator = !firstLine.contains(u',') && firstLine.contains(u'\t') ? QChar(u'\t') : QChar(u',');
+
+    Sheet sheet;
+    SheetRow row{1, {}, {}};
+    QString field;
+    bool quoted = false;
+    bool fieldStarted = false;
+    const auto endField = [&] {
+        checkCellSize(field, file, [&] { return QStringLiteral("第%1行第%2列").arg(row.number).arg(row.cells.size() + 1); });
+        row.cells << field;
+        field.clear();
+        fieldStarted = false;
+    };
+    const auto endRow = [&] {
+        endField();
+        if (sheet.rows.size() >= static_cast<std::size_t>(kMaxSheetRows))
+            refuse(file, QStringLiteral("超过%1行，不予导入（请分成几个文件）").arg(kMaxSheetRows));
+        const int next = row.number + 1;
+        sheet.rows.push_back(std::move(row));
+        row = SheetRow{next, {}, {}};
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < n && text.at(i + 1) == u'"') {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == u'"' && !fieldStarted) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (c == separator) {
+            endField();
+        } else if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') {
+            continue;
+        } else if (c == u'\n' || c == u'\r') {
+            endRow();
+        } else {
+            field += c;
+            fieldStarted = true;
+        }
+    }
+    if (quoted)
+        refuse(file, QStringLiteral("第%1行的引号没有结束").arg(row.number));
+    if (fieldStarted || !field.isEmpty() || !row.cells.isEmpty())
+        endRow();
+    return sheet;
+}
+
+Sheet readCsv(const QString &path, const Progress &progress)
+{
+    QFile f(path);
+    if (!f.exists())
+        refuse(path, QStringLiteral("文件不存在"));
+    if (!f.open(QIODevice::ReadOnly))
+        refuse(path, QStringLiteral("无法读取（%1）").arg(f.errorString()));
+    constexpr qint64 kMaxBytes = 512LL * 1024 * 1024;
+    if (f.size() > kMaxBytes)
+        refuse(path, QStringLiteral("超过%1 MB，不予读取").arg(kMaxBytes / (1024 * 1024)));
+    const QByteArray bytes = f.readAll();
+    reportProgress(progress, 0, 0);
+    return parseCsv(bytes, path);
+}
+
+bool looksLikeHtml(const QString &text)
+{
+    if (!text.contains(QLatin1Char('<')) && !text.contains(QLatin1Char('&')))
+        return false;
+    static const QRegularExpression markup(
+        QStringLiteral("<\\s*/?\\s*[A-Za-z][A-Za-z0-9]*(\\s[^<>]*)?/?\\s*>|<!--|&(#[0-9]+|#[xX][0-9A-Fa-f]+|[A-Za-z][A-Za-z0-9]*);"));
+    return markup.match(text).hasMatch();
+}
+
+QString cellToHtml(const QString &cell)
+{
+    if (cell.isEmpty() || looksLikeHtml(cell))
+        return cell;
+    QString out = cell.toHtmlEscaped();
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("<br/>"));
+    out.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+    out.replace(QLatin1Char('\r'), QStringLiteral("<br/>"));
+    return out;
+}
+
+namespace {
+
+QString cellAt(const SheetRow &row, int column)
+{
+    return column < row.cells.size() ? row.cells.at(column) : QString();
+}
+
+// Answer letters as teachers type them: "acd", "A,C,D", "Ａ Ｃ" → "ACD".
+// Anything else is kept so the check can name it.
+QString normalizeAnswer(const QString &cell)
+{
+    QString out;
+    for (QChar c : cell) {
+        if (c.unicode() >= 0xFF21 && c.unicode() <= 0xFF3A) // full-width A–Z
+            c = QChar(c.unicode() - 0xFF21 + u'A');
+        else if (c.unicode() >= 0xFF41 && c.unicode() <= 0xFF5A)
+            c = QChar(c.unicode() - 0xFF41 + u'A');
+        c = c.toUpper();
+        if (c.isSpace() || c == u',' || c == u'，' || c == u'、' || c == u';' || c == u'；')
+            continue;
+        out += c;
+    }
+    if (out.size() > 1 && std::all_of(out.begin(), out.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+        std::sort(out.begin(), out.end());
+    return out;
+}
+
+QStringList chapterPath(const QString &cell)
+{
+    static const QRegularExpression separator(QStringLiteral("[/／]"));
+    QStringList out;
+    for (const QString &part : cell.split(separator))
+        out << part.trimmed();
+    if (out.size() == 1 && out.front().isEmpty())
+        out.clear();
+    return out;
+}
+
+// The option cells A … L up to the last filled one; a gap is a problem.
+QStringList optionCells(const SheetRow &row, QStringList &problems, const QString &where)
+{
+    int last = -1;
+    for (int i = 0; i < kMaxOptions; ++i)
+        if (!cellAt(row, FirstOptionColumn + i).trimmed().isEmpty())
+            last = i;
+    QStringList out;
+    for (int i = 0; i <= last; ++i) {
+        const QString cell = cellAt(row, FirstOptionColumn + i);
+        if (cell.trimmed().isEmpty()) {
+            problems << QStringLiteral("%1：选项%2为空，而后面的选项有内容").arg(where).arg(optionLetter(i));
+            return {};
+        }
+        out << cellToHtml(cell);
+    }
+    return out;
+}
+
+} // namespace
+
+ImportSet itemsFromSheet(const Sheet &sheet, const QString &file)
+{
+    ImportSet set;
+    set.file = file;
+    if (sheet.rows.empty())
+        refuse(file, QStringLiteral("是空的，没有标题行"));
+    const QStringList header = templateHeader();
+    const SheetRow &head = sheet.rows.front();
+    for (int c = 0; c < kExplainColumn + 1; ++c) {
+        if (cellAt(head, c).trimmed() != header.at(c))
+            refuse(file, QStringLiteral("第%1行不是模板的标题行：第%2列应为“%3”，实为“%4”")
+                             .arg(head.number)
+                             .arg(columnName(c), header.at(c), cellAt(head, c).trimmed()));
+    }
+    const bool hasTypeTitle = cellAt(head, kTypeTitleColumn).trimmed() == header.at(kTypeTitleColumn);
+
+    // Items in the order their first rows stand; the problems found while
+    // reading a row stay with the item it belongs to.
+    std::vector<QStringList> itemProblems;
+    QHash<QString, std::size_t> groups; // chapter + group number → item
+    for (std::size_t r = 1; r < sheet.rows.size(); ++r) {
+        const SheetRow &row = sheet.rows[r];
+        if (std::all_of(row.cells.begin(), row.cells.end(), [](const QString &c) { return c.trimmed().isEmpty(); }) &&
+            row.problems.isEmpty())
+            continue;
+        const QString where = QStringLiteral("第%1行").arg(row.number);
+        QStringList problems = row.problems;
+        const QStringList chapter = chapterPath(cellAt(row, ChapterColumn));
+        const QString kindCell = cellAt(row, KindColumn).trimmed();
+        const std::optional<ItemKind> kind = kindFromName(kindCell);
+        if (!kind) {
+            set.refused.push_back({where, kindCell.isEmpty() ? QStringLiteral("没有填题型")
+                                                             : QStringLiteral("题型“%1”不是单选、多选、配伍、共用题干、案例之一").arg(kindCell)});
+            continue;
+        }
+        Question q;
+        q.where = where;
+        q.stem = cellToHtml(cellAt(row, StemColumn));
+        q.options = optionCells(row, problems, where);
+        q.answer = normalizeAnswer(cellAt(row, kAnswerColumn));
+        const QString explain = cellAt(row, kExplainColumn);
+        q.explain = explain.trimmed().isEmpty() ? QString() : cellToHtml(explain);
+        const QString typeTitle = hasTypeTitle ? cellAt(row, kTypeTitleColumn).trimmed() : QString();
+
+        if (!isGrouped(*kind)) {
+            Item item;
+            item.kind = *kind;
+            item.chapter = chapter;
+            item.typeTitle = typeTitle;
+            item.where = where;
+            item.questions.push_back(std::move(q));
+            set.items.push_back(std::move(item));
+            itemProblems.push_back(problems);
+            continue;
+        }
+        const QString group = cellAt(row, GroupColumn).trimmed();
+        if (group.isEmpty()) {
+            set.refused.push_back({where, QStringLiteral("%1题要填组号，同一组的各行组号相同").arg(kindCell)});
+            continue;
+        }
+        const QString key = chapter.join(QLatin1Char('/')) + QLatin1Char('\n') + group;
+        const auto found = groups.constFind(key);
+        if (found == groups.cend()) {
+            // The group's first row: what its questions share.
+            Item item;
+            item.kind = *kind;
+            item.chapter = chapter;
+            item.typeTitle = typeTitle;
+            item.where = QStringLiteral("%1（组%2）").arg(where, group);
+            item.stem = q.stem;
+            item.explain = q.explain;
+            if (*kind == ItemKind::SharedOption) {
+                item.sharedOptions = q.options;
+                // Options listed in the stem itself, as the bank's own groups may hold them.
+                if (q.options.isEmpty())
+                    item.letterCount = listedLetters(item.stem);
+            }
+            else if (!q.options.isEmpty())
+                problems << QStringLiteral("%1：组的第一行写共用的%2，不带选项；选项写在下面各题的行里")
+                                .arg(where, *kind == ItemKind::Case ? QStringLiteral("病例") : QStringLiteral("题干"));
+            if (!q.answer.isEmpty())
+                problems << QStringLiteral("%1：组的第一行是这一组共用的部分，不填答案").arg(where);
+            groups.insert(key, set.items.size());
+            set.items.push_back(std::move(item));
+            itemProblems.push_back(problems);
+            continue;
+        }
+        Item &item = set.items[*found];
+        QStringList &own = itemProblems[*found];
+        if (item.kind != *kind)
+            own << QStringLiteral("%1：题型“%2”与本组第一行的“%3”不同").arg(where, kindCell, kindName(item.kind));
+        own << problems;
+        item.questions.push_back(std::move(q));
+    }
+
+    std::vector<Item> kept;
+    for (std::size_t i = 0; i < set.items.size(); ++i) {
+        Item &item = set.items[i];
+        std::vector<Problem> found = checkItem(item);
+        for (const QString &p : itemProblems[i]) {
+            const qsizetype colon = p.indexOf(u'：');
+            found.insert(found.begin(), colon > 0 ? Problem{p.left(colon), p.mid(colon + 1)} : Problem{item.where, p});
+        }
+        if (found.empty())
+            kept.push_back(std::move(item));
+        else
+            set.refused.insert(set.refused.end(), found.begin(), found.end());
+    }
+    set.items = std::move(kept);
+    return set;
+}
+
+} // namespace exchange

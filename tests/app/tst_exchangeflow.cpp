@@ -1,0 +1,235 @@
+// Questions brought in and taken out through the main window's buttons, as a
+// teacher or candidate does it: the file dialog, the report, the trees and
+// the bank size afterwards.
+
+#include "app/MainWindow.h"
+#include "collections/CollectionStore.h"
+#include "exchange/ExchangeDialogs.h"
+#include "exchange/Sheet.h"
+#include "exchange/Zip.h"
+#include "store/Codes.h"
+#include "store/Database.h"
+#include "store/DmSqlite.h"
+#include "support/BankBuilder.h"
+#include "support/PageTestMain.h"
+#include "support/PageTestUtil.h"
+#include "support/TestSupport.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBoxSeam.h"
+#include "ui/PictureButton.h"
+#include "ui/PlainMessage.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace app;
+using testsupport::Question;
+using testsupport::scalar;
+using testsupport::u8;
+
+namespace {
+
+const QString kKey = QStringLiteral("test-key");
+const QString kHeader = u8("章节,题型,组号,题干,A,B,C,D,E,F,G,H,I,J,K,L,答案,解析\n");
+
+// 100 题库 → 110 药理学 → 111 第一章 总论: 1001, 1002 (single answer)
+void fillFixture(store::Database &db)
+{
+    testsupport::BankBuilder bank(db);
+    bank.kemu("医药中级（药学）", "yiyao")
+        .node(100, -1, "题库", 1, 0)
+        .node(110, 100, "药理学", 1, 0)
+        .node(111, 110, "第一章 总论", 1, 1)
+        .subjectType(1, 1, "A1型题");
+    for (int i = 0; i < 2; ++i) {
+        const qint64 id = 1001 + i;
+        bank.single(Question(id, 111, i + 1, QStringLiteral("题干%1").arg(i + 1)).explain("解析").config(1).subject(1),
+                    testsupport::letteredOptions(id, 4), "B");
+    }
+}
+
+struct Fixture : testsupport::OpenProgramFolder {
+    Fixture() : OpenProgramFolder(kKey, fillFixture) {}
+};
+
+QStringList tableRows(QTableWidget *table)
+{
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table->columnCount(); ++c)
+            cells << table->item(r, c)->text();
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+void click(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+} // namespace
+
+class TestExchangeFlow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void init()
+    {
+        ui::MessageBoxSeam::reset();
+        ui::MessageBoxSeam::setFadeDuration(0);
+        ui::PlainMessageSeam::record(true);
+        ui::FileDialogSeam::reset();
+    }
+    void cleanup()
+    {
+        ui::PlainMessageSeam::reset();
+        ui::FileDialogSeam::reset();
+    }
+
+    // 导入题库… under the chapter list: the report names the refused row,
+    // "导入有效的题目" writes the rest, and the tree and the status bar show it.
+    void importsTheValidRowsFromTheChapterPage()
+    {
+        Fixture f;
+        TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.Timer2.stop();
+        main.Img_KaoSTKClick();
+        QVERIFY(main.btnImport->isVisible());
+        QTreeWidgetItem *subject = testsupport::findTreeItem(main.dxDBTreeView2, Qt::UserRole, 110);
+        QVERIFY(subject);
+        const QRect node = main.dxDBTreeView2->visualItemRect(subject);
+        QTest::mouseClick(main.dxDBTreeView2->viewport(), Qt::LeftButton, {}, node.center());
+        QTRY_COMPARE(main.CRDBGrid1->rowCount(), 1);
+        const QString sizeBefore = main.StatusPanel1->text();
+
+        const QString file = m_dir.filePath(QStringLiteral("teacher.csv"));
+        testsupport::writeFile(file, (kHeader + u8("药理学/第二章 导入,单选,,新题一,甲,乙,,,,,,,,,,,A,\n"
+                                                   "药理学/第二章 导入,单选,,坏题,甲,乙,,,,,,,,,,,F,\n"))
+                                         .toUtf8());
+        ui::FileDialogSeam::chooseNext(file);
+        QString summary;
+        QStringList rows;
+        bool reported = false;
+        testsupport::onNextModal([&](QWidget *w) {
+            auto *report = qobject_cast<exchange::ImportReportDialog *>(w);
+            if (!report)
+                return;
+            reported = true;
+            summary = report->summary()->text();
+            rows = tableRows(report->table());
+            QCOMPARE(report->importButton()->text(), u8("导入有效的题目"));
+            click(report->importButton());
+        });
+        click(main.btnImport);
+        QVERIFY(reported);
+        QCOMPARE(summary, u8("可以导入1道题，新建1个章节；1处有错，不能导入。"));
+        QCOMPARE(rows, (QStringList{u8("有错|第3行|答案“F”不在选项A–B之中")}));
+        QCOMPARE(ui::PlainMessageSeam::shown(), (QStringList{u8("已导入1道题，新建1个章节。")}));
+
+        store::Database &db = f.dm->db();
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from ICOM_RADIO_LEVEL_TABLE where LEVEL_VALUE = '新题一'")), 1);
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from ICOM_RADIO_LEVEL_TABLE where LEVEL_VALUE = '坏题'")), 0);
+        const qint64 chapter = scalar(db, QStringLiteral("select TREE_ID from ICOM_QUESTION_TREE_TABLE where TREE_TITLE = '第二章 导入'"));
+        QVERIFY(chapter > 0);
+        // The chapter list shown before the import has the new chapter and its count.
+        QTRY_COMPARE(main.CRDBGrid1->rowCount(), 2);
+        QCOMPARE(main.CRDBGrid1->item(1, 1)->text(), u8("第二章 导入"));
+        QCOMPARE(main.CRDBGrid1->item(1, 2)->text(), QStringLiteral("1"));
+        QVERIFY(main.StatusPanel1->text() != sizeBefore);
+        QVERIFY2(main.StatusPanel1->text().contains(QStringLiteral("3")), qPrintable(main.StatusPanel1->text()));
+    }
+
+    void cancellingTheReportWritesNothing()
+    {
+        Fixture f;
+        TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.Timer2.stop();
+        main.Img_KaoSTKClick();
+        const QString file = m_dir.filePath(QStringLiteral("clean.csv"));
+        testsupport::writeFile(file, (kHeader + u8("药理学/第一章 总论,单选,,又一题,甲,乙,,,,,,,,,,,A,\n")).toUtf8());
+        ui::FileDialogSeam::chooseNext(file);
+        bool reported = false;
+        testsupport::onNextModal([&](QWidget *w) {
+            auto *report = qobject_cast<exchange::ImportReportDialog *>(w);
+            if (!report)
+                return;
+            reported = true;
+            QCOMPARE(report->importButton()->text(), u8("导入"));
+            click(report->cancelButton());
+        });
+        click(main.btnImport);
+        QVERIFY(reported);
+        QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
+        QCOMPARE(scalar(f.dm->db(), QStringLiteral("select count(*) from ICOM_RADIO_LEVEL_TABLE")), 2);
+    }
+
+    // 导出… under the favourites takes the favourites out.
+    void exportsTheOpenCollection()
+    {
+        Fixture f;
+        collections::CollectQuestion(f.dm->db(), store::CollectKind::Favourite, 1002, 1, 111);
+        TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.Timer2.stop();
+        click(main.Img_MySC);
+        QTRY_VERIFY(main.btnExportCollection->isVisible());
+        const QString out = m_dir.filePath(QStringLiteral("favourites.xlsx"));
+        ui::FileDialogSeam::chooseNext(out);
+        click(main.btnExportCollection);
+        QCOMPARE(ui::FileDialogSeam::requests().size(), 1);
+        QCOMPARE(ui::FileDialogSeam::requests().front().kind, ui::FileDialogRequest::Kind::Save);
+        QVERIFY(QFile::exists(out));
+        const exchange::ImportSet set = exchange::itemsFromSheet(exchange::readXlsxSheet(out), out);
+        QCOMPARE(set.items.size(), std::size_t(1));
+        QCOMPARE(set.items.front().questions.front().stem, QStringLiteral("题干2"));
+        QCOMPARE(set.items.front().chapter, (QStringList{u8("题库"), u8("药理学"), u8("第一章 总论")}));
+        QVERIFY2(ui::PlainMessageSeam::shown().value(0).startsWith(u8("已导出1道题到")), qPrintable(ui::PlainMessageSeam::shown().value(0)));
+    }
+
+    // 导出… under the chapter list takes the chosen chapter out, in the
+    // format of the chosen file's kind.
+    void exportsTheChosenChapter()
+    {
+        Fixture f;
+        TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.Timer2.stop();
+        main.Img_KaoSTKClick();
+        QTreeWidgetItem *node = testsupport::findTreeItem(main.dxDBTreeView2, Qt::UserRole, 110);
+        QVERIFY(node);
+        main.dxDBTreeView2->setCurrentItem(node);
+        main.dxDBTreeView2Click(node);
+        QTRY_COMPARE(main.CRDBGrid1->rowCount(), 1);
+        const QRect cell = main.CRDBGrid1->visualItemRect(main.CRDBGrid1->item(0, 1));
+        QTest::mouseClick(main.CRDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        const QString out = m_dir.filePath(QStringLiteral("chapter.apkg"));
+        ui::FileDialogSeam::chooseNext(out);
+        click(main.btnExportChapters);
+        QVERIFY(QFile::exists(out));
+        exchange::ZipReader zip(out);
+        QVERIFY(zip.contains(QStringLiteral("collection.anki2")));
+        QVERIFY2(ui::PlainMessageSeam::shown().value(0).startsWith(u8("已导出2道题到")), qPrintable(ui::PlainMessageSeam::shown().value(0)));
+    }
+};
+
+ZT_PAGES_TEST_MAIN(TestExchangeFlow)
+#include "tst_exchangeflow.moc"

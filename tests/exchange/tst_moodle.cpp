@@ -1,0 +1,240 @@
+// Moodle XML: multiple-choice questions with their categories as chapters;
+// other question types listed as skipped; unsound questions refused; a
+// document type declaration refused outright.
+
+#include "exchange/Items.h"
+#include "exchange/Moodle.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace exchange;
+
+namespace {
+
+QString u8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const char *const kSample = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<quiz>\n"
+    "<!-- question: 0  -->\n"
+    "  <question type=\"category\">\n"
+    "    <category>\n"
+    "      <text>$course$/top/药理学/第一章 总论</text>\n"
+    "    </category>\n"
+    "    <info format=\"moodle_auto_format\">\n"
+    "      <text>药理学总论</text>\n"
+    "    </info>\n"
+    "    <idnumber></idnumber>\n"
+    "  </question>\n"
+    "  <question type=\"multichoice\">\n"
+    "    <name>\n"
+    "      <text>青霉素机制</text>\n"
+    "    </name>\n"
+    "    <questiontext format=\"html\">\n"
+    "      <text><![CDATA[<p>青霉素的作用机制是<br/>（单选）</p>]]></text>\n"
+    "    </questiontext>\n"
+    "    <generalfeedback format=\"html\">\n"
+    "      <text><![CDATA[<p>β-内酰胺类抑制<b>细胞壁</b>合成。</p>]]></text>\n"
+    "    </generalfeedback>\n"
+    "    <defaultgrade>1.0000000</defaultgrade>\n"
+    "    <penalty>0.3333333</penalty>\n"
+    "    <hidden>0</hidden>\n"
+    "    <idnumber></idnumber>\n"
+    "    <single>true</single>\n"
+    "    <shuffleanswers>true</shuffleanswers>\n"
+    "    <answernumbering>abc</answernumbering>\n"
+    "    <correctfeedback format=\"html\">\n"
+    "      <text>你的回答正确。</text>\n"
+    "    </correctfeedback>\n"
+    "    <answer fraction=\"0\" format=\"html\">\n"
+    "      <text>抑制蛋白质合成</text>\n"
+    "      <feedback format=\"html\">\n"
+    "        <text></text>\n"
+    "      </feedback>\n"
+    "    </answer>\n"
+    "    <answer fraction=\"100\" format=\"html\">\n"
+    "      <text><![CDATA[抑制<b>细胞壁</b>合成]]></text>\n"
+    "      <feedback format=\"html\">\n"
+    "        <text>对</text>\n"
+    "      </feedback>\n"
+    "    </answer>\n"
+    "    <answer fraction=\"0\" format=\"html\">\n"
+    "      <text>抑制核酸合成</text>\n"
+    "    </answer>\n"
+    "  </question>\n"
+    "  <question type=\"truefalse\">\n"
+    "    <name><text>判断</text></name>\n"
+    "    <questiontext format=\"html\"><text>阿司匹林可解热。</text></questiontext>\n"
+    "    <answer fraction=\"100\"><text>true</text></answer>\n"
+    "    <answer fraction=\"0\"><text>false</text></answer>\n"
+    "  </question>\n"
+    "  <question type=\"category\">\n"
+    "    <category><text>$course$/top/默认用于 药学/内科学/呼吸//消化</text></category>\n"
+    "  </question>\n"
+    "  <question type=\"multichoice\">\n"
+    "    <name><text>多选</text></name>\n"
+    "    <questiontext format=\"moodle_auto_format\"><text>下列哪些是抗生素？\n"
+    "请选出所有 a &lt; b &amp; c</text></questiontext>\n"
+    "    <generalfeedback format=\"moodle_auto_format\"><text></text></generalfeedback>\n"
+    "    <single>false</single>\n"
+    "    <answer fraction=\"50\"><text>青霉素</text></answer>\n"
+    "    <answer fraction=\"-50\"><text>阿司匹林</text></answer>\n"
+    "    <answer fraction=\"50\"><text>头孢</text></answer>\n"
+    "  </question>\n"
+    "  <question type=\"essay\">\n"
+    "    <name><text>论述</text></name>\n"
+    "    <questiontext format=\"html\"><text>论述抗生素滥用。</text></questiontext>\n"
+    "  </question>\n"
+    "  <question type=\"multichoice\">\n"
+    "    <name><text>没有答案</text></name>\n"
+    "    <questiontext format=\"plain_text\"><text>无正确项</text></questiontext>\n"
+    "    <single>1</single>\n"
+    "    <answer fraction=\"0\" format=\"plain_text\"><text>甲</text></answer>\n"
+    "    <answer fraction=\"0\" format=\"plain_text\"><text>乙</text></answer>\n"
+    "  </question>\n"
+    "  <question type=\"category\">\n"
+    "    <category><text>$course$/top</text></category>\n"
+    "  </question>\n"
+    "  <question type=\"multichoice\">\n"
+    "    <questiontext format=\"plain_text\"><text>单选题 0/1</text></questiontext>\n"
+    "    <answer fraction=\"0.0000000\" format=\"plain_text\"><text>&lt;零&gt;</text></answer>\n"
+    "    <answer fraction=\"100.0000000\" format=\"plain_text\"><text>一</text></answer>\n"
+    "  </question>\n"
+    "</quiz>\n";
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TstMoodle : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsSample();
+    void progressAndCancel();
+    void doctypeRefused();
+    void notMoodle_data();
+    void notMoodle();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TstMoodle::readsSample()
+{
+    const QString file = m_dir.filePath(QStringLiteral("moodle-sample.xml"));
+    writeBytes(file, kSample);
+    const ImportSet read = readMoodleXml(file);
+    QCOMPARE(read.file, file);
+    QCOMPARE(read.items.size(), std::size_t(3));
+
+    const Item &first = read.items[0];
+    QCOMPARE(first.kind, ItemKind::Single);
+    QCOMPARE(first.chapter, (QStringList{u8("药理学"), u8("第一章 总论")}));
+    QCOMPARE(first.where, u8("第1题“青霉素机制”"));
+    QCOMPARE(first.questions.size(), std::size_t(1));
+    const Question &q1 = first.questions.front();
+    QCOMPARE(q1.stem, u8("<p>青霉素的作用机制是<br/>（单选）</p>"));
+    QCOMPARE(q1.options, (QStringList{u8("抑制蛋白质合成"), u8("抑制<b>细胞壁</b>合成"), u8("抑制核酸合成")}));
+    QCOMPARE(q1.answer, QStringLiteral("B"));
+    QCOMPARE(q1.explain, u8("<p>β-内酰胺类抑制<b>细胞壁</b>合成。</p>"));
+    QVERIFY(first.explain.isNull());
+
+    const Item &second = read.items[1];
+    QCOMPARE(second.kind, ItemKind::Multiple);
+    // "$course$", "top" and the default category dropped; "//" a slash in a name.
+    QCOMPARE(second.chapter, (QStringList{u8("内科学"), u8("呼吸/消化")}));
+    const Question &q2 = second.questions.front();
+    QCOMPARE(q2.stem, u8("下列哪些是抗生素？<br/>请选出所有 a &lt; b &amp; c"));
+    QCOMPARE(q2.options, (QStringList{u8("青霉素"), u8("阿司匹林"), u8("头孢")}));
+    QCOMPARE(q2.answer, QStringLiteral("AC")); // fractions above 0; −50 is wrong
+    QVERIFY(q2.explain.isNull());              // an empty general feedback is none
+
+    const Item &third = read.items[2];
+    QCOMPARE(third.kind, ItemKind::Single); // no <single>: Moodle's default
+    QCOMPARE(third.chapter, (QStringList{u8("导入"), QStringLiteral("moodle-sample")}));
+    QCOMPARE(third.where, u8("第6题"));
+    QCOMPARE(third.questions.front().stem, u8("单选题 0/1"));
+    QCOMPARE(third.questions.front().options, (QStringList{u8("&lt;零&gt;"), u8("一")}));
+    QCOMPARE(third.questions.front().answer, QStringLiteral("B"));
+
+    QCOMPARE(read.skipped.size(), std::size_t(2));
+    QCOMPARE(read.skipped[0].where, u8("第2题“判断”"));
+    QVERIFY2(read.skipped[0].what.startsWith(QStringLiteral("truefalse")), qPrintable(read.skipped[0].what));
+    QCOMPARE(read.skipped[1].where, u8("第4题“论述”"));
+    QVERIFY2(read.skipped[1].what.startsWith(QStringLiteral("essay")), qPrintable(read.skipped[1].what));
+
+    QCOMPARE(read.refused.size(), std::size_t(1));
+    QCOMPARE(read.refused.front().where, u8("第5题“没有答案”"));
+    QCOMPARE(read.refused.front().what, u8("没有答案"));
+}
+
+void TstMoodle::progressAndCancel()
+{
+    const QString file = m_dir.filePath(QStringLiteral("progress.xml"));
+    writeBytes(file, kSample);
+    std::vector<std::pair<qint64, qint64>> calls;
+    readMoodleXml(file, [&](qint64 done, qint64 total) {
+        calls.emplace_back(done, total);
+        return true;
+    });
+    // Nine <question> elements, categories included, and the start.
+    QCOMPARE(calls.size(), std::size_t(10));
+    QCOMPARE(calls.back(), std::make_pair(qint64(9), qint64(9)));
+    QVERIFY_THROWS_EXCEPTION(Cancelled, readMoodleXml(file, [](qint64 done, qint64) { return done < 3; }));
+}
+
+void TstMoodle::doctypeRefused()
+{
+    const QString secret = m_dir.filePath(QStringLiteral("secret.txt"));
+    writeBytes(secret, "SECRET-CONTENT-42");
+    QByteArray bytes = kSample;
+    bytes.replace("<quiz>", QStringLiteral("<!DOCTYPE quiz [<!ENTITY xxe SYSTEM \"file://%1\">]>\n<quiz>").arg(secret).toUtf8());
+    bytes.replace("<text>论述抗生素滥用。</text>", "<text>&xxe;</text>");
+    const QString file = m_dir.filePath(QStringLiteral("xxe.xml"));
+    writeBytes(file, bytes);
+    try {
+        readMoodleXml(file);
+        QFAIL("a file with a DOCTYPE was read");
+    } catch (const ExchangeError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("xxe.xml")) && e.message().contains(QStringLiteral("DOCTYPE")), qPrintable(e.message()));
+        QVERIFY(!e.message().contains(QStringLiteral("SECRET-CONTENT-42")));
+    }
+}
+
+void TstMoodle::notMoodle_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("other root") << QByteArray("<assessmentItem/>") << QStringLiteral("quiz");
+    QTest::newRow("not xml") << QByteArray("PK\x03\x04 zip", 8) << u8("不是格式正确的XML");
+    QTest::newRow("unclosed") << QByteArray("<quiz><question type=\"multichoice\"><name>") << u8("不是格式正确的XML");
+    QTest::newRow("undeclared entity") << QByteArray("<quiz><question type=\"multichoice\"><name><text>&nope;</text></name></question></quiz>")
+                                       << QStringLiteral("nope");
+}
+
+void TstMoodle::notMoodle()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    const QString file = m_dir.filePath(QStringLiteral("not-moodle.xml"));
+    writeBytes(file, bytes);
+    try {
+        readMoodleXml(file);
+        QFAIL("read without an error");
+    } catch (const ExchangeError &e) {
+        QVERIFY2(e.message().contains(expected) && e.message().contains(QStringLiteral("not-moodle.xml")), qPrintable(e.message()));
+    }
+}
+
+QTEST_GUILESS_MAIN(TstMoodle)
+#include "tst_moodle.moc"

@@ -1,0 +1,282 @@
+// The teacher's template read from .xlsx workbooks (written by openpyxl, as a
+// spreadsheet program writes them, or put together by hand where a file must
+// be hostile) and from CSV files, and written back by our own sheet writer.
+
+#include "exchange/Export.h"
+#include "exchange/Sheet.h"
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace exchange;
+using testsupport::u8;
+
+namespace {
+
+// The fixtures are written by Debian's python3 with its openpyxl.
+QString python()
+{
+    return QStringLiteral("/usr/bin/python3");
+}
+
+QString fixture(const QTemporaryDir &dir, const QString &name)
+{
+    const QString out = dir.filePath(name + QStringLiteral(".xlsx"));
+    QProcess p;
+    p.start(python(), {QStringLiteral(ZT_SOURCE_DIR "/tests/exchange/sheets.py"), name, out});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        qWarning().noquote() << "fixture" << name << "failed:" << p.readAllStandardError();
+    return out;
+}
+
+const QString kHeader = u8("章节,题型,组号,题干,A,B,C,D,E,F,G,H,I,J,K,L,答案,解析\n");
+
+ImportSet fromCsv(const QString &body)
+{
+    return itemsFromSheet(parseCsv((kHeader + body).toUtf8(), QStringLiteral("t.csv")), QStringLiteral("t.csv"));
+}
+
+QString problems(const ImportSet &set)
+{
+    QStringList out;
+    for (const Problem &p : set.refused)
+        out << p.where + u8("：") + p.what;
+    return out.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TstSheet : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFile::exists(python()))
+            QSKIP("Debian's python3 is not installed");
+        QProcess p;
+        p.start(python(), {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+        if (!p.waitForFinished() || p.exitCode() != 0)
+            QSKIP("python3-openpyxl is not installed");
+    }
+
+    // A workbook as a spreadsheet program writes it: every kind, a chapter
+    // merged over all rows, letters typed loosely, numbers where text is
+    // expected, and a formula whose cached value stands in the file.
+    void readsAFilledInWorkbook()
+    {
+        QTemporaryDir dir;
+        const ImportSet set = itemsFromSheet(readXlsxSheet(fixture(dir, QStringLiteral("filled"))), QStringLiteral("f"));
+        QVERIFY2(set.refused.empty(), qPrintable(problems(set)));
+        QCOMPARE(set.items.size(), std::size_t(5));
+        const QStringList chapter{u8("药理学"), u8("导入章")};
+        for (const Item &item : set.items)
+            QCOMPARE(item.chapter, chapter); // the merged cell reaches every row
+
+        const Item &single = set.items[0];
+        QCOMPARE(single.kind, ItemKind::Single);
+        QCOMPARE(single.questions.front().options, (QStringList{u8("甲"), u8("乙"), u8("丙"), u8("丁")}));
+        QCOMPARE(single.questions.front().answer, QStringLiteral("B"));
+        QCOMPARE(single.questions.front().explain, u8("因为乙")); // the formula's cached value
+        QCOMPARE(single.questions.front().where, u8("第2行"));
+
+        const Item &multiple = set.items[1];
+        QCOMPARE(multiple.kind, ItemKind::Multiple);
+        QCOMPARE(multiple.questions.front().answer, QStringLiteral("AB")); // "a,b"
+        QVERIFY(multiple.questions.front().explain.isNull());
+
+        const Item &shared = set.items[2];
+        QCOMPARE(shared.kind, ItemKind::SharedOption);
+        QCOMPARE(shared.sharedOptions, (QStringList{u8("药A"), u8("药B"), u8("药C")}));
+        QCOMPARE(shared.questions.size(), std::size_t(2));
+        QCOMPARE(shared.questions[0].answer, QStringLiteral("C"));
+        QCOMPARE(shared.questions[1].answer, QStringLiteral("A"));
+
+        QCOMPARE(set.items[3].kind, ItemKind::SharedStem);
+        QCOMPARE(set.items[3].stem, u8("患者，男，65岁。"));
+        QCOMPARE(set.items[3].questions.front().explain, u8("解1"));
+
+        const Item &kase = set.items[4];
+        QCOMPARE(kase.kind, ItemKind::Case);
+        QCOMPARE(kase.questions.front().stem, QStringLiteral("42"));                    // a number, as text
+        QCOMPARE(kase.questions.front().options, (QStringList{QStringLiteral("1.5"), QStringLiteral("x&lt;y")})); // plain text escaped
+        QCOMPARE(kase.questions.front().answer, QStringLiteral("AB"));
+    }
+
+    void readsSharedStringsAndUnnumberedCells()
+    {
+        QTemporaryDir dir;
+        const Sheet sheet = readXlsxSheet(fixture(dir, QStringLiteral("richtext")));
+        QCOMPARE(sheet.rows.size(), std::size_t(2));
+        const QStringList &cells = sheet.rows[1].cells;
+        QCOMPARE(cells.value(0), u8("药理学/导入章"));
+        QCOMPARE(cells.value(1), u8("多选"));
+        QCOMPARE(cells.value(3), u8("属于β内酰胺类 的有")); // runs joined, the phonetic guide left out
+        QCOMPARE(cells.value(4), QStringLiteral("TRUE"));
+        QCOMPARE(cells.value(5), QStringLiteral("#N/A"));
+        QCOMPARE(cells.value(6), u8("丙"));
+    }
+
+    void refusesRowsThatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("formula without value") << "formula" << u8("第2行：单元格D2是公式，文件里没有保存它的计算结果");
+        QTest::newRow("number as answer") << "numbers" << u8("第3行：答案“1”不在选项A–B之中");
+    }
+
+    void refusesRowsThatCannotBeRead()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const ImportSet set = itemsFromSheet(readXlsxSheet(::fixture(dir, fixture)), QStringLiteral("f"));
+        QVERIFY2(problems(set).contains(problem), qPrintable(problems(set)));
+    }
+
+    // Each refused with a message naming the file and the problem.
+    void refusesHostileWorkbooks_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a zip") << "notzip" << u8("不是Excel工作簿");
+        QTest::newRow("truncated") << "truncated" << u8("zip文件已损坏或不完整");
+        QTest::newRow("zip bomb") << "bomb" << u8("解压后超过");
+        QTest::newRow("doctype") << "doctype" << u8("含有文档类型声明（DOCTYPE）");
+        QTest::newRow("million rows") << "million" << u8("工作表超过500000行");
+        QTest::newRow("10 MB cell") << "bigcell" << u8("单元格D2超过1000000个字符");
+    }
+
+    void refusesHostileWorkbooks()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = ::fixture(dir, fixture);
+        try {
+            readXlsxSheet(path);
+            QFAIL("the workbook was read");
+        } catch (const ExchangeError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+        }
+    }
+
+    // The template's rules, one refused row (or group) per case.
+    void refusesUnsoundRows_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("answer outside the options") << u8("药理学/甲,单选,,题,a,b,c,d,,,,,,,,,F,\n") << u8("第2行：答案“F”不在选项A–D之中");
+        QTest::newRow("empty stem") << u8("药理学/甲,单选,,,a,b,,,,,,,,,,,A,\n") << u8("第2行：题干为空");
+        QTest::newRow("group without questions") << u8("药理学/甲,共用题干,3,病例,,,,,,,,,,,,,,\n") << u8("第2行（组3）：这一组没有题目");
+        QTest::newRow("unknown kind") << u8("药理学/甲,判断,,题,a,b,,,,,,,,,,,A,\n") << u8("第2行：题型“判断”不是");
+        QTest::newRow("gap in the options") << u8("药理学/甲,单选,,题,a,,c,,,,,,,,,,A,\n") << u8("第2行：选项B为空，而后面的选项有内容");
+        QTest::newRow("single with two answers") << u8("药理学/甲,单选,,题,a,b,c,,,,,,,,,,AB,\n") << u8("第2行：答案“AB”有2个选项");
+        QTest::newRow("multiple with one answer") << u8("药理学/甲,多选,,题,a,b,c,,,,,,,,,,B,\n") << u8("第2行：答案“B”只有一个选项");
+        QTest::newRow("answer on a group row") << u8("药理学/甲,案例,1,病例,,,,,,,,,,,,,A,\n药理学/甲,案例,1,问,a,b,,,,,,,,,,,A,\n")
+                                               << u8("第2行：组的第一行是这一组共用的部分，不填答案");
+        QTest::newRow("no group number") << u8("药理学/甲,配伍,,,a,b,,,,,,,,,,,,\n") << u8("第2行：配伍题要填组号");
+        QTest::newRow("kind changes in a group") << u8("药理学/甲,共用题干,1,病例,,,,,,,,,,,,,,\n药理学/甲,案例,1,问,a,b,,,,,,,,,,,A,\n")
+                                                 << u8("第3行：题型“案例”与本组第一行的“共用题干”不同");
+        QTest::newRow("shared-option answer beyond the group's options")
+            << u8("药理学/甲,配伍,1,,x,y,,,,,,,,,,,,\n药理学/甲,配伍,1,问,,,,,,,,,,,,,C,\n") << u8("第3行：答案“C”不在选项A–B之中");
+        QTest::newRow("empty chapter level") << u8("药理学//甲,单选,,题,a,b,,,,,,,,,,,A,\n") << u8("里有空的一级");
+    }
+
+    void refusesUnsoundRows()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, problem);
+        const ImportSet set = fromCsv(rows);
+        QVERIFY2(problems(set).contains(problem), qPrintable(problems(set)));
+        QVERIFY(set.items.empty());
+    }
+
+    void refusesAFileWithoutTheHeader()
+    {
+        try {
+            itemsFromSheet(parseCsv(u8("章节,题型,组号,题目\n").toUtf8(), QStringLiteral("x.csv")), QStringLiteral("x.csv"));
+            QFAIL("read without a header");
+        } catch (const ExchangeError &e) {
+            QVERIFY2(e.message().contains(u8("x.csv：第1行不是模板的标题行：第D列应为“题干”，实为“题目”")), qPrintable(e.message()));
+        }
+    }
+
+    // The same rows in each encoding a spreadsheet program writes.
+    void readsCsvInEveryEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString body = kHeader + u8("\"药理学/导入章\",单选,,\"他说：\"\"好\"\"，\n然后\",\"a,b\",乙,,,,,,,,,,,A,\r\n");
+        QTest::newRow("utf-8") << body.toUtf8();
+        QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF") + body.toUtf8();
+        QStringEncoder gb("GB18030");
+        QVERIFY(gb.isValid());
+        const QByteArray encoded = gb.encode(body);
+        QVERIFY(encoded != body.toUtf8());
+        QTest::newRow("gb18030") << encoded;
+    }
+
+    void readsCsvInEveryEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        const ImportSet set = itemsFromSheet(parseCsv(bytes, QStringLiteral("t.csv")), QStringLiteral("t.csv"));
+        QVERIFY2(set.refused.empty(), qPrintable(problems(set)));
+        QCOMPARE(set.items.size(), std::size_t(1));
+        const Question &q = set.items.front().questions.front();
+        QCOMPARE(q.stem, u8("他说：&quot;好&quot;，<br/>然后"));
+        QCOMPARE(q.options, (QStringList{QStringLiteral("a,b"), u8("乙")}));
+    }
+
+    void cellsWithMarkupStayAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("html");
+        QTest::newRow("plain") << u8("甲<乙") << u8("甲&lt;乙");
+        QTest::newRow("tag") << u8("<p>甲<br/>乙</p>") << u8("<p>甲<br/>乙</p>");
+        QTest::newRow("entity") << u8("甲&nbsp;乙") << u8("甲&nbsp;乙");
+        QTest::newRow("less-than number") << u8("剂量<5 mg") << u8("剂量&lt;5 mg");
+        QTest::newRow("line break") << u8("甲\n乙") << u8("甲<br/>乙");
+    }
+
+    void cellsWithMarkupStayAsTheyAre()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, html);
+        QCOMPARE(cellToHtml(cell), html);
+    }
+
+    // Our own sheet writer's template reads back to the items it was written from.
+    void templateReadsBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("template.xlsx"));
+        writeTemplate(path);
+        const ImportSet set = itemsFromSheet(readXlsxSheet(path), path);
+        QVERIFY2(set.refused.empty(), qPrintable(problems(set)));
+        const std::vector<Item> examples = templateExamples();
+        QCOMPARE(set.items.size(), examples.size());
+        for (std::size_t i = 0; i < examples.size(); ++i) {
+            const Item &a = set.items[i];
+            const Item &b = examples[i];
+            QCOMPARE(a.kind, b.kind);
+            QCOMPARE(a.chapter, b.chapter);
+            QCOMPARE(a.stem, b.stem);
+            QCOMPARE(a.sharedOptions, b.sharedOptions);
+            QCOMPARE(a.questions.size(), b.questions.size());
+            for (std::size_t k = 0; k < b.questions.size(); ++k) {
+                QCOMPARE(a.questions[k].stem, b.questions[k].stem);
+                QCOMPARE(a.questions[k].options, b.questions[k].options);
+                QCOMPARE(a.questions[k].answer, b.questions[k].answer);
+                QCOMPARE(a.questions[k].explain, b.questions[k].explain);
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSheet)
+#include "tst_sheet.moc"
