@@ -67,11 +67,20 @@ void writeDocument(std::vector<quint64> &pairs, QString &out)
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     out.clear();
+    out.reserve(static_cast<qsizetype>(pairs.size()) * 5);
+    const auto append = [&out](char32_t c) {
+        if (QChar::requiresSurrogates(c)) {
+            out += QChar(QChar::highSurrogate(c));
+            out += QChar(QChar::lowSurrogate(c));
+        } else {
+            out += QChar(static_cast<char16_t>(c));
+        }
+    };
     for (const quint64 p : pairs) {
         if (!out.isEmpty())
             out += QLatin1Char(' ');
-        const char32_t both[2] = {char32_t(p >> 32), char32_t(p & 0xffffffffu)};
-        out += QString::fromUcs4(both, 2);
+        append(char32_t(p >> 32));
+        append(char32_t(p & 0xffffffffu));
     }
 }
 

@@ -172,12 +172,14 @@ std::vector<Item> readChapterItems(Database &db, qint64 treeId, int nodeKind, st
         if (hasUpper && r.upper > 0)
             subs[r.upper].push_back(&r);
 
+    const std::vector<Option> none;
     const auto question = [&](const Row &r) {
         Question q;
         q.stem = r.value;
         q.explain = r.explain;
         q.where = QString::number(r.id);
-        fillOptions(q, options.value(r.id));
+        const auto found = options.constFind(r.id);
+        fillOptions(q, found == options.cend() ? none : *found);
         return q;
     };
     for (const Row &r : rows) {

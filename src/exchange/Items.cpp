@@ -25,6 +25,8 @@ constexpr std::array<KindName, 5> kKindNames{{
 // A stem made of markup alone ("<p></p>", "&nbsp;") says nothing; a picture does.
 bool isBlankHtml(const QString &html)
 {
+    if (!html.contains(QLatin1Char('<')) && !html.contains(QLatin1Char('&')))
+        return html.trimmed().isEmpty();
     if (html.contains(QLatin1String("<img"), Qt::CaseInsensitive))
         return false;
     static const QRegularExpression tags(QStringLiteral("<[^>]*>|&nbsp;?"));
@@ -88,9 +90,9 @@ QString kindName(ItemKind kind)
 
 std::optional<ItemKind> kindFromName(const QString &name)
 {
-    const QString n = name.trimmed();
+    const QStringView n = QStringView(name).trimmed();
     for (const KindName &k : kKindNames)
-        if (n == QString::fromUtf16(k.name))
+        if (n == QStringView(k.name))
             return k.kind;
     return std::nullopt;
 }

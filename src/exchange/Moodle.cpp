@@ -22,12 +22,6 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// An attribute of the current element (by its local name), as text.
-QString attr(XmlReader &xml, QStringView name)
-{
-    return xml.stream().attributes().value(name.toString()).toString();
-}
-
 // An element that holds its text in <text> (questiontext, answer, name …).
 struct TextField {
     QString text;
@@ -45,27 +39,13 @@ public:
 
     XmlReader &xml() { return m_xml; }
 
-    // Calls `f` at each child element of the current one; `f` reads it to its end.
-    template <typename F>
-    void forEachChild(F f)
-    {
-        for (;;) {
-            const auto t = m_xml.next();
-            if (t == QXmlStreamReader::EndElement)
-                return;
-            if (t == QXmlStreamReader::EndDocument)
-                m_xml.fail(QStringLiteral("在元素结束之前就结束了"));
-            if (t == QXmlStreamReader::StartElement)
-                f();
-        }
-    }
 
     // The current element's <text> (its own text when it has none); its
     // <file>s and other children are passed over.
     TextField textField()
     {
         TextField field;
-        field.format = attr(m_xml, u"format");
+        field.format = m_xml.attribute(u"format");
         QString direct;
         bool hasText = false;
         for (;;) {
@@ -198,25 +178,19 @@ ImportSet readMoodleXml(const QString &path, const Progress &progress)
 
     MoodleReader reader(bytes, path);
     XmlReader &xml = reader.xml();
-    for (;;) {
-        const auto t = xml.next();
-        if (t == QXmlStreamReader::StartElement)
-            break;
-        if (t == QXmlStreamReader::EndDocument)
-            xml.fail(QStringLiteral("没有内容"));
-    }
+    xml.readRootElement();
     if (xml.name() != u"quiz")
         xml.fail(QStringLiteral("不是Moodle XML题目文件（根元素是“%1”，应为quiz）").arg(xml.name()));
 
     int number = 0;
-    reader.forEachChild([&] {
+    reader.xml().forEachChild([&] {
         if (xml.name() != u"question") {
             xml.skipElement();
             return;
         }
-        const QString type = attr(xml, u"type").trimmed();
+        const QString type = xml.attribute(u"type").trimmed();
         if (type == u"category") {
-            reader.forEachChild([&] {
+            reader.xml().forEachChild([&] {
                 if (xml.name() == u"category") {
                     const QStringList named = categoryPath(reader.textField().text);
                     chapter = named.isEmpty() ? defaultChapter : named;
@@ -235,7 +209,7 @@ ImportSet readMoodleXml(const QString &path, const Progress &progress)
         bool hasFeedback = false;
         QString single;
         std::vector<Answer> answers;
-        reader.forEachChild([&] {
+        reader.xml().forEachChild([&] {
             const QStringView element = xml.name();
             if (element == u"name") {
                 name = reader.textField().text.simplified();
@@ -249,7 +223,7 @@ ImportSet readMoodleXml(const QString &path, const Progress &progress)
             } else if (element == u"answer") {
                 Answer a;
                 bool ok = false;
-                const double fraction = attr(xml, u"fraction").trimmed().toDouble(&ok);
+                const double fraction = xml.attribute(u"fraction").trimmed().toDouble(&ok);
                 a.fraction = ok ? fraction : 0;
                 a.field = reader.textField();
                 answers.push_back(std::move(a));

@@ -69,12 +69,6 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// An attribute of the current element (by its local name), as text.
-QString attr(XmlReader &xml, QStringView name)
-{
-    return xml.stream().attributes().value(name.toString()).toString();
-}
-
 // A non-null empty string: an explanation that is there but says nothing.
 QString emptyText()
 {
@@ -528,21 +522,15 @@ public:
 
     ParsedItem parse()
     {
-        for (;;) {
-            const auto t = m_xml.next();
-            if (t == QXmlStreamReader::StartElement)
-                break;
-            if (t == QXmlStreamReader::EndDocument)
-                m_xml.fail(QStringLiteral("没有内容"));
-        }
+        m_xml.readRootElement();
         if (m_xml.name() == u"manifest")
             m_xml.fail(QStringLiteral("这是内容包的清单，请选择整个zip内容包"));
         if (m_xml.name() != u"assessmentItem")
             m_xml.fail(QStringLiteral("不是QTI 2题目（根元素是“%1”，应为assessmentItem）").arg(m_xml.name()));
-        m_item.title = attr(m_xml, u"title");
-        m_item.label = attr(m_xml, u"label");
-        m_item.tool = attr(m_xml, u"toolName");
-        forEachChild([&] {
+        m_item.title = m_xml.attribute(u"title");
+        m_item.label = m_xml.attribute(u"label");
+        m_item.tool = m_xml.attribute(u"toolName");
+        m_xml.forEachChild([&] {
             const QStringView name = m_xml.name();
             if (name == u"responseDeclaration") {
                 responseDeclaration();
@@ -550,7 +538,7 @@ public:
                 itemBody();
             } else if (name == u"modalFeedback") {
                 Feedback f;
-                f.identifier = attr(m_xml, u"identifier");
+                f.identifier = m_xml.attribute(u"identifier");
                 content(f.html, 1, -1);
                 m_item.feedback.push_back(std::move(f));
             } else {
@@ -561,40 +549,26 @@ public:
     }
 
 private:
-    // Calls `f` at each child element of the current one; `f` reads it to its end.
-    template <typename F>
-    void forEachChild(F f)
-    {
-        for (;;) {
-            const auto t = m_xml.next();
-            if (t == QXmlStreamReader::EndElement)
-                return;
-            if (t == QXmlStreamReader::EndDocument)
-                m_xml.fail(QStringLiteral("在元素结束之前就结束了"));
-            if (t == QXmlStreamReader::StartElement)
-                f();
-        }
-    }
 
     void responseDeclaration()
     {
-        const QString id = attr(m_xml, u"identifier");
+        const QString id = m_xml.attribute(u"identifier");
         Response r;
-        r.cardinality = attr(m_xml, u"cardinality");
-        forEachChild([&] {
+        r.cardinality = m_xml.attribute(u"cardinality");
+        m_xml.forEachChild([&] {
             if (m_xml.name() == u"correctResponse") {
-                forEachChild([&] {
+                m_xml.forEachChild([&] {
                     if (m_xml.name() == u"value")
                         r.correct << m_xml.elementText().trimmed();
                     else
                         m_xml.skipElement();
                 });
             } else if (m_xml.name() == u"mapping") {
-                forEachChild([&] {
+                m_xml.forEachChild([&] {
                     if (m_xml.name() == u"mapEntry") {
                         bool ok = false;
-                        const double value = attr(m_xml, u"mappedValue").toDouble(&ok);
-                        r.mapping.emplace_back(attr(m_xml, u"mapKey").trimmed(), ok ? value : 0.0);
+                        const double value = m_xml.attribute(u"mappedValue").toDouble(&ok);
+                        r.mapping.emplace_back(m_xml.attribute(u"mapKey").trimmed(), ok ? value : 0.0);
                     }
                     m_xml.skipElement();
                 });
@@ -634,7 +608,7 @@ private:
                 m_item.current.clear();
                 choiceInteraction(lead, 1);
                 m_item.interactions.back().open = open;
-            } else if (ownNamespace && m_xml.name() == u"div" && hasClass(attr(m_xml, u"class"), u"zt-stem")) {
+            } else if (ownNamespace && m_xml.name() == u"div" && hasClass(m_xml.attribute(u"class"), u"zt-stem")) {
                 content(m_item.current, 1, -1); // our shared stem: its content alone
             } else {
                 element(m_item.current, 1, -1);
@@ -650,14 +624,14 @@ private:
     void choiceInteraction(const QString &lead, int depth)
     {
         Interaction in;
-        in.responseId = attr(m_xml, u"responseIdentifier");
+        in.responseId = m_xml.attribute(u"responseIdentifier");
         in.lead = lead;
         const int index = static_cast<int>(m_item.interactions.size());
-        forEachChild([&] {
+        m_xml.forEachChild([&] {
             if (m_xml.name() == u"prompt") {
                 content(in.prompt, depth + 1, index);
             } else if (m_xml.name() == u"simpleChoice") {
-                in.choiceIds << attr(m_xml, u"identifier").trimmed();
+                in.choiceIds << m_xml.attribute(u"identifier").trimmed();
                 QString html;
                 content(html, depth + 1, index);
                 in.choices << html;
@@ -730,7 +704,7 @@ private:
         }
         if (name == u"feedbackBlock" || name == u"feedbackInline") {
             Feedback f;
-            f.identifier = attr(m_xml, u"identifier");
+            f.identifier = m_xml.attribute(u"identifier");
             f.interaction = interaction;
             content(f.html, depth, interaction);
             m_item.feedback.push_back(std::move(f));
@@ -743,7 +717,7 @@ private:
             return;
         }
         if (name == u"rubricBlock") {
-            if (attr(m_xml, u"view").contains(u"candidate"))
+            if (m_xml.attribute(u"view").contains(u"candidate"))
                 content(out, depth, interaction);
             else
                 m_xml.skipElement();
@@ -758,7 +732,7 @@ private:
             m_xml.skipElement();
             return;
         }
-        if (name == u"span" && hasClass(attr(m_xml, u"class"), QStringView(xhtml::kUnderlineClass))) {
+        if (name == u"span" && hasClass(m_xml.attribute(u"class"), QStringView(xhtml::kUnderlineClass))) {
             out += u"<u>";
             content(out, depth, interaction);
             out += u"</u>";
@@ -766,8 +740,8 @@ private:
         }
         if (name == u"object") {
             // A picture as an object (QTI's other way to show one): an <img>.
-            const QString data = attr(m_xml, u"data");
-            if (attr(m_xml, u"type").startsWith(u"image/") && !data.isEmpty()) {
+            const QString data = m_xml.attribute(u"data");
+            if (m_xml.attribute(u"type").startsWith(u"image/") && !data.isEmpty()) {
                 out += QStringLiteral("<img src=\"") + xhtml::escapeAttribute(data) + QStringLiteral("\"/>");
                 m_xml.skipElement();
                 return;
@@ -948,26 +922,20 @@ public:
 
     Manifest parse()
     {
-        for (;;) {
-            const auto t = m_xml.next();
-            if (t == QXmlStreamReader::StartElement)
-                break;
-            if (t == QXmlStreamReader::EndDocument)
-                m_xml.fail(QStringLiteral("没有内容"));
-        }
+        m_xml.readRootElement();
         if (m_xml.name() != u"manifest")
             m_xml.fail(QStringLiteral("不是内容包清单（根元素是“%1”，应为manifest）").arg(m_xml.name()));
         QString defaultOrg;
         std::vector<std::pair<QString, std::vector<std::pair<QString, QStringList>>>> organizations;
-        forEachChild([&] {
+        m_xml.forEachChild([&] {
             if (m_xml.name() == u"organizations") {
-                defaultOrg = attr(m_xml, u"default");
-                forEachChild([&] {
+                defaultOrg = m_xml.attribute(u"default");
+                m_xml.forEachChild([&] {
                     if (m_xml.name() == u"organization") {
-                        organizations.emplace_back(attr(m_xml, u"identifier"),
+                        organizations.emplace_back(m_xml.attribute(u"identifier"),
                                                    std::vector<std::pair<QString, QStringList>>());
                         auto &refs = organizations.back().second;
-                        forEachChild([&] {
+                        m_xml.forEachChild([&] {
                             if (m_xml.name() == u"item")
                                 item(QStringList(), 1, refs);
                             else
@@ -979,19 +947,19 @@ public:
                 });
             } else if (m_xml.name() == u"resources") {
                 const QString base = m_xml.stream().attributes().value(xmlNamespace(), QStringLiteral("base")).toString();
-                forEachChild([&] {
+                m_xml.forEachChild([&] {
                     if (m_xml.name() != u"resource") {
                         m_xml.skipElement();
                         return;
                     }
                     Resource r;
-                    r.identifier = attr(m_xml, u"identifier");
-                    r.type = attr(m_xml, u"type");
-                    r.href = attr(m_xml, u"href");
+                    r.identifier = m_xml.attribute(u"identifier");
+                    r.type = m_xml.attribute(u"type");
+                    r.href = m_xml.attribute(u"href");
                     r.base = base + m_xml.stream().attributes().value(xmlNamespace(), QStringLiteral("base")).toString();
-                    forEachChild([&] {
+                    m_xml.forEachChild([&] {
                         if (r.href.isEmpty() && m_xml.name() == u"file")
-                            r.href = attr(m_xml, u"href");
+                            r.href = m_xml.attribute(u"href");
                         m_xml.skipElement();
                     });
                     m_manifest.resources.push_back(std::move(r));
@@ -1010,19 +978,6 @@ public:
     }
 
 private:
-    template <typename F>
-    void forEachChild(F f)
-    {
-        for (;;) {
-            const auto t = m_xml.next();
-            if (t == QXmlStreamReader::EndElement)
-                return;
-            if (t == QXmlStreamReader::EndDocument)
-                m_xml.fail(QStringLiteral("在元素结束之前就结束了"));
-            if (t == QXmlStreamReader::StartElement)
-                f();
-        }
-    }
 
     // An organization's <item>: a chapter (its title extends the path of the
     // items inside it) and, with an identifierref, a question item.
@@ -1030,9 +985,9 @@ private:
     {
         if (depth > kMaxDepth)
             m_xml.fail(QStringLiteral("目录嵌套超过%1层，不予读取").arg(kMaxDepth));
-        const QString ref = attr(m_xml, u"identifierref");
+        const QString ref = m_xml.attribute(u"identifierref");
         QString title;
-        forEachChild([&] {
+        m_xml.forEachChild([&] {
             if (m_xml.name() == u"title") {
                 title = xhtml::trimAscii(m_xml.elementText());
             } else if (m_xml.name() == u"item") {

@@ -1,6 +1,7 @@
 #include "exchange/Sheet.h"
 
 #include "exchange/ExchangeLog.h"
+#include "exchange/SheetXml.h"
 #include "exchange/Xml.h"
 #include "exchange/Zip.h"
 
@@ -149,9 +150,17 @@ void checkCellSize(const QString &text, const QString &file, const Place &where)
         refuse(file, QStringLiteral("%1超过%2个字符，不予读取").arg(where()).arg(kMaxCellChars));
 }
 
+// A reader of a part of the workbook that names the file and the part when it fails.
+SheetXml partReader(const QByteArray &bytes, const QString &file, const QString &part)
+{
+    return SheetXml(bytes, [file, part](const QString &problem, qint64 line) {
+        throw ExchangeError(QStringLiteral("%1（%2）第%3行：%4").arg(QDir::toNativeSeparators(file), part).arg(line).arg(problem));
+    });
+}
+
 // The text of a string item (<si>, <is>): its <t> runs, without the
 // phonetic runs (<rPh>) some spreadsheets add to East Asian text.
-QString stringItemText(XmlReader &xml, const QString &file, const Place &where)
+QString stringItemText(SheetXml &xml, const QString &file, const Place &where)
 {
     QString out;
     int depth = 1;
@@ -159,29 +168,27 @@ QString stringItemText(XmlReader &xml, const QString &file, const Place &where)
     bool inText = false;
     while (depth > 0) {
         switch (xml.next()) {
-        case QXmlStreamReader::StartElement:
+        case SheetXml::Token::StartElement:
             ++depth;
-            if (xml.name() == u"rPh")
+            if (xml.name() == "rPh")
                 ++phonetic;
-            else if (xml.name() == u"t")
+            else if (xml.name() == "t")
                 inText = true;
             break;
-        case QXmlStreamReader::EndElement:
+        case SheetXml::Token::EndElement:
             --depth;
-            if (xml.name() == u"rPh")
+            if (xml.name() == "rPh")
                 --phonetic;
-            else if (xml.name() == u"t")
+            else if (xml.name() == "t")
                 inText = false;
             break;
-        case QXmlStreamReader::Characters:
+        case SheetXml::Token::Text:
             if (inText && phonetic == 0) {
-                out += xml.stream().text();
+                out += xml.text();
                 checkCellSize(out, file, where);
             }
             break;
-        case QXmlStreamReader::EndDocument:
-            xml.fail(QStringLiteral("在元素结束之前就结束了"));
-        default:
+        case SheetXml::Token::End:
             break;
         }
     }
@@ -193,10 +200,13 @@ QStringList readSharedStrings(ZipReader &zip, const QString &part, const QString
     QStringList out;
     if (part.isEmpty())
         return out;
-    XmlReader xml(zip.read(part), file, part);
-    while (!xml.atEnd()) {
-        if (xml.next() == QXmlStreamReader::StartElement && xml.name() == u"si")
+    SheetXml xml = partReader(zip.read(part), file, part);
+    for (auto t = xml.next(); t != SheetXml::Token::End; t = xml.next()) {
+        if (t == SheetXml::Token::StartElement && xml.name() == "si") {
+            if (out.size() >= kMaxSheetRows * kTemplateColumns)
+                refuse(file, QStringLiteral("共享字符串太多，不予读取"));
             out << stringItemText(xml, file, [n = out.size()] { return QStringLiteral("共享字符串%1").arg(n); });
+        }
     }
     return out;
 }
@@ -258,30 +268,32 @@ Sheet readXlsxSheet(const QString &path, const Progress &progress)
     const Workbook parts = locateParts(zip, path);
     const QStringList shared = readSharedStrings(zip, parts.sharedStringsPart, path);
     const QByteArray bytes = zip.read(parts.sheetPart);
-    XmlReader xml(bytes, path, parts.sheetPart);
+    SheetXml xml = partReader(bytes, path, parts.sheetPart);
+    const auto bad = [&](const QString &problem) {
+        throw ExchangeError(QStringLiteral("%1（%2）：%3").arg(QDir::toNativeSeparators(path), parts.sheetPart, problem));
+    };
 
     Sheet sheet;
     std::vector<Merge> merges;
     SheetRow *row = nullptr;
     int nextRow = 1;
     int nextColumn = 0;
-    while (!xml.atEnd()) {
-        const auto token = xml.next();
-        if (token == QXmlStreamReader::EndElement && xml.name() == u"row") {
+    for (auto token = xml.next(); token != SheetXml::Token::End; token = xml.next()) {
+        if (token == SheetXml::Token::EndElement && xml.name() == "row") {
             row = nullptr;
             continue;
         }
-        if (token != QXmlStreamReader::StartElement)
+        if (token != SheetXml::Token::StartElement)
             continue;
-        const QStringView name = xml.name();
-        if (name == u"row") {
-            const QString r = xml.attribute(QStringLiteral("r"));
+        const QByteArrayView name = xml.name();
+        if (name == "row") {
+            const QString r = xml.attribute("r");
             int number = nextRow;
-            if (!r.isEmpty()) {
+            if (!r.isNull()) {
                 bool ok = false;
                 number = r.toInt(&ok);
                 if (!ok || number < nextRow || number > 1048576)
-                    xml.fail(QStringLiteral("行号“%1”不对").arg(r));
+                    bad(QStringLiteral("行号“%1”不对").arg(r));
             }
             if (sheet.rows.size() >= static_cast<std::size_t>(kMaxSheetRows))
                 refuse(path, QStringLiteral("工作表超过%1行，不予导入（请分成几个文件）").arg(kMaxSheetRows));
@@ -290,16 +302,15 @@ Sheet readXlsxSheet(const QString &path, const Progress &progress)
             nextRow = number + 1;
             nextColumn = 0;
             if (sheet.rows.size() % 2000 == 0)
-                reportProgress(progress, xml.stream().characterOffset(), bytes.size());
-        } else if (name == u"c" && row) {
+                reportProgress(progress, xml.offset(), bytes.size());
+        } else if (name == "c" && row) {
             int column = nextColumn;
             int refRow = row->number;
-            const QXmlStreamAttributes attributes = xml.stream().attributes();
-            const QStringView ref = attributes.value(QLatin1String("r"));
+            const QString ref = xml.attribute("r");
             if (!ref.isEmpty() && (!parseCellRef(ref, column, refRow) || refRow != row->number))
-                xml.fail(QStringLiteral("单元格引用“%1”不对").arg(ref));
+                bad(QStringLiteral("单元格引用“%1”不对").arg(ref));
             nextColumn = column + 1;
-            const QStringView type = attributes.value(QLatin1String("t"));
+            const QString type = xml.attribute("t");
             const int rowNumber = row->number;
             const Place where = [column, rowNumber] { return QStringLiteral("单元格%1%2").arg(columnName(column)).arg(rowNumber); };
             QString value;
@@ -308,23 +319,27 @@ Sheet readXlsxSheet(const QString &path, const Progress &progress)
             int depth = 1;
             while (depth > 0) {
                 const auto t = xml.next();
-                if (t == QXmlStreamReader::EndElement) {
+                if (t == SheetXml::Token::EndElement) {
                     --depth;
-                } else if (t == QXmlStreamReader::StartElement) {
-                    if (xml.name() == u"v") {
-                        value = xml.elementText();
+                } else if (t == SheetXml::Token::StartElement) {
+                    if (xml.name() == "v") {
                         hasValue = true;
-                    } else if (xml.name() == u"f") {
+                        for (auto v = xml.next(); v != SheetXml::Token::EndElement; v = xml.next()) {
+                            if (v == SheetXml::Token::Text)
+                                value += xml.text();
+                            else if (v == SheetXml::Token::StartElement)
+                                xml.skipElement();
+                            checkCellSize(value, path, where);
+                        }
+                    } else if (xml.name() == "f") {
                         hasFormula = true;
                         xml.skipElement();
-                    } else if (xml.name() == u"is") {
+                    } else if (xml.name() == "is") {
                         value = stringItemText(xml, path, where);
                         hasValue = true;
                     } else {
                         ++depth;
                     }
-                } else if (t == QXmlStreamReader::EndDocument) {
-                    xml.fail(QStringLiteral("在元素结束之前就结束了"));
                 }
             }
             checkCellSize(value, path, where);
@@ -333,7 +348,7 @@ Sheet readXlsxSheet(const QString &path, const Progress &progress)
                 bool ok = false;
                 const int index = value.trimmed().toInt(&ok);
                 if (!ok || index < 0 || index >= shared.size())
-                    xml.fail(QStringLiteral("%1指向不存在的共享字符串“%2”").arg(where(), value));
+                    bad(QStringLiteral("%1指向不存在的共享字符串“%2”").arg(where(), value));
                 text = shared.at(index);
             } else if (type == u"inlineStr" || type == u"str" || type == u"e") {
                 text = value;
@@ -349,13 +364,13 @@ Sheet readXlsxSheet(const QString &path, const Progress &progress)
                     row->cells << QString();
                 row->cells[column] = text;
             }
-        } else if (name == u"mergeCell") {
-            const QString ref = xml.attribute(QStringLiteral("ref"));
+        } else if (name == "mergeCell") {
+            const QString ref = xml.attribute("ref");
             const QStringList ends = ref.split(QLatin1Char(':'));
             Merge m{};
             if (ends.size() != 2 || !parseCellRef(ends[0], m.firstColumn, m.firstRow) ||
                 !parseCellRef(ends[1], m.lastColumn, m.lastRow) || m.lastColumn < m.firstColumn || m.lastRow < m.firstRow)
-                xml.fail(QStringLiteral("合并区域“%1”不对").arg(ref));
+                bad(QStringLiteral("合并区域“%1”不对").arg(ref));
             if (static_cast<qint64>(m.lastRow - m.firstRow + 1) * (m.lastColumn - m.firstColumn + 1) > kMaxSheetRows)
                 refuse(path, QStringLiteral("合并区域“%1”太大").arg(ref));
             m.lastColumn = std::min(m.lastColumn, kTemplateColumns + 8);

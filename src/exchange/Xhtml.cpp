@@ -773,7 +773,11 @@ void write(QXmlStreamWriter &writer, const QString &html, Content content)
     Writer(writer).content(flattened(root), content);
 }
 
-QString escapeText(QStringView text)
+namespace {
+
+// Text as markup shows it: in an attribute value the double quote is
+// escaped too, in text the no-break space is written as its entity.
+QString escape(QStringView text, bool attribute)
 {
     QString out;
     out.reserve(text.size());
@@ -788,8 +792,17 @@ QString escapeText(QStringView text)
         case u'>':
             out += u"&gt;";
             break;
+        case u'"':
+            if (attribute)
+                out += u"&quot;";
+            else
+                out += c;
+            break;
         case 0xA0:
-            out += u"&nbsp;";
+            if (attribute)
+                out += c;
+            else
+                out += u"&nbsp;";
             break;
         default:
             out += c;
@@ -798,29 +811,16 @@ QString escapeText(QStringView text)
     return out;
 }
 
+} // namespace
+
+QString escapeText(QStringView text)
+{
+    return escape(text, false);
+}
+
 QString escapeAttribute(QStringView value)
 {
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case u'&':
-            out += u"&amp;";
-            break;
-        case u'<':
-            out += u"&lt;";
-            break;
-        case u'>':
-            out += u"&gt;";
-            break;
-        case u'"':
-            out += u"&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return escape(value, true);
 }
 
 QString plainToHtml(QStringView text)

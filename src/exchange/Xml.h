@@ -18,11 +18,36 @@ public:
 
     // The next token; throws ExchangeError on a DTD or malformed XML.
     QXmlStreamReader::TokenType next();
+    // Reads up to the document's first element; fails when there is none.
+    void readRootElement()
+    {
+        for (;;) {
+            const auto t = next();
+            if (t == QXmlStreamReader::StartElement)
+                return;
+            if (t == QXmlStreamReader::EndDocument)
+                fail(QStringLiteral("没有内容"));
+        }
+    }
     // Reads on until the end of the current element; its text, child
     // elements' text included.
     QString elementText();
     // Skips the rest of the current element.
     void skipElement();
+    // Calls `f` at each child element of the current one; `f` reads it to its end.
+    template <typename F>
+    void forEachChild(F f)
+    {
+        for (;;) {
+            const auto t = next();
+            if (t == QXmlStreamReader::EndElement)
+                return;
+            if (t == QXmlStreamReader::EndDocument)
+                fail(QStringLiteral("在元素结束之前就结束了"));
+            if (t == QXmlStreamReader::StartElement)
+                f();
+        }
+    }
     // An ExchangeError naming the file, the part and the current line.
     [[noreturn]] void fail(const QString &problem) const;
 

@@ -69,6 +69,15 @@ QStringList tableRows(QTableWidget *table)
     return out;
 }
 
+// The main window on the fixture's database, shown, its clock stopped.
+bool showMain(TFrm_Main &main, Fixture &f)
+{
+    main.setDataModule(f.dm.get());
+    main.show();
+    main.Timer2.stop();
+    return QTest::qWaitForWindowExposed(&main);
+}
+
 void click(QWidget *w)
 {
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
@@ -101,10 +110,7 @@ private Q_SLOTS:
     {
         Fixture f;
         TFrm_Main main;
-        main.setDataModule(f.dm.get());
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
-        main.Timer2.stop();
+        QVERIFY(showMain(main, f));
         main.Img_KaoSTKClick();
         QVERIFY(main.btnImport->isVisible());
         QTreeWidgetItem *subject = testsupport::findTreeItem(main.dxDBTreeView2, Qt::UserRole, 110);
@@ -155,10 +161,7 @@ private Q_SLOTS:
     {
         Fixture f;
         TFrm_Main main;
-        main.setDataModule(f.dm.get());
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
-        main.Timer2.stop();
+        QVERIFY(showMain(main, f));
         main.Img_KaoSTKClick();
         const QString file = m_dir.filePath(QStringLiteral("clean.csv"));
         testsupport::writeFile(file, (kHeader + u8("药理学/第一章 总论,单选,,又一题,甲,乙,,,,,,,,,,,A,\n")).toUtf8());
@@ -184,10 +187,7 @@ private Q_SLOTS:
         Fixture f;
         collections::CollectQuestion(f.dm->db(), store::CollectKind::Favourite, 1002, 1, 111);
         TFrm_Main main;
-        main.setDataModule(f.dm.get());
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
-        main.Timer2.stop();
+        QVERIFY(showMain(main, f));
         click(main.Img_MySC);
         QTRY_VERIFY(main.btnExportCollection->isVisible());
         const QString out = m_dir.filePath(QStringLiteral("favourites.xlsx"));
@@ -209,10 +209,7 @@ private Q_SLOTS:
     {
         Fixture f;
         TFrm_Main main;
-        main.setDataModule(f.dm.get());
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
-        main.Timer2.stop();
+        QVERIFY(showMain(main, f));
         main.Img_KaoSTKClick();
         QTreeWidgetItem *node = testsupport::findTreeItem(main.dxDBTreeView2, Qt::UserRole, 110);
         QVERIFY(node);
