@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -179,6 +180,44 @@ private Q_SLOTS:
         QVERIFY(reported);
         QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
         QCOMPARE(scalar(f.dm->db(), QStringLiteral("select count(*) from ICOM_RADIO_LEVEL_TABLE")), 2);
+    }
+
+    // A long import shows its progress; 取消 there leaves the bank as it was.
+    void cancellingALongImportWritesNothing()
+    {
+        Fixture f;
+        TFrm_Main main;
+        QVERIFY(showMain(main, f));
+        main.Img_KaoSTKClick();
+        QString rows = kHeader;
+        for (int i = 0; i < 60000; ++i)
+            rows += u8("药理学/第三章 大量,单选,,第%1题,甲,乙,丙,丁,,,,,,,,,C,\n").arg(i);
+        const QString file = m_dir.filePath(QStringLiteral("long.csv"));
+        testsupport::writeFile(file, rows.toUtf8());
+        ui::FileDialogSeam::chooseNext(file);
+        bool cancelled = false;
+        testsupport::onNextModal([&](QWidget *w) {
+            auto *report = qobject_cast<exchange::ImportReportDialog *>(w);
+            if (!report)
+                return;
+            // The write's progress window comes up once the report is accepted.
+            testsupport::onNextModal([&](QWidget *progress) {
+                auto *dialog = qobject_cast<QProgressDialog *>(progress);
+                if (!dialog)
+                    return;
+                for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                    if (b->text() == u8("取消")) {
+                        click(b);
+                        cancelled = true;
+                    }
+            });
+            click(report->importButton());
+        });
+        click(main.btnImport);
+        QVERIFY(cancelled);
+        QCOMPARE(ui::PlainMessageSeam::shown(), (QStringList{u8("导入已取消，题库没有变化。")}));
+        QCOMPARE(scalar(f.dm->db(), QStringLiteral("select count(*) from ICOM_RADIO_LEVEL_TABLE")), 2);
+        QCOMPARE(scalar(f.dm->db(), QStringLiteral("select count(*) from ICOM_QUESTION_TREE_TABLE")), 3);
     }
 
     // 导出… under the favourites takes the favourites out.
