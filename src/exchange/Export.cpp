@@ -4,24 +4,20 @@
 #include "exchange/ExchangeLog.h"
 #include "exchange/Qti.h"
 #include "exchange/Sheet.h"
+#include "exchange/Zip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <xlsxwriter.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace exchange {
 
 namespace {
 
-// A cell holds at most this many characters in every spreadsheet program.
+// A cell holds at most this many characters in every spreadsheet program,
+// and a sheet this many rows.
 constexpr int kMaxCellText = 32767;
+constexpr qint64 kMaxSheetRowsWritten = 1048576;
 
 QString shown(const QString &path)
 {
@@ -58,29 +54,6 @@ std::vector<QStringList> itemRows(const Item &item, int groupNumber)
     return rows;
 }
 
-// Replaces `target` with the finished `temp` in one step.
-void moveIntoPlace(const QString &temp, const QString &target)
-{
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temp);
-        throw ExchangeError(QStringLiteral("%1：无法写入（%2）").arg(shown(target), why));
-    }
-}
-
-// A name beside `target` for the file while it is written.
-QString reserveTemp(const QString &target)
-{
-    const QFileInfo info(target);
-    if (!info.absoluteDir().exists())
-        throw ExchangeError(QStringLiteral("%1：所在的文件夹不存在").arg(shown(target)));
-    QTemporaryFile temp(info.absoluteFilePath() + QStringLiteral(".writing-XXXXXX"));
-    temp.setAutoRemove(false);
-    if (!temp.open())
-        throw ExchangeError(QStringLiteral("%1：无法写入（%2）").arg(shown(target), temp.errorString()));
-    return temp.fileName();
-}
-
 } // namespace
 
 std::optional<ExportFormat> exportFormatFromName(const QString &name)
@@ -104,48 +77,145 @@ QString exportSuffix(ExportFormat format)
     return {};
 }
 
+namespace {
+
+// The parts every workbook needs besides its sheet: content types, the
+// package's and the workbook's relationships, the workbook and the styles
+// (0 plain, 1 the header, 2 wrapped text at the top of the cell).
+const QByteArray kContentTypes = QByteArrayLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/xl/workbook.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+    "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+    "<Override PartName=\"/xl/styles.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+    "</Types>");
+const QByteArray kPackageRels = QByteArrayLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"xl/workbook.xml\"/></Relationships>");
+const QByteArray kWorkbookRels = QByteArrayLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+    "Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+    "Target=\"styles.xml\"/></Relationships>");
+const QByteArray kWorkbook = QByteArrayLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<sheets><sheet name=\"\xe9\xa2\x98\xe7\x9b\xae\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+const QByteArray kStyles = QByteArrayLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+    "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+    "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>"
+    "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFDDEBF7\"/><bgColor indexed=\"64\"/></patternFill></fill></fills>"
+    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"2\" borderId=\"0\" xfId=\"0\" applyFont=\"1\" applyFill=\"1\"/>"
+    "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\">"
+    "<alignment vertical=\"top\" wrapText=\"1\"/></xf></cellXfs>"
+    "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>");
+
+// Column widths of the template, in characters.
+constexpr int kColumnWidths[kTemplateColumns] = {28, 8, 8, 48, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 8, 40, 24};
+
+bool wraps(int column)
+{
+    return column == StemColumn || column == kExplainColumn || (column >= FirstOptionColumn && column < kAnswerColumn);
+}
+
+// A cell's text as the sheet's XML holds it: markup characters escaped, and
+// the control characters XML cannot carry left out.
+void appendEscaped(QByteArray &out, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                break;
+            out += c;
+        }
+    }
+}
+
+void appendCell(QByteArray &out, const QByteArray &ref, int style, const QString &text)
+{
+    out += "<c r=\"";
+    out += ref;
+    out += '"';
+    if (style) {
+        out += " s=\"";
+        out += QByteArray::number(style);
+        out += '"';
+    }
+    out += " t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+    appendEscaped(out, text);
+    out += "</t></is></c>";
+}
+
+QByteArray columnLetters(int column)
+{
+    QByteArray out;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        out.prepend(static_cast<char>('A' + (c - 1) % 26));
+    return out;
+}
+
+} // namespace
+
 void writeXlsx(const std::vector<Item> &items, const QString &path, std::vector<Problem> *left, const Progress &progress)
 {
-    const QString temp = reserveTemp(path);
-    QByteArray tempName = QFile::encodeName(temp);
-    QByteArray tempDir = QFile::encodeName(QFileInfo(temp).absolutePath());
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE; // rows go to disk as they are written
-    options.tmpdir = tempDir.data();
-    lxw_workbook *book = workbook_new_opt(tempName.constData(), &options);
-    if (!book) {
-        QFile::remove(temp);
-        throw ExchangeError(QStringLiteral("%1：无法写入").arg(shown(path)));
-    }
-    lxw_worksheet *sheet = workbook_add_worksheet(book, "题目");
-    lxw_format *head = workbook_add_format(book);
-    format_set_bold(head);
-    format_set_bg_color(head, 0xDDEBF7);
-    lxw_format *wrap = workbook_add_format(book);
-    format_set_text_wrap(wrap);
-    format_set_align(wrap, LXW_ALIGN_VERTICAL_TOP);
-    worksheet_set_column(sheet, ChapterColumn, ChapterColumn, 28, nullptr);
-    worksheet_set_column(sheet, KindColumn, GroupColumn, 8, nullptr);
-    worksheet_set_column(sheet, StemColumn, StemColumn, 48, wrap);
-    worksheet_set_column(sheet, FirstOptionColumn, FirstOptionColumn + kMaxOptions - 1, 18, wrap);
-    worksheet_set_column(sheet, kAnswerColumn, kAnswerColumn, 8, nullptr);
-    worksheet_set_column(sheet, kExplainColumn, kExplainColumn, 40, wrap);
-    worksheet_set_column(sheet, kTypeTitleColumn, kTypeTitleColumn, 24, nullptr);
-    worksheet_freeze_panes(sheet, 1, 0);
+    if (!QFileInfo(path).absoluteDir().exists())
+        throw ExchangeError(QStringLiteral("%1：所在的文件夹不存在").arg(shown(path)));
+    QByteArray letters[kTemplateColumns];
+    for (int c = 0; c < kTemplateColumns; ++c)
+        letters[c] = columnLetters(c);
 
-    lxw_row_t row = 0;
-    const QStringList header = templateHeader();
-    for (int c = 0; c < header.size(); ++c)
-        worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), header.at(c).toUtf8().constData(), head);
-    ++row;
-    std::vector<QByteArray> utf8(kTemplateColumns);
+    QByteArray sheet;
+    sheet.reserve(static_cast<qsizetype>(items.size()) * 900 + 4096);
+    sheet += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+             "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+             "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
+             "state=\"frozen\"/></sheetView></sheetViews><cols>";
+    for (int c = 0; c < kTemplateColumns; ++c) {
+        sheet += "<col min=\"" + QByteArray::number(c + 1) + "\" max=\"" + QByteArray::number(c + 1) + "\" width=\"" +
+                 QByteArray::number(kColumnWidths[c]) + "\" customWidth=\"1\"" + (wraps(c) ? " style=\"2\"" : "") + "/>";
+    }
+    sheet += "</cols><sheetData>";
+
+    qint64 row = 1;
+    const auto writeRow = [&](const QStringList &cells, int style) {
+        const QByteArray number = QByteArray::number(row);
+        sheet += "<row r=\"" + number + "\">";
+        for (int c = 0; c < cells.size() && c < kTemplateColumns; ++c)
+            if (!cells.at(c).isEmpty())
+                appendCell(sheet, letters[c] + number, style ? style : (wraps(c) ? 2 : 0), cells.at(c));
+        sheet += "</row>";
+        ++row;
+    };
+    writeRow(templateHeader(), 1);
     QHash<QString, int> groupNumbers; // per chapter
-    lxw_error error = LXW_NO_ERROR;
-    for (std::size_t i = 0; i < items.size() && error == LXW_NO_ERROR; ++i) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
         const Item &item = items[i];
         const int group = isGrouped(item.kind) ? ++groupNumbers[item.chapter.join(QLatin1Char('/'))] : 0;
         const std::vector<QStringList> rows = itemRows(item, group);
-        bool fits = row + rows.size() <= LXW_ROW_MAX;
+        bool fits = row + static_cast<qint64>(rows.size()) <= kMaxSheetRowsWritten;
         for (const QStringList &cells : rows)
             for (const QString &cell : cells)
                 fits = fits && cell.size() <= kMaxCellText;
@@ -155,35 +225,23 @@ void writeXlsx(const std::vector<Item> &items, const QString &path, std::vector<
                                  QStringLiteral("有超过%1个字符的内容，表格的单元格存不下").arg(kMaxCellText)});
             continue;
         }
-        for (const QStringList &cells : rows) {
-            for (int c = 0; c < cells.size() && error == LXW_NO_ERROR; ++c) {
-                if (cells.at(c).isEmpty())
-                    continue;
-                utf8[static_cast<std::size_t>(c)] = cells.at(c).toUtf8();
-                error = worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), utf8[static_cast<std::size_t>(c)].constData(), nullptr);
-            }
-            ++row;
-        }
-        if (i % 1000 == 0) {
-            try {
-                reportProgress(progress, static_cast<qint64>(i), static_cast<qint64>(items.size()));
-            } catch (...) {
-                workbook_close(book);
-                QFile::remove(temp);
-                throw;
-            }
-        }
+        for (const QStringList &cells : rows)
+            writeRow(cells, 0);
+        if (i % 1000 == 0)
+            reportProgress(progress, static_cast<qint64>(i), static_cast<qint64>(items.size()));
     }
-    const lxw_error closed = workbook_close(book);
-    if (error == LXW_NO_ERROR)
-        error = closed;
-    if (error != LXW_NO_ERROR) {
-        QFile::remove(temp);
-        throw ExchangeError(QStringLiteral("%1：无法写入（%2）").arg(shown(path), QString::fromUtf8(lxw_strerror(error))));
-    }
-    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    moveIntoPlace(temp, path);
-    qCInfo(lcExchange) << "sheet written:" << path << row << "rows";
+    sheet += "</sheetData></worksheet>";
+
+    // The archive is written beside the target and renamed over it when complete.
+    ZipWriter zip(path);
+    zip.add(QStringLiteral("[Content_Types].xml"), kContentTypes);
+    zip.add(QStringLiteral("_rels/.rels"), kPackageRels);
+    zip.add(QStringLiteral("xl/workbook.xml"), kWorkbook);
+    zip.add(QStringLiteral("xl/_rels/workbook.xml.rels"), kWorkbookRels);
+    zip.add(QStringLiteral("xl/styles.xml"), kStyles);
+    zip.add(QStringLiteral("xl/worksheets/sheet1.xml"), sheet, ZipWriter::Packing::DeflateFast);
+    zip.close();
+    qCInfo(lcExchange) << "sheet written:" << path << row - 1 << "rows";
 }
 
 std::vector<Item> templateExamples()

@@ -135,26 +135,25 @@ ZipWriter::~ZipWriter()
         zip_discard(m_zip);
 }
 
-void ZipWriter::add(const QString &name, const QByteArray &bytes, bool compress)
+void ZipWriter::add(const QString &name, const QByteArray &bytes, Packing packing)
 {
-    // The source copies nothing: libzip reads the bytes when the archive is
-    // written, so they are kept alive in a buffer libzip frees itself.
-    void *copy = std::malloc(static_cast<std::size_t>(std::max<qsizetype>(bytes.size(), 1)));
-    if (!copy)
-        throw std::bad_alloc();
-    std::memcpy(copy, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    zip_source_t *source = zip_source_buffer(m_zip, copy, static_cast<zip_uint64_t>(bytes.size()), 1);
-    if (!source) {
-        std::free(copy);
+    // libzip reads the bytes only when the archive is written: they are kept
+    // (shared, not copied) until then.
+    m_members.push_back(bytes);
+    const QByteArray &kept = m_members.back();
+    zip_source_t *source = zip_source_buffer(m_zip, kept.isEmpty() ? "" : kept.constData(), static_cast<zip_uint64_t>(kept.size()), 0);
+    if (!source)
         throw ExchangeError(QStringLiteral("%1：无法写入“%2”").arg(shown(m_path), name));
-    }
     const zip_int64_t index = zip_file_add(m_zip, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
         throw ExchangeError(QStringLiteral("%1：无法写入“%2”（%3）").arg(shown(m_path), name, QString::fromLocal8Bit(zip_strerror(m_zip))));
     }
-    if (!compress)
-        zip_set_file_compression(m_zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    const auto at = static_cast<zip_uint64_t>(index);
+    if (packing == Packing::Store)
+        zip_set_file_compression(m_zip, at, ZIP_CM_STORE, 0);
+    else if (packing == Packing::DeflateFast)
+        zip_set_file_compression(m_zip, at, ZIP_CM_DEFLATE, 1);
 }
 
 void ZipWriter::close()

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 struct zip;
 
@@ -52,13 +53,18 @@ public:
     ZipWriter(const ZipWriter &) = delete;
     ZipWriter &operator=(const ZipWriter &) = delete;
 
-    void add(const QString &name, const QByteArray &bytes, bool compress = true);
+    // How a member is packed: deflated at zlib's usual level, deflated
+    // fast (large parts written often, such as a sheet), or stored.
+    enum class Packing { Deflate, DeflateFast, Store };
+    // Adds a member; the bytes are shared with the archive until close().
+    void add(const QString &name, const QByteArray &bytes, Packing packing = Packing::Deflate);
     // Writes the archive; throws ExchangeError when it cannot.
     void close();
 
 private:
     QString m_path;
     zip *m_zip = nullptr;
+    std::vector<QByteArray> m_members; // what libzip reads when the archive is written
 };
 
 } // namespace exchange

@@ -177,6 +177,16 @@ def not_zip(out):
         f.write("章节,题型\n")
 
 
+def dump(path, out):
+    """Writes the first sheet of `path` as JSON rows, as openpyxl reads them."""
+    import json
+    from openpyxl import load_workbook
+    ws = load_workbook(path).worksheets[0]
+    rows = [[("" if c.value is None else str(c.value)) for c in row] for row in ws.iter_rows()]
+    with open(out, "w", encoding="utf-8") as f:
+        json.dump({"title": ws.title, "frozen": ws.freeze_panes, "rows": rows}, f, ensure_ascii=False)
+
+
 FIXTURES = {
     "filled": filled_template,
     "formula": formula_without_value,
@@ -191,4 +201,7 @@ FIXTURES = {
 }
 
 if __name__ == "__main__":
-    FIXTURES[sys.argv[1]](sys.argv[2])
+    if sys.argv[1] == "dump":
+        dump(sys.argv[2], sys.argv[3])
+    else:
+        FIXTURES[sys.argv[1]](sys.argv[2])

@@ -6,6 +6,9 @@
 #include "exchange/Sheet.h"
 #include "support/TestSupport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -248,6 +251,34 @@ private slots:
         QFETCH(QString, cell);
         QFETCH(QString, html);
         QCOMPARE(cellToHtml(cell), html);
+    }
+
+    // What we write is a workbook a spreadsheet program reads: openpyxl
+    // opens it and finds the header, the rows and the frozen header row.
+    void ourWorkbookOpensElsewhere()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("template.xlsx"));
+        writeTemplate(path);
+        const QString json = dir.filePath(QStringLiteral("dump.json"));
+        QProcess p;
+        p.start(python(), {QStringLiteral(ZT_SOURCE_DIR "/tests/exchange/sheets.py"), QStringLiteral("dump"), path, json});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QJsonObject dumped = QJsonDocument::fromJson(testsupport::readFile(json)).object();
+        QCOMPARE(dumped.value(QStringLiteral("title")).toString(), u8("题目"));
+        QCOMPARE(dumped.value(QStringLiteral("frozen")).toString(), QStringLiteral("A2"));
+        const QJsonArray rows = dumped.value(QStringLiteral("rows")).toArray();
+        QCOMPARE(rows.size(), 1 + 1 + 1 + 3 + 3 + 2); // header, two single rows, three groups
+        QStringList header;
+        for (const QJsonValue &v : rows.at(0).toArray())
+            header << v.toString();
+        QCOMPARE(header, templateHeader());
+        const QJsonArray single = rows.at(1).toArray();
+        QCOMPARE(single.at(0).toString(), u8("药理学/示例章节"));
+        QCOMPARE(single.at(1).toString(), u8("单选"));
+        QCOMPARE(single.at(3).toString(), u8("阿司匹林小剂量用于预防血栓形成的机制是"));
+        QCOMPARE(single.at(kAnswerColumn).toString(), QStringLiteral("A"));
     }
 
     // Our own sheet writer's template reads back to the items it was written from.
