@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <map>
+#include <optional>
 
 namespace exchange {
 
@@ -24,26 +25,10 @@ struct Node {
 };
 
 struct Option {
+    QString code;
     QString text;
     bool right = false;
 };
-
-// The options of every question of one option table whose row belongs to
-// `treeId`, by LEVEL_ID, in letter order.
-QHash<qint64, std::vector<Option>> chapterOptions(Database &db, const store::NodeKindTables &t, qint64 treeId)
-{
-    QHash<qint64, std::vector<Option>> out;
-    if (!t.optionTable)
-        return out;
-    Statement st = db.prepare(QStringLiteral("select o.LEVEL_ID, o.QUESTION_VALUE, o.IF_RIGHT from %1 o join %2 q on "
-                                             "q.LEVEL_ID = o.LEVEL_ID where q.TREE_ID = ?1 order by o.LEVEL_ID, "
-                                             "o.QUESTION_CODE, o.rowid")
-                                  .arg(QLatin1String(t.optionTable), QLatin1String(t.questionTable)));
-    st.bind(1, treeId);
-    while (st.next())
-        out[st.integer(0)].push_back({st.text(1), !st.isNull(2) && st.integer(2) == store::kRightOption});
-    return out;
-}
 
 void fillOptions(Question &q, const std::vector<Option> &options)
 {
@@ -132,40 +117,91 @@ QString itemKey(const Item &item)
     return key;
 }
 
-std::vector<Item> readChapterItems(Database &db, qint64 treeId, int nodeKind, std::vector<Problem> *left)
+namespace {
+
+bool exportableKind(int nodeKind)
 {
-    std::vector<Item> out;
+    return nodeKind == store::NodeKind::Single || nodeKind == store::NodeKind::Multiple || nodeKind == store::NodeKind::CaseGroup ||
+           nodeKind == store::NodeKind::Exercise || nodeKind == store::NodeKind::SharedOption;
+}
+
+// The rows of one question table (one chapter's, or all of them by chapter)
+// and the options of its questions, read with one query each.
+struct TableRows {
+    QHash<qint64, std::vector<Row>> byChapter;
+    QHash<qint64, std::vector<Option>> options; // by LEVEL_ID, in letter order
+};
+
+TableRows loadTable(Database &db, int nodeKind, std::optional<qint64> treeId)
+{
+    TableRows out;
     const store::NodeKindTables *t = store::tablesFor(nodeKind);
-    if (!t || (nodeKind != store::NodeKind::Single && nodeKind != store::NodeKind::Multiple &&
-               nodeKind != store::NodeKind::CaseGroup && nodeKind != store::NodeKind::Exercise &&
-               nodeKind != store::NodeKind::SharedOption))
-        return out;
     const bool hasUpper = nodeKind != store::NodeKind::Single && nodeKind != store::NodeKind::Multiple;
     const bool hasRowKind = nodeKind == store::NodeKind::CaseGroup || nodeKind == store::NodeKind::Exercise;
     const bool hasAnswer = nodeKind == store::NodeKind::SharedOption || nodeKind == store::NodeKind::Exercise;
-    Statement st = db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_VALUE, EXPLAIN_VALUE, CONFIG_ID, %1, %2, %3, %4 from %5 "
-                                             "where TREE_ID = ?1 order by LEVEL_CODE, rowid")
+    Statement st = db.prepare(QStringLiteral("select TREE_ID, LEVEL_ID, LEVEL_VALUE, EXPLAIN_VALUE, CONFIG_ID, %1, %2, %3, %4 from %5 "
+                                             "%6 order by TREE_ID, LEVEL_CODE, rowid")
                                   .arg(hasUpper ? QStringLiteral("UPPER_LEVEL_ID") : QStringLiteral("0"),
                                        hasRowKind ? QStringLiteral("LEVEL_TYPE") : QStringLiteral("null"),
                                        hasAnswer ? QStringLiteral("Answer_Count") : QStringLiteral("null"),
                                        hasAnswer ? QStringLiteral("ANSWER") : QStringLiteral("null"),
-                                       QLatin1String(t->questionTable)));
-    st.bind(1, treeId);
-    std::vector<Row> rows;
+                                       QLatin1String(t->questionTable),
+                                       treeId ? QStringLiteral("where TREE_ID = ?1") : QString()));
+    if (treeId)
+        st.bind(1, *treeId);
+    std::vector<Row> *rows = nullptr;
+    qint64 chapter = 0;
     while (st.next()) {
+        const qint64 tree = st.integer(0);
+        if (!rows || tree != chapter) {
+            chapter = tree;
+            rows = &out.byChapter[tree];
+        }
         Row r;
-        r.id = st.integer(0);
-        r.value = st.text(1);
-        r.explain = st.isNull(2) ? QString() : st.text(2);
-        r.hasConfig = !st.isNull(3);
-        r.config = r.hasConfig ? st.integer(3) : 0;
-        r.upper = st.isNull(4) ? 0 : st.integer(4);
-        r.rowKind = st.isNull(5) ? -1 : static_cast<int>(st.integer(5));
-        r.answerCount = st.isNull(6) ? 0 : st.integer(6);
-        r.answer = st.isNull(7) ? QString() : st.text(7);
-        rows.push_back(std::move(r));
+        r.id = st.integer(1);
+        r.value = st.text(2);
+        r.explain = st.isNull(3) ? QString() : st.text(3);
+        r.hasConfig = !st.isNull(4);
+        r.config = r.hasConfig ? st.integer(4) : 0;
+        r.upper = st.isNull(5) ? 0 : st.integer(5);
+        r.rowKind = st.isNull(6) ? -1 : static_cast<int>(st.integer(6));
+        r.answerCount = st.isNull(7) ? 0 : st.integer(7);
+        r.answer = st.isNull(8) ? QString() : st.text(8);
+        rows->push_back(std::move(r));
     }
-    const QHash<qint64, std::vector<Option>> options = chapterOptions(db, *t, treeId);
+    if (!t->optionTable)
+        return out;
+    // Options in the order the file keeps them, each question's put in
+    // letter order afterwards: no sort of the whole table.
+    Statement opts = db.prepare(
+        treeId ? QStringLiteral("select o.LEVEL_ID, o.QUESTION_CODE, o.QUESTION_VALUE, o.IF_RIGHT from %1 o join %2 q on "
+                                "q.LEVEL_ID = o.LEVEL_ID where q.TREE_ID = ?1 order by o.rowid")
+                     .arg(QLatin1String(t->optionTable), QLatin1String(t->questionTable))
+               : QStringLiteral("select LEVEL_ID, QUESTION_CODE, QUESTION_VALUE, IF_RIGHT from %1 order by rowid")
+                     .arg(QLatin1String(t->optionTable)));
+    if (treeId)
+        opts.bind(1, *treeId);
+    std::vector<Option> *list = nullptr;
+    qint64 question = 0;
+    while (opts.next()) {
+        const qint64 id = opts.integer(0);
+        if (!list || id != question) {
+            question = id;
+            list = &out.options[id];
+        }
+        list->push_back({opts.text(1), opts.text(2), !opts.isNull(3) && opts.integer(3) == store::kRightOption});
+    }
+    for (std::vector<Option> &l : out.options)
+        std::stable_sort(l.begin(), l.end(), [](const Option &a, const Option &b) { return a.code < b.code; });
+    return out;
+}
+
+// A chapter's items from its rows.
+std::vector<Item> assembleItems(const std::vector<Row> &rows, const QHash<qint64, std::vector<Option>> &options, int nodeKind,
+                                std::vector<Problem> *left)
+{
+    std::vector<Item> out;
+    const bool hasUpper = nodeKind != store::NodeKind::Single && nodeKind != store::NodeKind::Multiple;
     // Sub-questions by their group, in chapter order.
     std::map<qint64, std::vector<const Row *>> subs;
     for (const Row &r : rows)
@@ -248,6 +284,18 @@ std::vector<Item> readChapterItems(Database &db, qint64 treeId, int nodeKind, st
     return out;
 }
 
+} // namespace
+
+std::vector<Item> readChapterItems(Database &db, qint64 treeId, int nodeKind, std::vector<Problem> *left)
+{
+    if (!exportableKind(nodeKind))
+        return {};
+    const TableRows table = loadTable(db, nodeKind, treeId);
+    const auto rows = table.byChapter.constFind(treeId);
+    return rows == table.byChapter.cend() ? std::vector<Item>() : assembleItems(*rows, table.options, nodeKind, left);
+}
+
+
 ReadResult readItems(Database &db, const Selection &selection, const Progress &progress)
 {
     ReadResult out;
@@ -299,6 +347,7 @@ ReadResult readItems(Database &db, const Selection &selection, const Progress &p
             walk(top);
     }
 
+    std::map<int, TableRows> tables;
     qint64 done = 0;
     for (qint64 id : chapters) {
         const Node &chapter = nodes[byId.value(id)];
@@ -317,7 +366,19 @@ ReadResult readItems(Database &db, const Selection &selection, const Progress &p
             continue;
         }
         std::vector<Problem> left;
-        std::vector<Item> items = readChapterItems(db, id, kind, &left);
+        std::vector<Item> items;
+        if (!exportableKind(kind)) {
+        } else if (chapters.size() <= 3) {
+            items = readChapterItems(db, id, kind, &left);
+        } else {
+            // Many chapters: each table is read once, as a whole.
+            auto table = tables.find(kind);
+            if (table == tables.end())
+                table = tables.emplace(kind, loadTable(db, kind, std::nullopt)).first;
+            const auto rows = table->second.byChapter.constFind(id);
+            if (rows != table->second.byChapter.cend())
+                items = assembleItems(*rows, table->second.options, kind, &left);
+        }
         if (selection.scope != Selection::Scope::Collection)
             for (Problem &p : left)
                 out.skipped.push_back({path.join(QLatin1Char('/')) + QStringLiteral("：") + p.where, p.what});
