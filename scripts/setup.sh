@@ -9,9 +9,10 @@ packages=(
   libgl1-mesa-dev libgl1-mesa-dri
   libsqlcipher-dev sqlcipher
   freetds-dev
-  libzip-dev libxlsxwriter-dev python3-openpyxl libxml2-utils
+  libzip-dev python3-openpyxl libxml2-utils
   fonts-noto-cjk libjs-chart.js
   xvfb xauth imagemagick xdotool x11-utils
+  at-spi2-core python3-pyatspi dbus-x11
   dpkg-dev file lintian appstream
 )
 

@@ -11,6 +11,8 @@
 #include "store/DmSqlite.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -48,19 +50,41 @@ void TFrm_Main::exportChapters()
 {
     if (!m_dm || !m_dm->isOpen())
         return;
-    exchange::Selection selection;
-    QString name = QStringLiteral("题库");
+    // What to take out: the chapter chosen in the list, the node chosen in
+    // the tree, or the whole bank.
+    struct Choice {
+        QString label;
+        exchange::Selection selection;
+        QString name;
+    };
+    std::vector<Choice> choices;
     const int row = CRDBGrid1->currentRow();
-    if (row >= 0 && CRDBGrid1->item(row, 1)) {
-        selection.scope = exchange::Selection::Scope::Chapter;
-        selection.treeId = CRDBGrid1->item(row, 0)->data(Qt::UserRole).toLongLong();
-        name = CRDBGrid1->item(row, 1)->text();
-    } else if (QTreeWidgetItem *node = dxDBTreeView2->currentItem()) {
-        selection.scope = exchange::Selection::Scope::Chapter;
-        selection.treeId = node->data(0, Qt::UserRole).toLongLong();
-        name = node->text(0);
+    if (row >= 0 && CRDBGrid1->item(row, 0) && CRDBGrid1->item(row, 1)) {
+        const QString title = CRDBGrid1->item(row, 1)->text();
+        exchange::Selection chapter;
+        chapter.scope = exchange::Selection::Scope::Chapter;
+        chapter.treeId = CRDBGrid1->item(row, 0)->data(Qt::UserRole).toLongLong();
+        choices.push_back({QStringLiteral("本章：%1").arg(title), chapter, title});
     }
-    exchange::runExport(this, m_dm->db(), selection, name);
+    if (const QTreeWidgetItem *node = dxDBTreeView2->currentItem()) {
+        exchange::Selection below;
+        below.scope = exchange::Selection::Scope::Chapter;
+        below.treeId = node->data(0, Qt::UserRole).toLongLong();
+        choices.push_back({QStringLiteral("整个“%1”").arg(node->text(0)), below, node->text(0)});
+    }
+    choices.push_back({QStringLiteral("整个题库"), exchange::Selection{}, QStringLiteral("题库")});
+
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("exportMenu"));
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        menu.addAction(choices[i].label)->setData(static_cast<int>(i));
+    // The button sits at the window's foot: the menu opens above it.
+    const QPoint at = btnExportChapters->mapToGlobal(QPoint(0, -menu.sizeHint().height()));
+    const QAction *chosen = menu.exec(at);
+    if (!chosen)
+        return;
+    const Choice &c = choices[static_cast<std::size_t>(chosen->data().toInt())];
+    exchange::runExport(this, m_dm->db(), c.selection, c.name);
 }
 
 void TFrm_Main::exportCollection()

@@ -16,6 +16,7 @@
 #include "study/ReviewCard.h"
 #include "study/ReviewWindow.h"
 #include "study/StatsWindow.h"
+#include "ui/Accessible.h"
 #include "ui/Chrome.h"
 #include "ui/Desktop.h"
 #include "ui/Dialogs.h"
@@ -57,6 +58,9 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     buildToolbar(root);
     buildPages(root);
     buildStatusBar(root);
+    for (QAbstractItemView *view : std::initializer_list<QAbstractItemView *>{dxDBTreeView1, dxDBTreeView2,
+                                                                             dxDBTreeView3, CRDBGrid1})
+        ui::keepCurrentRow(view);
     connectCollections();
 
     Timer2.setSingleShot(true);
@@ -263,6 +267,7 @@ void TFrm_Main::Img_HomePageClick()
     if (isMaximized()) {
         showNormal();
         imgMax->setRestingPicture(QStringLiteral("max1.png"), false);
+        ui::nameMaximiseButton(imgMax, false);
     }
     main_function_type = PageCode::Home;
     showPage(rzpnlMain_Home);
@@ -446,9 +451,11 @@ void TFrm_Main::imgMaxClick()
     if (isMaximized()) {
         showNormal();
         imgMax->setRestingPicture(QStringLiteral("max1.png"), false);
+        ui::nameMaximiseButton(imgMax, false);
     } else {
         showMaximized();
         imgMax->setRestingPicture(QStringLiteral("max2.png"), true);
+        ui::nameMaximiseButton(imgMax, true);
     }
 }
 

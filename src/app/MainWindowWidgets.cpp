@@ -84,18 +84,25 @@ void TFrm_Main::buildToolbar(QVBoxLayout *root)
     auto *row = new QHBoxLayout(pnlTool);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    // The spoken names are the captions drawn on the pictures.
     const struct {
         PictureButton *TFrm_Main::*field;
         const char *name;
+        const char *spoken;
     } buttons[] = {
-        {&TFrm_Main::Img_HomePage, "Img_HomePage"},     {&TFrm_Main::Img_KaoSTK, "Img_KaoSTK"},
-        {&TFrm_Main::Img_KaoSTG, "Img_KaoSTG"},         {&TFrm_Main::Img_MySC, "Img_MySC"},
-        {&TFrm_Main::ImgPeopleMachine, "ImgPeopleMachine"}, {&TFrm_Main::Img_ProblemSearch, "Img_ProblemSearch"},
-        {&TFrm_Main::Img_ErrorProblem, "Img_ErrorProblem"}, {&TFrm_Main::Img_SoftUpdate, "Img_SoftUpdate"},
+        {&TFrm_Main::Img_HomePage, "Img_HomePage", "首页"},
+        {&TFrm_Main::Img_KaoSTK, "Img_KaoSTK", "考试题库"},
+        {&TFrm_Main::Img_KaoSTG, "Img_KaoSTG", "考试大纲"},
+        {&TFrm_Main::Img_MySC, "Img_MySC", "我的收藏"},
+        {&TFrm_Main::ImgPeopleMachine, "ImgPeopleMachine", "模拟考试"},
+        {&TFrm_Main::Img_ProblemSearch, "Img_ProblemSearch", "试题搜索"},
+        {&TFrm_Main::Img_ErrorProblem, "Img_ErrorProblem", "错题集"},
+        {&TFrm_Main::Img_SoftUpdate, "Img_SoftUpdate", "软件升级"},
     };
     bool first = true;
     for (const auto &b : buttons) {
         auto *button = new PictureButton(QString::fromLatin1(b.name), QStringLiteral(".jpg"), pnlTool);
+        button->setAccessibleName(QString::fromUtf8(b.spoken));
         button->setFixedSize(first ? 110 : 111, kToolbarHeight);
         first = false;
         this->*b.field = button;
@@ -150,6 +157,9 @@ QWidget *TFrm_Main::buildSplitPage(const QString &name, QTreeWidget *&tree, QWid
                         : name == QLatin1String("rzpnlKaoSProblem") ? QStringLiteral("dxDBTreeView2")
                                                                     : QStringLiteral("dxDBTreeView3"));
     tree->setHeaderHidden(true);
+    tree->setAccessibleName(name == QLatin1String("rzpnlKaoSDG")        ? QStringLiteral("大纲目录")
+                            : name == QLatin1String("rzpnlKaoSProblem") ? QStringLiteral("题库目录")
+                                                                        : QStringLiteral("分类目录"));
     tree->setMinimumWidth(120);
     QFont treeFont;
     treeFont.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
@@ -182,10 +192,12 @@ void TFrm_Main::buildPages(QVBoxLayout *root)
 
     WebBrowser1 = new pages::PageView;
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setAccessibleName(QStringLiteral("大纲内容"));
     rzpnlKaoSDG = buildSplitPage(QStringLiteral("rzpnlKaoSDG"), dxDBTreeView1, WebBrowser1);
 
     CRDBGrid1 = new QTableWidget(0, 3);
     CRDBGrid1->setObjectName(QStringLiteral("CRDBGrid1"));
+    CRDBGrid1->setAccessibleName(QStringLiteral("章节列表"));
     CRDBGrid1->setHorizontalHeaderLabels({QStringLiteral("章节"), QStringLiteral("标题"), QStringLiteral("总题数")});
     CRDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     CRDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -215,7 +227,7 @@ void TFrm_Main::buildPages(QVBoxLayout *root)
     btnImport->setToolTip(QStringLiteral("从Excel、CSV、QTI 2.1或Moodle XML文件导入题目"));
     btnExportChapters = new QPushButton(QStringLiteral("导出…"));
     btnExportChapters->setObjectName(QStringLiteral("btnExportChapters"));
-    btnExportChapters->setToolTip(QStringLiteral("把选中的章节（或左侧选中的科目）导出为Excel、QTI 2.1或Anki卡组"));
+    btnExportChapters->setToolTip(QStringLiteral("把选中的章节、左侧选中的科目或整个题库导出为Excel、QTI 2.1或Anki卡组"));
     connect(btnImport, &QPushButton::clicked, this, &TFrm_Main::importQuestions);
     connect(btnExportChapters, &QPushButton::clicked, this, &TFrm_Main::exportChapters);
     rzpnlKaoSProblem = buildSplitPage(QStringLiteral("rzpnlKaoSProblem"), dxDBTreeView2,
@@ -223,6 +235,7 @@ void TFrm_Main::buildPages(QVBoxLayout *root)
 
     wb2 = new pages::PageView;
     wb2->setObjectName(QStringLiteral("wb2"));
+    wb2->setAccessibleName(QStringLiteral("题目"));
     btnExportCollection = new QPushButton(QStringLiteral("导出…"));
     btnExportCollection->setObjectName(QStringLiteral("btnExportCollection"));
     btnExportCollection->setToolTip(QStringLiteral("把这里的题目导出为Excel、QTI 2.1或Anki卡组"));
@@ -241,26 +254,29 @@ void TFrm_Main::buildHomePage()
     rzpnlMain_Home = new ui::PicturePanel(QStringLiteral("rzpnlMain_Home.jpg"), Qt::white, nullptr);
     rzpnlMain_Home->setObjectName(QStringLiteral("rzpnlMain_Home"));
 
-    auto link = [this](LinkLabel *&field, const char *name, int x, int y) {
+    // The spoken names are the captions drawn on the pictures; the two
+    // pictures without one lie over the backup hint of the home picture.
+    auto link = [this](LinkLabel *&field, const char *name, int x, int y, const char *spoken) {
         field = new LinkLabel(rzpnlMain_Home);
         field->setObjectName(QString::fromLatin1(name));
+        field->setAccessibleName(QString::fromUtf8(spoken));
         field->setPixmap(ui::loadPicture(QString::fromLatin1(name) + QStringLiteral(".png")));
         field->move(x, y);
         field->adjustSize();
         return field;
     };
-    link(Img_Mnks, "Img_Mnks", 319, 329);
-    link(img_study_notes, "img_study_notes", 752, 204);
-    link(Image1, "Image1", 752, 282);
-    link(Image12, "Image12", 752, 360);
-    link(img_stats, "img_stats", 752, 438);
+    link(Img_Mnks, "Img_Mnks", 319, 329, "开始练习");
+    link(img_study_notes, "img_study_notes", 752, 204, "学习笔记");
+    link(Image1, "Image1", 752, 282, "数据备份");
+    link(Image12, "Image12", 752, 360, "数据还原");
+    link(img_stats, "img_stats", 752, 438, "学习统计");
     img_stats->setToolTip(QStringLiteral("学习统计"));
-    link(Image14, "Image14", 598, 185);
-    link(Image15, "Image15", 598, 225);
-    link(on_line_problem, "on_line_problem", 752, 49);
-    link(Img_phone, "Img_phone", 752, 126);
-    link(Image10, "Image10", 245, 102);
-    link(Image17, "Image17", 245, 148);
+    link(Image14, "Image14", 598, 185, "官方网站");
+    link(Image15, "Image15", 598, 225, "在线题库");
+    link(on_line_problem, "on_line_problem", 752, 49, "在线题库");
+    link(Img_phone, "Img_phone", 752, 126, "手机学习");
+    link(Image10, "Image10", 245, 102, "数据备份");
+    link(Image17, "Image17", 245, 148, "数据备份");
 
     Label2 = new LinkLabel(rzpnlMain_Home);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -298,6 +314,7 @@ void TFrm_Main::buildHomePage()
         auto *hotspot = new LinkLabel(rzpnlMain_Home);
         hotspot->setGeometry(tile.left, 208, 160, 82);
         hotspot->setToolTip(QString::fromUtf8(tile.hint));
+        hotspot->setAccessibleName(QString::fromUtf8(tile.hint));
         connect(hotspot, &LinkLabel::clicked, tile.button, &PictureButton::clicked);
     }
     connect(Image14, &LinkLabel::clicked, this, [this] { openWebLink(base::Settings::mainSiteUrl()); });

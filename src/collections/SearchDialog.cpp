@@ -76,6 +76,7 @@ TFrm_Problem_Search::TFrm_Problem_Search(std::function<store::Database *()> data
     Lbl_Title->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     imgClose = new ui::PictureButton(QStringLiteral("imgClose"), QStringLiteral(".png"), rzpnlTop);
+    imgClose->setAccessibleName(QStringLiteral("关闭"));
     imgClose->setFixedSize(27, 22);
     imgClose->move(kWidth - 27 - 6, (kTitleHeight - 22) / 2);
     imgClose->setToolTip(QStringLiteral("关闭"));

@@ -5,6 +5,7 @@
 #include "exam/ExamReview.h"
 #include "exam/ExamWidgets.h"
 #include "store/Database.h"
+#include "ui/Accessible.h"
 #include "ui/Chrome.h"
 #include "ui/Dialogs.h"
 #include "ui/Pictures.h"
@@ -66,6 +67,7 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, QWidget *parent)
     caption->adjustSize();
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     imgClose = new ExamPictureButton(QStringLiteral("exam_close"), QStringLiteral("×"), QSize(27, 25), title);
+    imgClose->setAccessibleName(QStringLiteral("关闭"));
     imgClose->setObjectName(QStringLiteral("imgClose"));
     connect(imgClose, &QAbstractButton::clicked, this, &TFrm_Knowledge::imgCloseClick);
     root->addWidget(title);
@@ -79,6 +81,7 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, QWidget *parent)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setFocusPolicy(Qt::NoFocus);
+    ui::keepCurrentRow(grid);
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     grid->setFont(examFont(13));

@@ -64,6 +64,66 @@ ScriptCallback doneResult(DoneCallback callback)
     return [callback = std::move(callback)](const QVariant &result) { callback(result.toBool()); };
 }
 
+// Runs once the page's markup is parsed, before the page counts as loaded.
+// The bodies stay as the renderers write them (the bank's own markup, also
+// printed by the command-line tool); what a screen reader needs is added here:
+// - every answer control gets a name: a radio button or check box the option's
+//   letter and the text that follows it, a drop-down the question after it;
+// - one polite live region (#zt-live), where window.ztAnnounce(text) puts
+//   what should be read out without moving the reader (a verdict, a warning).
+// Controls the markup already labels keep their labels.
+QString accessibilityScript()
+{
+    return QStringLiteral(R"js((function(){
+if (!document.body || document.getElementById('zt-live')) return;
+var squash = function(t){ return t.replace(/\s+/g, ' ').trim(); };
+var stops = {BR:1, INPUT:1, SELECT:1, DIV:1, P:1, TABLE:1, HR:1, TR:1, TD:1};
+var labelled = function(e){
+  return !!(e.getAttribute('aria-label') || e.getAttribute('aria-labelledby') || (e.labels && e.labels.length));
+};
+var textAfter = function(e){
+  var out = '';
+  for (var n = e.nextSibling; n; n = n.nextSibling) {
+    if (n.nodeType === 3) out += n.nodeValue;
+    else if (n.nodeType === 1) { if (stops[n.tagName]) break; out += n.textContent; }
+  }
+  return squash(out);
+};
+var questionAfter = function(e){
+  for (var n = e.nextSibling; n; n = n.nextSibling) {
+    if (n.nodeType === 1 && (n.tagName === 'SELECT' || n.tagName === 'INPUT')) break;
+    var t = squash(n.textContent || '');
+    if (t) return t;
+  }
+  return '';
+};
+var options = document.querySelectorAll('input[type=radio],input[type=checkbox]');
+for (var i = 0; i < options.length; ++i) {
+  var o = options[i];
+  if (labelled(o)) continue;
+  var letter = o.value || '';
+  var text = textAfter(o);
+  o.setAttribute('aria-label', !text ? letter : (letter && text.indexOf(letter) !== 0 ? letter + '\u3001' + text : text));
+}
+var lists = document.querySelectorAll('select');
+for (var j = 0; j < lists.length; ++j) {
+  var s = lists[j];
+  if (labelled(s)) continue;
+  var q = questionAfter(s);
+  s.setAttribute('aria-label', q ? '\u7b54\u6848\uff1a' + q : '\u7b54\u6848');
+}
+var live = document.createElement('div');
+live.id = 'zt-live';
+live.setAttribute('role', 'status');
+live.setAttribute('aria-live', 'polite');
+live.setAttribute('aria-atomic', 'true');
+live.style.cssText = 'position:absolute;width:1px;height:1px;margin:-1px;padding:0;border:0;overflow:hidden;'
+  + 'clip:rect(0,0,0,0);white-space:nowrap;';
+document.body.appendChild(live);
+window.ztAnnounce = function(text){ live.textContent = String(text); };
+})();)js");
+}
+
 } // namespace
 
 bool isCommandAddress(const QUrl &url)
@@ -147,6 +207,13 @@ void Page::init()
     command.setWorldId(QWebEngineScript::MainWorld);
     command.setRunsOnSubFrames(false);
     scripts().insert(command);
+    QWebEngineScript accessibility;
+    accessibility.setName(QStringLiteral("zt-accessibility"));
+    accessibility.setSourceCode(accessibilityScript());
+    accessibility.setInjectionPoint(QWebEngineScript::DocumentReady);
+    accessibility.setWorldId(QWebEngineScript::MainWorld);
+    accessibility.setRunsOnSubFrames(false);
+    scripts().insert(accessibility);
     connect(this, &QWebEnginePage::loadingChanged, this, &Page::onLoadingChanged);
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             [](RenderProcessTerminationStatus status, int exitCode) {
@@ -323,6 +390,8 @@ PageView::PageView(QWidget *parent) : QWebEngineView(parent), m_page(new Page(th
     setPage(m_page);
     // Back, reload and the like would only lose the page's answers.
     setContextMenuPolicy(Qt::NoContextMenu);
+    // Windows that know what their page holds name it better.
+    setAccessibleName(QStringLiteral("页面"));
     connect(m_page, &Page::commandRequested, this, &PageView::commandRequested);
 }
 

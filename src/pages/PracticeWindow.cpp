@@ -155,12 +155,14 @@ TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, Qu
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     wb1 = new PageView(pnl2);
+    wb1->setAccessibleName(QStringLiteral("题目"));
     wb1->setObjectName(QStringLiteral("wb1"));
     m_buttons = std::make_unique<PageButtons>(m_db, *wb1, *this, m_actions);
     row->addWidget(wb1, 1);
 
     ScrollBox1 = new QScrollArea(pnl2);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setAccessibleName(QStringLiteral("题号"));
     ScrollBox1->setFixedWidth(kColumnWidth);
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

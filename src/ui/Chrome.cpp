@@ -50,6 +50,9 @@ TitleButtons makeTitleButtons(QWidget *strip)
     b.close = new PictureButton(QStringLiteral("imgClose"), QStringLiteral(".png"), strip);
     for (PictureButton *p : {b.min, b.max, b.close})
         p->setFixedSize(27, 22);
+    b.min->setAccessibleName(QStringLiteral("最小化"));
+    b.max->setAccessibleName(QStringLiteral("最大化"));
+    b.close->setAccessibleName(QStringLiteral("关闭"));
     return b;
 }
 
@@ -150,10 +153,17 @@ void toggleMaximised(QWidget *window, PictureButton *max)
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
         window->showNormal();
         max->setRestingPicture(QStringLiteral("Max1.png"), false);
+        nameMaximiseButton(max, false);
     } else {
         window->showMaximized();
         max->setRestingPicture(QStringLiteral("max2.png"), true);
+        nameMaximiseButton(max, true);
     }
+}
+
+void nameMaximiseButton(PictureButton *max, bool maximised)
+{
+    max->setAccessibleName(maximised ? QStringLiteral("还原") : QStringLiteral("最大化"));
 }
 
 } // namespace ui

@@ -71,6 +71,10 @@ void wireTitleButtons(QWidget *window, const TitleButtons &buttons);
 // the picture of what a next press does.
 void toggleMaximised(QWidget *window, PictureButton *max);
 
+// The maximise button's name for a window that is (or is not) maximised:
+// a screen reader says 还原 where the picture shows restore.
+void nameMaximiseButton(PictureButton *max, bool maximised);
+
 // True for an Esc that the focused part of `area` (a page view, say) left
 // unused: a dialog holding it keeps that key instead of closing.
 bool escapeLeftBy(const QWidget *area, const QKeyEvent *event);

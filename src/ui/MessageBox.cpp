@@ -223,6 +223,10 @@ void TFrmMessageBox::prepare()
     place(m_imgYes, look.yes);
     place(m_imgNo, look.no);
     place(m_imgCancel, look.cancel);
+    // The focus starts on the button Enter stands for, so a focused button
+    // never answers Enter otherwise than the box does.
+    if (!m_imgYes->isHidden())
+        m_imgYes->setFocus(Qt::OtherFocusReason);
 
     // Missing icons leave the places empty.
     const QString stem = QString::fromLatin1(look.icon);

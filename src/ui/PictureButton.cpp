@@ -1,13 +1,57 @@
 #include "ui/PictureButton.h"
 
+#include "ui/Accessible.h"
 #include "ui/Palette.h"
 #include "ui/Pictures.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace ui {
+
+namespace {
+
+// The keys a focused push button answers to.
+bool isPressKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return !event->isAutoRepeat() && mods == Qt::NoModifier &&
+           (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space);
+}
+
+// Whether focus arriving for `reason` should show the frame. Focus the mouse
+// gave needs no frame (the hand is on the button); focus that comes back with
+// the window keeps what it had.
+bool frameAfterFocusIn(Qt::FocusReason reason, bool before)
+{
+    switch (reason) {
+    case Qt::MouseFocusReason:
+        return false;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        return before;
+    default:
+        return true;
+    }
+}
+
+// A frame that shows on the dark strips and on white pages alike.
+void paintFocusFrame(QPainter &p, const QRect &r)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, 2));
+    p.drawRect(r.adjusted(1, 1, -1, -1));
+    p.setPen(QPen(palette::ink, 1, Qt::DotLine));
+    p.drawRect(r.adjusted(2, 2, -3, -3));
+    p.restore();
+}
+
+} // namespace
 
 PictureButton::PictureButton(const QString &name, const QString &restExt, QWidget *parent)
     : PictureButton(name, restExt, QStringLiteral(".jpg"), false, Fallback::None, QString(), parent)
@@ -23,8 +67,10 @@ PictureButton::PictureButton(const QString &name, const QString &restExt, const 
                              Fallback fallback, const QString &text, QWidget *parent)
     : QWidget(parent), m_restExt(restExt), m_activeExt(activeExt), m_whileHeld(whileHeld), m_fallback(fallback)
 {
+    installAccessibleFactory();
     setObjectName(name);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setFace(name, text);
 }
 
@@ -77,10 +123,41 @@ void PictureButton::paintEvent(QPaintEvent *)
     if (!m_picture.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(rect(), m_picture);
+    } else if (m_fallback != Fallback::None) {
+        paintStandIn(p);
+    }
+    if (m_focusFrame && hasFocus())
+        paintFocusFrame(p, rect());
+}
+
+void PictureButton::click()
+{
+    Q_EMIT clicked();
+}
+
+void PictureButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!isPressKey(event)) {
+        QWidget::keyPressEvent(event);
         return;
     }
-    if (m_fallback != Fallback::None)
-        paintStandIn(p);
+    event->accept();
+    m_focusFrame = true;
+    update();
+    click();
+}
+
+void PictureButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusFrame = frameAfterFocusIn(event->reason(), m_focusFrame);
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void PictureButton::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void PictureButton::paintStandIn(QPainter &p) const
@@ -165,7 +242,7 @@ void PictureButton::mouseReleaseEvent(QMouseEvent *event)
     // A button that moved back on release still counts a release on its old place.
     const int slack = m_whileHeld ? 1 : 0;
     if (rect().adjusted(-slack, -slack, slack, slack).contains(event->position().toPoint()))
-        Q_EMIT clicked();
+        click();
 }
 
 void PictureButton::changeEvent(QEvent *event)
@@ -179,14 +256,55 @@ void PictureButton::changeEvent(QEvent *event)
 
 LinkLabel::LinkLabel(QWidget *parent) : QLabel(parent)
 {
+    installAccessibleFactory();
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void LinkLabel::click()
+{
+    Q_EMIT clicked();
+}
+
+void LinkLabel::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (m_focusFrame && hasFocus()) {
+        QPainter p(this);
+        paintFocusFrame(p, rect());
+    }
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT clicked();
+        click();
     QLabel::mouseReleaseEvent(event);
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent *event)
+{
+    if (!isPressKey(event)) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    m_focusFrame = true;
+    update();
+    click();
+}
+
+void LinkLabel::focusInEvent(QFocusEvent *event)
+{
+    m_focusFrame = frameAfterFocusIn(event->reason(), m_focusFrame);
+    update();
+    QLabel::focusInEvent(event);
+}
+
+void LinkLabel::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QLabel::focusOutEvent(event);
 }
 
 } // namespace ui

@@ -16,6 +16,11 @@ namespace ui {
 // (a release does not change it). A dialog's push button shows it only while
 // held, and then also sits one pixel right and down; without its pictures it
 // paints a stand-in in the skin's colours with its text.
+//
+// Both kinds work from the keyboard as push buttons do: they take focus by Tab
+// (a frame shows it, unless the mouse put it there) and Enter, Return or Space
+// click them. Screen readers see a push button; its name is accessibleName(),
+// else the text, else the tooltip.
 class PictureButton : public QWidget {
     Q_OBJECT
 public:
@@ -45,11 +50,18 @@ public:
 
     QSize sizeHint() const override;
 
+public Q_SLOTS:
+    // What a click does; also the keys' and the screen reader's press.
+    void click();
+
 Q_SIGNALS:
     void clicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -77,19 +89,32 @@ private:
     bool m_hover = false;
     bool m_held = false; // pressed on it and not yet released
     bool m_down = false; // showing the pressed look
+    bool m_focusFrame = false; // focus came from the keyboard
 };
 
-// A picture or label on the home page that acts as a link: hand cursor, click.
+// A picture or label on the home page that acts as a link: hand cursor,
+// click; from the keyboard and to a screen reader it is a push button as the
+// picture buttons are.
 class LinkLabel : public QLabel {
     Q_OBJECT
 public:
     explicit LinkLabel(QWidget *parent);
 
+public Q_SLOTS:
+    void click();
+
 Q_SIGNALS:
     void clicked();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    bool m_focusFrame = false;
 };
 
 } // namespace ui

@@ -188,7 +188,8 @@ private Q_SLOTS:
         QTRY_COMPARE(w->shownNumber(), end1);
         MessageBoxSeam::answerNext(ui::ModalResult::OK);
         QTest::mouseClick(w->btn_Next, Qt::LeftButton);
-        QCOMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("请答完您所答的题型，才允许答下一个题型"));
+        // The move waits for the page to hand over an answer just given on it.
+        QTRY_COMPARE(MessageBoxSeam::lastShown().text, QStringLiteral("请答完您所答的题型，才允许答下一个题型"));
         QCOMPARE(w->CurrentNo, end1);
 
         // The other kinds, for the record.

@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
@@ -259,7 +261,24 @@ private Q_SLOTS:
         QTest::mouseClick(main.CRDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
         const QString out = m_dir.filePath(QStringLiteral("chapter.apkg"));
         ui::FileDialogSeam::chooseNext(out);
+        // The button offers the chapter, the subject and the bank; the first is chosen by the keyboard.
+        QStringList offered;
+        auto *poll = new QTimer(this);
+        poll->setInterval(10);
+        connect(poll, &QTimer::timeout, this, [&, poll] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            for (QAction *a : menu->actions())
+                offered << a->text();
+            menu->setActiveAction(menu->actions().front());
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        poll->start();
         click(main.btnExportChapters);
+        QCOMPARE(offered, (QStringList{u8("本章：第一章 总论"), u8("整个“药理学”"), u8("整个题库")}));
         QVERIFY(QFile::exists(out));
         exchange::ZipReader zip(out);
         QVERIFY(zip.contains(QStringLiteral("collection.anki2")));

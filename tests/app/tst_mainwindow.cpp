@@ -16,6 +16,7 @@
 #include "ui/PictureButton.h"
 #include "ui/TreeFill.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -485,6 +486,68 @@ private Q_SLOTS:
         QCOMPARE(main.imgMax->currentPicture(), QStringLiteral("max1.png"));
         QCoreApplication::sendEvent(main.imgMax, &leave);
         QCOMPARE(main.imgMax->currentPicture(), QStringLiteral("imgMax_1.png"));
+    }
+
+    void pictureButtonsSayWhatTheyDo_data()
+    {
+        QTest::addColumn<QString>("button"); // object name
+        QTest::addColumn<QString>("name");
+        const char *const rows[][2] = {
+            {"Img_HomePage", "首页"},       {"Img_KaoSTK", "考试题库"},       {"Img_KaoSTG", "考试大纲"},
+            {"Img_MySC", "我的收藏"},       {"ImgPeopleMachine", "模拟考试"}, {"Img_ProblemSearch", "试题搜索"},
+            {"Img_ErrorProblem", "错题集"}, {"Img_SoftUpdate", "软件升级"},   {"imgMin", "最小化"},
+            {"imgMax", "最大化"},           {"imgClose", "关闭"},             {"Image1", "数据备份"},
+            {"Image12", "数据还原"},        {"img_stats", "学习统计"},        {"Img_Mnks", "开始练习"},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r[0]) << QString::fromLatin1(r[0]) << QString::fromUtf8(r[1]);
+    }
+
+    void pictureButtonsSayWhatTheyDo()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, name);
+        TFrm_Main main;
+        auto *w = main.findChild<QWidget *>(button);
+        QVERIFY(w);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        QVERIFY(iface->state().focusable);
+    }
+
+    void toolbarWorksFromTheKeyboard()
+    {
+        testsupport::TempProgramFolder folder;
+        TFrm_Main main;
+        main.show();
+        main.Timer2.stop();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QCOMPARE(main.currentPage(), main.rzpnlMain_Home);
+
+        // From 首页 the next Tab reaches 考试题库; Enter opens its page.
+        main.Img_HomePage->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(main.Img_HomePage, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), main.Img_KaoSTK);
+        QTest::keyClick(main.Img_KaoSTK, Qt::Key_Return);
+        QCOMPARE(main.currentPage(), main.rzpnlKaoSProblem);
+        // Shift+Tab back to 首页; Space takes the window home.
+        QTest::keyClick(main.Img_KaoSTK, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), main.Img_HomePage);
+        QTest::keyClick(main.Img_HomePage, Qt::Key_Space);
+        QCOMPARE(main.currentPage(), main.rzpnlMain_Home);
+
+        // The maximise button names what its next press does.
+        QTest::keyClick(main.Img_HomePage, Qt::Key_Tab);
+        QTest::keyClick(main.Img_KaoSTK, Qt::Key_Return);
+        QTest::keyClick(main.imgMax, Qt::Key_Return);
+        QTRY_VERIFY(main.isMaximized());
+        QCOMPARE(QAccessible::queryAccessibleInterface(main.imgMax)->text(QAccessible::Name), QStringLiteral("还原"));
+        QTest::keyClick(main.imgMax, Qt::Key_Space);
+        QTRY_VERIFY(!main.isMaximized());
+        QCOMPARE(QAccessible::queryAccessibleInterface(main.imgMax)->text(QAccessible::Name), QStringLiteral("最大化"));
     }
 
     void minimiseTakesEveryWindow()

@@ -18,6 +18,7 @@
 
 using namespace pages;
 using testsupport::centreOf;
+using testsupport::attributeOf;
 using testsupport::evaluate;
 
 namespace {
@@ -253,6 +254,67 @@ private Q_SLOTS:
                 expectedWrites << QStringLiteral("useranswer_") + id;
         }
         QCOMPARE(evaluate(*view, QStringLiteral("window.zt_writes")).toStringList(), expectedWrites);
+    }
+
+    void answerControlsGetNames_data()
+    {
+        QTest::addColumn<bool>("exam");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        for (bool exam : {false, true}) {
+            const char *v = exam ? "exam" : "practice";
+            const QString body = questionsBody(exam);
+            QTest::addRow("%s: radio", v) << exam << body << "answer_select_112" << "B、选项B";
+            QTest::addRow("%s: check box", v) << exam << body << "answer_select_125" << "E、选项E";
+            QTest::addRow("%s: drop-down", v) << exam << body << "problem_13" << "答案：3、 题干";
+        }
+        // Option text that does not start with its letter gets the letter.
+        QTest::newRow("bare option text")
+            << false << QStringLiteral("<input type=\"radio\" name=\"answer_9\" id=\"o\" value=\"C\" />甘露醇<br/>")
+            << "o" << "C、甘露醇";
+        // An option the markup already labels keeps that label.
+        QTest::newRow("labelled by markup")
+            << false
+            << QStringLiteral("<input type=\"checkbox\" id=\"o\" value=\"A\" /><label for=\"o\">A、阿司匹林</label>")
+            << "o" << "";
+        QTest::newRow("named by markup")
+            << false << QStringLiteral("<input type=\"radio\" id=\"o\" value=\"A\" aria-label=\"甲\" />A、乙<br/>")
+            << "o" << "甲";
+    }
+
+    void answerControlsGetNames()
+    {
+        QFETCH(bool, exam);
+        QFETCH(QString, body);
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+
+        auto view = newView();
+        QVERIFY(write(*view, body, exam));
+        // Read at once: the names are there when the page counts as loaded.
+        const Value label = valueOf(*view, id, QStringLiteral("aria-label"));
+        QVERIFY(label.found);
+        QCOMPARE(label.text, name);
+    }
+
+    void oneLiveRegionTakesAnnouncements()
+    {
+        auto view = newView();
+        QVERIFY(write(*view, questionsBody(false)));
+        QCOMPARE(evaluate(*view, QStringLiteral("document.querySelectorAll('[aria-live]').length")).toInt(), 1);
+        QCOMPARE(attributeOf(*view, QStringLiteral("zt-live"), QStringLiteral("role")), QStringLiteral("status"));
+        QCOMPARE(attributeOf(*view, QStringLiteral("zt-live"), QStringLiteral("aria-live")), QStringLiteral("polite"));
+        evaluate(*view, QStringLiteral("ztAnnounce('回答正确');0"));
+        QCOMPARE(evaluate(*view, QStringLiteral("document.getElementById('zt-live').textContent")).toString(),
+                 QStringLiteral("回答正确"));
+        // Out of sight: it takes no room on the page.
+        QCOMPARE(evaluate(*view, QStringLiteral("document.getElementById('zt-live').getBoundingClientRect().width")).toInt(), 1);
+
+        // A page written next gets its own, still only one.
+        QVERIFY(write(*view, questionsBody(true), true));
+        QCOMPARE(evaluate(*view, QStringLiteral("document.querySelectorAll('#zt-live').length")).toInt(), 1);
+        QCOMPARE(evaluate(*view, QStringLiteral("document.getElementById('zt-live').textContent")).toString(), QString());
     }
 
     void showAnswerTogglesBlockAndLabel()

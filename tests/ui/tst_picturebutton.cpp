@@ -2,8 +2,11 @@
 #include "ui/PictureButton.h"
 #include "ui/Pictures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -168,6 +171,86 @@ private Q_SLOTS:
             QCOMPARE(button->pos(), rest + e.shift);
             QCOMPARE(clicks.size(), e.clicks);
         }
+    }
+
+    void keysPressTheFocusedButton_data()
+    {
+        QTest::addColumn<bool>("push");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("pressed");
+        for (bool push : {false, true}) {
+            const char *v = push ? "push" : "toolbar";
+            QTest::addRow("%s: Return", v) << push << int(Qt::Key_Return) << 0 << true;
+            QTest::addRow("%s: keypad Enter", v) << push << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+            QTest::addRow("%s: Space", v) << push << int(Qt::Key_Space) << 0 << true;
+            QTest::addRow("%s: Ctrl+Return belongs to the window", v)
+                << push << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+            QTest::addRow("%s: a letter", v) << push << int(Qt::Key_A) << 0 << false;
+        }
+    }
+
+    void keysPressTheFocusedButton()
+    {
+        QFETCH(bool, push);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, pressed);
+
+        QWidget host;
+        auto *edit = new QLineEdit(&host);
+        edit->setGeometry(0, 0, 100, 24);
+        PictureButton *button =
+            push ? new PictureButton(QStringLiteral("msgbox_ok"), QStringLiteral("确定"), PictureButton::Fallback::Accent,
+                                     &host)
+                 : new PictureButton(QStringLiteral("Img_X"), QStringLiteral(".jpg"), &host);
+        button->setGeometry(10, 40, 60, 30);
+        // What the button is for: the window's state changes when it is pressed.
+        auto *status = new QLabel(QStringLiteral("未交卷"), &host);
+        status->setGeometry(10, 80, 100, 20);
+        connect(button, &PictureButton::clicked, status, [status] { status->setText(QStringLiteral("已交卷")); });
+        host.resize(200, 120);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        edit->setFocus();
+
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(status->text(), pressed ? QStringLiteral("已交卷") : QStringLiteral("未交卷"));
+    }
+
+    void focusFrameShowsForTheKeyboard()
+    {
+        for (const char *name : {"Img_X_1.jpg", "Img_X_2.jpg", "Img_X_3.jpg"})
+            write(QString::fromLatin1(name));
+        QWidget host;
+        auto *edit = new QLineEdit(&host);
+        edit->setGeometry(0, 0, 100, 24);
+        auto *button = new PictureButton(QStringLiteral("Img_X"), QStringLiteral(".jpg"), &host);
+        button->setGeometry(10, 40, 40, 40);
+        host.resize(200, 100);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        const auto corner = [button] { return QColor(button->grab().toImage().pixel(1, 1)); };
+        const auto isPicture = [](QColor c) { return c.blue() > 200 && c.red() < 60; };
+        QVERIFY(isPicture(corner()));
+
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(button->hasFocus());
+        QCOMPARE(corner(), QColor(Qt::white));
+
+        // Where the mouse put the focus the hand is on the button: no frame.
+        edit->setFocus();
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(button->hasFocus());
+        QVERIFY(isPicture(corner()));
+        // A key pressed on it shows the keyboard is in use again.
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(corner(), QColor(Qt::white));
     }
 
     void restingPictureStaysAfterLeaving()

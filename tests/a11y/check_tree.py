@@ -1,0 +1,328 @@
+#!/usr/bin/python3
+"""What a screen reader finds in the running program.
+
+Starts the real program (a copy of its folder, so the build's database stays
+as it was) on the X display with the accessibility bus, and walks what the
+bus shows of its windows: the main window on its home page and on the
+question bank page, then a practice window opened from the chapter list. It
+fails for every control on screen that takes focus but has no name or no
+role, and for every answer control of the question page without a name.
+
+Run by tests/a11y/run_a11y.sh, which provides the display and the buses.
+Exit status: 0 passed, 1 failed, 77 skipped (no accessibility bus here).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+def skip(message):
+    print("SKIP: " + message, flush=True)
+    sys.exit(SKIP)
+
+
+try:
+    import pyatspi  # Debian's python3-pyatspi
+except ImportError as error:  # pragma: no cover - depends on the machine
+    skip("python3-pyatspi is not installed (%s)" % error)
+
+
+def log(message):
+    print(message, flush=True)
+
+
+def wait_for(what, find, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            found = find()
+        except Exception:  # the tree changes under us while windows come up
+            found = None
+        if found:
+            return found
+        time.sleep(0.25)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def children(node):
+    try:
+        return [node.getChildAtIndex(i) for i in range(node.childCount)]
+    except Exception:
+        return []
+
+
+def walk(node, depth=0):
+    """Every node below `node`, parents first. Table cells beyond the first
+    rows add nothing a walk would find and can number thousands."""
+    if node is None or depth > 60:
+        return
+    yield node
+    kids = children(node)
+    try:
+        role = node.getRole()
+    except Exception:
+        role = None
+    if role in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_LIST):
+        kids = kids[:40]
+    for kid in kids:
+        yield from walk(kid, depth + 1)
+
+
+def states(node):
+    try:
+        return node.getState()
+    except Exception:
+        return None
+
+
+def showing(node):
+    s = states(node)
+    return s is not None and s.contains(pyatspi.STATE_SHOWING)
+
+
+def describe(node):
+    try:
+        path = []
+        n = node
+        while n is not None and len(path) < 6:
+            path.append("%s '%s'" % (n.getRoleName(), n.name))
+            n = n.parent
+        return " < ".join(path)
+    except Exception as error:
+        return "<gone: %s>" % error
+
+
+def find_app(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in children(desktop):
+        try:
+            if app.get_process_id() == pid:
+                return app
+        except Exception:
+            continue
+    return None
+
+
+def top_level(node):
+    """The window `node` is in: its ancestor just below the application."""
+    while node.parent is not None and node.parent.getRole() != pyatspi.ROLE_APPLICATION:
+        node = node.parent
+    return node
+
+
+def frames(app):
+    return [f for f in children(app) if showing(f)]
+
+
+def find(root, predicate):
+    for node in walk(root):
+        try:
+            if predicate(node):
+                return node
+        except Exception:
+            continue
+    return None
+
+
+def named(role, name):
+    return lambda n: n.getRole() == role and n.name == name and showing(n)
+
+
+def press(node):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("press", "Press", "click"):
+            action.doAction(i)
+            return
+    raise AssertionError("no press action on " + describe(node))
+
+
+UNNAMED_ROLES_ALLOWED = {
+    # Containers that take focus only to pass it on; a reader names them by
+    # what they hold.
+    pyatspi.ROLE_SCROLL_PANE,
+}
+
+
+def check_focusable(root, where, problems):
+    seen = 0
+    for node in walk(root):
+        s = states(node)
+        if s is None or not s.contains(pyatspi.STATE_FOCUSABLE) or not s.contains(pyatspi.STATE_SHOWING):
+            continue
+        seen += 1
+        try:
+            role = node.getRole()
+            name = (node.name or "").strip()
+        except Exception:
+            continue
+        if role in (pyatspi.ROLE_INVALID, pyatspi.ROLE_UNKNOWN):
+            problems.append("%s: focusable control without a role: %s" % (where, describe(node)))
+        elif not name and role not in UNNAMED_ROLES_ALLOWED and not is_cell(node):
+            problems.append("%s: focusable control without a name: %s" % (where, describe(node)))
+    log("%s: %d focusable controls on screen" % (where, seen))
+    return seen
+
+
+def is_cell(node):
+    # An empty cell of a table is named by its column header and row.
+    try:
+        return node.getRole() in (pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_TABLE_COLUMN_HEADER, pyatspi.ROLE_TABLE_ROW_HEADER)
+    except Exception:
+        return False
+
+
+ANSWER_ROLES = (pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_COMBO_BOX)
+
+
+def answer_controls(root):
+    found = []
+    for node in walk(root):
+        try:
+            if node.getRole() in ANSWER_ROLES and in_document(node):
+                found.append(node)
+        except Exception:
+            continue
+    return found
+
+
+def in_document(node):
+    n = node.parent
+    while n is not None:
+        if n.getRole() in (pyatspi.ROLE_DOCUMENT_WEB, pyatspi.ROLE_DOCUMENT_FRAME):
+            return True
+        n = n.parent
+    return False
+
+
+def dump(root):
+    """What the window shows, for the log of a failed run."""
+    log("--- accessibility tree of %s ---" % describe(root))
+    for node in walk(root):
+        depth = 0
+        n = node
+        while n is not None and n != root and depth < 60:
+            n = n.parent
+            depth += 1
+        try:
+            log("%s%s '%s'" % ("  " * depth, node.getRoleName(), node.name))
+        except Exception:
+            continue
+
+
+def centre(node):
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: check_tree.py <program folder>/zhituxue")
+    program = os.path.abspath(sys.argv[1])
+    if not os.environ.get("DISPLAY"):
+        skip("no X display")
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        skip("no D-Bus session bus")
+    try:
+        pyatspi.Registry.getDesktop(0).childCount
+    except Exception as error:
+        skip("the accessibility bus did not come up: %s" % error)
+
+    work = tempfile.mkdtemp(prefix="zt-a11y-")
+    folder = os.path.join(work, "app")
+    shutil.copytree(os.path.dirname(program), folder, symlinks=True,
+                    ignore=shutil.ignore_patterns("log", "tmp.ini"))
+    os.makedirs(os.path.join(folder, "log"), exist_ok=True)
+    env = dict(os.environ)
+    env.update({
+        "QT_QPA_PLATFORM": "xcb",
+        # The bridge starts without asking the bus whether a reader runs.
+        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        "QT_ACCESSIBILITY": "1",
+        "ZHITU_INSTANCE_DIR": work,
+        "LC_ALL": "C.UTF-8",
+        "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
+    })
+    # The program must switch the web engine's accessibility on by itself.
+    env.pop("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", None)
+    if os.geteuid() == 0:
+        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    out = open(os.path.join(work, "program.log"), "w")
+    proc = subprocess.Popen([os.path.join(folder, "zhituxue")], env=env, stdout=out, stderr=subprocess.STDOUT)
+    problems = []
+    finished = False
+    try:
+        app = wait_for("the program on the accessibility bus", lambda: find_app(proc.pid), 60)
+        log("program on the bus: %s" % app.name)
+
+        # The main window, once the splash has handed over.
+        toolbar_home = wait_for("the main window's 首页 button",
+                                lambda: find(app, named(pyatspi.ROLE_PUSH_BUTTON, "首页")), 60)
+        main_frame = top_level(toolbar_home)
+        for name in ("首页", "考试题库", "考试大纲", "我的收藏", "模拟考试", "试题搜索", "错题集", "软件升级",
+                     "最小化", "最大化", "关闭"):
+            if not find(main_frame, named(pyatspi.ROLE_PUSH_BUTTON, name)):
+                problems.append("main window: no push button named %s" % name)
+        check_focusable(main_frame, "main window, home page", problems)
+
+        # The question bank page, through the button's press action as a
+        # reader would press it.
+        press(find(main_frame, named(pyatspi.ROLE_PUSH_BUTTON, "考试题库")))
+        first_chapter = wait_for(
+            "the chapter list's first row",
+            lambda: find(main_frame, lambda n: n.getRole() == pyatspi.ROLE_TABLE_CELL and showing(n)
+                         and n.name.startswith("第1章")), 30)
+        check_focusable(main_frame, "main window, question bank page", problems)
+
+        # A practice window: the chapter list opens one on a double click.
+        x, y = centre(first_chapter)
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1"],
+                       check=True)
+        practice = wait_for("a practice window",
+                            lambda: next((f for f in frames(app) if f != main_frame
+                                          and find(f, named(pyatspi.ROLE_PUSH_BUTTON, "关闭"))), None), 60)
+        log("practice window: %s" % practice.name)
+        try:
+            options = wait_for("the question page's answer controls", lambda: answer_controls(practice), 90)
+        except AssertionError:
+            dump(practice)
+            raise
+        log("question page: %d answer controls, the first named %s" % (len(options), options[0].name))
+        for option in options:
+            if not (option.name or "").strip():
+                problems.append("question page: answer control without a name: %s" % describe(option))
+        check_focusable(practice, "practice window", problems)
+        finished = True
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(15)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+        out.close()
+        if problems or not finished:
+            with open(os.path.join(work, "program.log")) as f:
+                log("--- program output ---\n" + f.read()[-4000:])
+        shutil.rmtree(work, ignore_errors=True)
+
+    for p in problems:
+        log("FAIL: " + p)
+    if problems:
+        return 1
+    log("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except AssertionError as error:
+        log("FAIL: %s" % error)
+        sys.exit(1)
