@@ -140,17 +140,21 @@ bool wraps(int column)
 void appendEscaped(QByteArray &out, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                break;
-            out += c;
-        }
+    const char *p = utf8.constData();
+    const qsizetype n = utf8.size();
+    qsizetype run = 0; // start of the bytes not yet appended
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = p[i];
+        const char *entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : nullptr;
+        const bool dropped = !entity && static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+        if (!entity && !dropped)
+            continue;
+        out.append(p + run, i - run);
+        if (entity)
+            out.append(entity);
+        run = i + 1;
     }
+    out.append(p + run, n - run);
 }
 
 void appendCell(QByteArray &out, const QByteArray &ref, int style, const QString &text)
