@@ -843,6 +843,7 @@ void TFrm_PeopleMachineMain::showTimeWarning(int minutes, int seconds)
     lbl_warning->setStyleSheet(last ? QStringLiteral("color: white; background: #c62828;")
                                     : QStringLiteral("color: #5d3b00; background: #ffe08a;"));
     lbl_warning->show();
+    wb1->announce(warningText(minutes));
     qCInfo(lcExam) << "time warning:" << minutes << "minutes left";
     if (!last) {
         QPointer<QLabel> banner(lbl_warning);

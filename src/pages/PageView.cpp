@@ -8,6 +8,8 @@
 #include "ui/Desktop.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -426,6 +428,13 @@ bool waitForLoad(Page &page, int timeoutMs)
 bool waitForLoad(PageView &view, int timeoutMs)
 {
     return waitForLoad(*view.browserPage(), timeoutMs);
+}
+
+void PageView::announce(const QString &text)
+{
+    // The text travels as a JSON string: whatever it holds stays text.
+    const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    runScript(QStringLiteral("window.ztAnnounce && window.ztAnnounce(%1[0]);").arg(literal));
 }
 
 } // namespace pages

@@ -149,6 +149,9 @@ public:
     {
         m_page->runScript(script, std::move(callback));
     }
+    // Puts `text` in the page's live region, which a screen reader reads out
+    // without the reader leaving its place (a verdict, a warning).
+    void announce(const QString &text);
 
 Q_SIGNALS:
     void commandRequested(const QString &url);

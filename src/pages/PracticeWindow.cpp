@@ -330,10 +330,13 @@ void TFrm_Problem::recordVerdict(int code, qint64 levelId, const QString &url)
             return;
         }
         if (AnswerBox *b = self->box(code)) {
-            if (state.verdict == QLatin1String("right"))
+            if (state.verdict == QLatin1String("right")) {
                 b->setState(AnswerBox::State::Right);
-            else if (state.verdict == QLatin1String("error"))
+                self->wb1->announce(QStringLiteral("第%1题 回答正确").arg(code));
+            } else if (state.verdict == QLatin1String("error")) {
                 b->setState(AnswerBox::State::Wrong);
+                self->wb1->announce(QStringLiteral("第%1题 回答错误").arg(code));
+            }
         } else {
             qCWarning(lcPages).noquote() << "statistics command names box" << code << "of" << self->boxCount()
                                          << "boxes:" << url;

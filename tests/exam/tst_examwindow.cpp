@@ -645,6 +645,9 @@ private Q_SLOTS:
             }
             QVERIFY(w->lbl_warning->isVisible());
             QCOMPARE(w->lbl_warning->text(), QString::fromUtf8(m.text));
+            // ... and is read out by a screen reader from the page's live region.
+            QTRY_COMPARE(testsupport::evaluate(*w->wb1, QStringLiteral("document.getElementById('zt-live').textContent")).toString(),
+                         QString::fromUtf8(m.text));
         }
         // Nothing modal came up, and answering goes on under the banner.
         QVERIFY(MessageBoxSeam::shown().isEmpty());

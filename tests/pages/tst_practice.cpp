@@ -286,6 +286,9 @@ private Q_SLOTS:
 
         QVERIFY(answer(*w, 502, u'C', AnswerBox::State::Right)); // now right: green, counts unchanged
         QCOMPARE(w->box(2)->colour(), QColor(0, 128, 0));
+        // A screen reader hears the verdict from the page's live region.
+        QTRY_COMPARE(testsupport::evaluate(*w->wb1, QStringLiteral("document.getElementById('zt-live').textContent")).toString(),
+                     QStringLiteral("第2题 回答正确"));
         QCOMPARE(w->Lbl_Result->text(), QStringLiteral("已完成：1题"));
         QCOMPARE(w->Lbl_Not_Result->text(), QStringLiteral("未完成：2题"));
         QCOMPARE(w->box(1)->state(), AnswerBox::State::Untouched);
