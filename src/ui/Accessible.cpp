@@ -111,7 +111,13 @@ void keepCurrentRow(QAbstractItemView *view)
     QAbstractItemModel *model = view->model();
     if (!model)
         return;
-    const auto follow = [view] { ensureCurrentRow(view); };
+    // A view being destroyed may still hear its model (a table widget's
+    // model goes with it): by then it is no item view any more.
+    QObject *const object = view;
+    const auto follow = [object] {
+        if (auto *v = qobject_cast<QAbstractItemView *>(object))
+            ensureCurrentRow(v);
+    };
     QObject::connect(model, &QAbstractItemModel::rowsInserted, view, follow);
     QObject::connect(model, &QAbstractItemModel::modelReset, view, follow);
     QObject::connect(model, &QAbstractItemModel::layoutChanged, view, follow);
