@@ -287,11 +287,13 @@ ImportPlan planImport(Database &db, const ImportSet &set)
             if (!chapter.planned) {
                 for (const Item &existing : readChapterItems(db, treeId, chapter.kind))
                     own.insert(itemKey(existing));
-                const store::NodeKindTables *t = store::tablesFor(chapter.kind);
-                d.lastCode.insert(treeId, t ? scalar(db, QStringLiteral("select max(LEVEL_CODE) from %1 where TREE_ID = %2")
-                                                          .arg(QLatin1String(t->questionTable))
-                                                          .arg(treeId))
-                                            : 0);
+                qint64 last = 0;
+                if (const store::NodeKindTables *t = store::tablesFor(chapter.kind)) {
+                    Statement st = db.prepare(QStringLiteral("select max(LEVEL_CODE) from %1 where TREE_ID = ?1").arg(QLatin1String(t->questionTable)));
+                    st.bind(1, treeId);
+                    last = st.next() && !st.isNull(0) ? st.integer(0) : 0;
+                }
+                d.lastCode.insert(treeId, last);
             }
             keys.insert(treeId, own);
             d.chapterKinds.insert(treeId, chapter.kind);

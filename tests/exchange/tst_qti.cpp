@@ -198,14 +198,17 @@ std::vector<Case> roundTripCases()
 
 // ---------------------------------------------------------------- helpers
 
-QString xmllint()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-}
-
 QString schemaPath(const char *name)
 {
-    return QStringLiteral(ZT_SOURCE_DIR "/tests/data/qti21/") + QLatin1String(name);
+    return QStringLiteral(ZT_QTI_SCHEMAS "/") + QLatin1String(name);
+}
+
+// The validator, when both it and the published schemas are at hand; empty otherwise.
+QString xmllint()
+{
+    if (!QFile::exists(schemaPath("qtiv2p1/imsqti_v2p1.xsd")) || !QFile::exists(schemaPath("imscp_v1p1.xsd")))
+        return {};
+    return QStandardPaths::findExecutable(QStringLiteral("xmllint"));
 }
 
 // xmllint's complaints about `files` against `schema`; empty when all validate.
@@ -368,7 +371,7 @@ void checkPackage(const QString &zipPath, qsizetype expectedItems)
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 
     if (xmllint().isEmpty())
-        QSKIP("xmllint is not installed: the package was not validated against the schemas");
+        QSKIP("xmllint or the published schemas (ZT_QTI_SCHEMAS) are missing: the package was not validated against the schemas");
     const QString manifestFaults = validate(schemaPath("imscp_v1p1.xsd"), {dir.filePath(QStringLiteral("imsmanifest.xml"))});
     QVERIFY2(manifestFaults.isEmpty(), qPrintable(manifestFaults));
     if (!itemFiles.isEmpty()) {
