@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 
 namespace app {
@@ -69,12 +68,6 @@ PathDialogParts buildPathDialog(QDialog *dialog, const QString &background, QSiz
     return parts;
 }
 
-void centreOnDesktop(QWidget *window)
-{
-    if (const QScreen *s = window->screen())
-        window->move(s->availableGeometry().center() - QPoint(window->width() / 2, window->height() / 2));
-}
-
 } // namespace
 
 QString backupFileFilter()
@@ -113,7 +106,7 @@ TFrm_data_bak::~TFrm_data_bak()
 void TFrm_data_bak::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    centreOnDesktop(this);
+    ui::centreOnScreen(this);
 }
 
 void TFrm_data_bak::btnBrowseClick()
@@ -188,7 +181,7 @@ TFrm_data_huiF::~TFrm_data_huiF()
 void TFrm_data_huiF::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    centreOnDesktop(this);
+    ui::centreOnScreen(this);
 }
 
 void TFrm_data_huiF::btnBrowseClick()

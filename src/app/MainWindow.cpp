@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTableWidget>
@@ -93,10 +92,7 @@ void TFrm_Main::showEvent(QShowEvent *event)
     layoutTitleButtons();
     if (!m_shownOnce) {
         m_shownOnce = true;
-        if (const QScreen *s = screen()) {
-            const QRect avail = s->availableGeometry();
-            move(avail.center() - QPoint(width() / 2, height() / 2));
-        }
+        ui::centreOnScreen(this);
         FormShow();
     }
 }
@@ -300,6 +296,7 @@ void decorateTree(QTreeWidget *tree)
 {
     const QPixmap selected = ui::loadPicture(QStringLiteral("tree_node_3.png"));
     QPixmap none(selected.isNull() ? QSize(16, 16) : selected.size());
+    none.setDevicePixelRatio(selected.isNull() ? 1.0 : selected.devicePixelRatio());
     none.fill(Qt::transparent);
     QIcon levelIcon;
     levelIcon.addPixmap(ui::loadPicture(QStringLiteral("tree_node_2.png")), QIcon::Normal);

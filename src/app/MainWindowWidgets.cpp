@@ -191,6 +191,7 @@ void TFrm_Main::buildPages(QVBoxLayout *root)
     rzpnlMain_Home->setParent(content);
 
     WebBrowser1 = new pages::PageView;
+    WebBrowser1->setZoomKind(QStringLiteral("syllabus"));
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setAccessibleName(QStringLiteral("大纲内容"));
     rzpnlKaoSDG = buildSplitPage(QStringLiteral("rzpnlKaoSDG"), dxDBTreeView1, WebBrowser1);
@@ -234,6 +235,8 @@ void TFrm_Main::buildPages(QVBoxLayout *root)
                                       withButtonBar(CRDBGrid1, {btnImport, btnExportChapters}));
 
     wb2 = new pages::PageView;
+    wb2->setZoomKind(QStringLiteral("collections"));
+    wb2->enableQuestionKeys();
     wb2->setObjectName(QStringLiteral("wb2"));
     wb2->setAccessibleName(QStringLiteral("题目"));
     btnExportCollection = new QPushButton(QStringLiteral("导出…"));

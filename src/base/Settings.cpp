@@ -17,6 +17,14 @@ QVariant value(const QString &key, const QVariant &fallback)
     return shipped.value(key, fallback);
 }
 
+bool setValue(const QString &key, const QVariant &value)
+{
+    QSettings user(ProgramFolder::userSettingsFile(), QSettings::IniFormat);
+    user.setValue(key, value);
+    user.sync();
+    return user.status() == QSettings::NoError;
+}
+
 namespace {
 QString text(const char *key, const char *fallback)
 {

@@ -25,6 +25,10 @@ QString feedbackCatalogue();
 // The value of `key` in settings.ini, or `fallback`.
 QVariant value(const QString &key, const QVariant &fallback);
 
+// Keeps a choice of the user's (a page zoom, say) in the user's own
+// settings file; false when it could not be written.
+bool setValue(const QString &key, const QVariant &value);
+
 inline constexpr const char *kDefaultDatabaseKey = "vormatdKELP#5183~WqX";
 
 } // namespace Settings

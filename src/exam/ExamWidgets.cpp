@@ -1,12 +1,17 @@
 #include "exam/ExamWidgets.h"
 
 #include "ui/Chrome.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/Pictures.h"
 #include "ui/Palette.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+
+#include <cstdlib>
 
 namespace exam {
 
@@ -34,9 +39,26 @@ ExamPictureButton::ExamPictureButton(const QString &pictureBase, const QString &
     setText(text);
     setFixedSize(size);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     for (int i = 0; i < 3; ++i)
         m_pictures[i] = ui::loadPicture(pictureBase + QStringLiteral("_%1.png").arg(i + 1));
+}
+
+void ExamPictureButton::keyPressEvent(QKeyEvent *event)
+{
+    // Space is the button's own key already; Enter presses as a push button's does.
+    if (ui::isPressKey(event) && event->key() != Qt::Key_Space) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void ExamPictureButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusFrame = ui::frameAfterFocusIn(event->reason(), m_focusFrame);
+    QAbstractButton::focusInEvent(event);
 }
 
 void ExamPictureButton::enterEvent(QEnterEvent *event)
@@ -62,18 +84,22 @@ void ExamPictureButton::paintEvent(QPaintEvent *)
     const int state = !isEnabled() ? 0 : isDown() || isChecked() ? 2 : m_hover ? 1 : 0;
     if (!m_pictures[state].isNull()) {
         p.drawPixmap(rect(), m_pictures[state]);
-        return;
+    } else {
+        QColor fill = state == 2 ? palette::accentDark : state == 1 ? palette::accent.lighter(110) : palette::accent;
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        p.setPen(Qt::white);
+        QFont f = font();
+        f.setPixelSize(16);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(rect(), Qt::AlignCenter, text());
     }
-    QColor fill = state == 2 ? palette::accentDark : state == 1 ? palette::accent.lighter(110) : palette::accent;
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    p.setPen(Qt::white);
-    QFont f = font();
-    f.setPixelSize(16);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(rect(), Qt::AlignCenter, text());
+    if (m_focusFrame && hasFocus()) {
+        p.setOpacity(1.0);
+        ui::paintFocusFrame(p, rect());
+    }
 }
 
 BoardCellWidget::BoardCellWidget(int number, const QString &caption, QWidget *parent)
@@ -81,6 +107,8 @@ BoardCellWidget::BoardCellWidget(int number, const QString &caption, QWidget *pa
 {
     setObjectName(QStringLiteral("Dy_panel") + QString::number(number));
     setCursor(Qt::PointingHandCursor);
+    // Focus only from the keyboard: a click keeps ← and → for the pages.
+    setFocusPolicy(Qt::NoFocus);
     setToolTip(QStringLiteral("第%1题").arg(caption.isEmpty() ? QString::number(number) : caption));
 }
 
@@ -132,6 +160,94 @@ void BoardCellWidget::paintEvent(QPaintEvent *)
     p.drawText(rect(), Qt::AlignCenter, m_caption);
     if (m_flagged)
         paintFlagMark(p, rect());
+    if (m_focusFrame && hasFocus())
+        ui::paintFocusFrame(p, rect());
+}
+
+void BoardCellWidget::setTabStop(bool on)
+{
+    setFocusPolicy(on ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool BoardCellWidget::event(QEvent *event)
+{
+    // The window's own keys (← → for the pages, Enter) give way while a
+    // cell has the focus: there they walk the board and open a question.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up ||
+                           key->key() == Qt::Key_Down;
+        if ((arrow && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) || ui::isPressKey(key)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void BoardCellWidget::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        event->accept();
+        Q_EMIT stepRequested(m_number, event->key());
+        return;
+    default:
+        break;
+    }
+    if (ui::isPressKey(event)) {
+        event->accept();
+        Q_EMIT clicked(m_number);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void BoardCellWidget::focusInEvent(QFocusEvent *event)
+{
+    m_focusFrame = ui::frameAfterFocusIn(event->reason(), m_focusFrame);
+    update();
+    QWidget::focusInEvent(event);
+    Q_EMIT focused(m_number);
+}
+
+void BoardCellWidget::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+int boardNeighbour(const QList<QRect> &cells, int from, int key)
+{
+    if (from < 0 || from >= cells.size())
+        return -1;
+    if (key == Qt::Key_Left)
+        return from > 0 ? from - 1 : -1;
+    if (key == Qt::Key_Right)
+        return from + 1 < cells.size() ? from + 1 : -1;
+    if (key != Qt::Key_Up && key != Qt::Key_Down)
+        return -1;
+    const QRect here = cells[from];
+    const bool up = key == Qt::Key_Up;
+    // The nearest row in that direction: cells whose top lies beyond this one's.
+    int rowTop = -1;
+    for (const QRect &c : cells) {
+        const bool beyond = up ? c.top() < here.top() : c.top() > here.top();
+        if (beyond && (rowTop < 0 || (up ? c.top() > rowTop : c.top() < rowTop)))
+            rowTop = c.top();
+    }
+    int best = -1;
+    for (int i = 0; i < cells.size(); ++i) {
+        if (cells[i].top() != rowTop || rowTop < 0)
+            continue;
+        if (best < 0 || std::abs(cells[i].center().x() - here.center().x()) <
+                            std::abs(cells[best].center().x() - here.center().x()))
+            best = i;
+    }
+    return best;
 }
 
 void BoardCellWidget::mouseReleaseEvent(QMouseEvent *event)

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class QPainter;
+class QRect;
 
 namespace exam {
 
@@ -23,7 +24,9 @@ void fillScreenWhenMaximised(QWidget *window);
 
 // A button drawn from "<base>_1.png" (rest), "_2" (mouse over) and "_3"
 // (pressed); a disabled one is drawn faded. Without its pictures it paints
-// itself as a plain rounded button with its text.
+// itself as a plain rounded button with its text. Tab reaches it (a click
+// leaves the focus where it was, so the exam's keys keep working), and
+// Enter or Space presses it.
 class ExamPictureButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -33,10 +36,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QPixmap m_pictures[3];
     bool m_hover = false;
+    bool m_focusFrame = false;
 };
 
 // Board cell colours.
@@ -60,19 +66,38 @@ public:
     void setFlagged(bool flagged);
     bool isFlagged() const { return m_flagged; }
 
+    // The board is one stop of the Tab chain: the cell that holds it takes
+    // Tab, the others are reached from it by the arrow keys.
+    void setTabStop(bool on);
+
 Q_SIGNALS:
+    // A click, or Enter or Space on the focused cell.
     void clicked(int number);
+    // An arrow key on the focused cell.
+    void stepRequested(int number, int key);
+    void focused(int number);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     int m_number;
     QString m_caption;
     QColor m_colour;
     bool m_flagged = false;
+    bool m_focusFrame = false;
 };
+
+// The cell an arrow key (Qt::Key_Left, _Right, _Up, _Down) leads to from
+// cells[from] on the board: left and right go to the cell before or after in
+// the board's order, up and down to the nearest row above or below and in it
+// the cell nearest in x. -1 where there is none.
+int boardNeighbour(const QList<QRect> &cells, int from, int key);
 
 // The flag's mark in the top right corner of `cell`.
 void paintFlagMark(QPainter &p, const QRect &cell);

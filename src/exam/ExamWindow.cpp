@@ -185,6 +185,7 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     pnlMiddle = new ui::PicturePanel(QStringLiteral("exam_middle.jpg"), QColor(0xf4, 0xf8, 0xfb), left);
     pnlMiddle->setObjectName(QStringLiteral("pnlMiddle"));
     wb1 = new pages::PageView(pnlMiddle);
+    wb1->setZoomKind(QStringLiteral("exam"));
     wb1->setObjectName(QStringLiteral("wb1"));
     connect(wb1, &pages::PageView::commandRequested, this, &TFrm_PeopleMachineMain::wb1BeforeNavigate2);
     connect(wb1->browserPage(), &pages::Page::pageReady, this, &TFrm_PeopleMachineMain::onPageLoaded);
@@ -332,6 +333,8 @@ void TFrm_PeopleMachineMain::buildShortcuts()
             btn_NextClick();
     });
     key(QKeySequence(Qt::Key_F), [this] { btnFlagClick(); });
+    // Esc is the close button: it asks first, with the hand-in summary.
+    key(QKeySequence(Qt::Key_Escape), [this] { img2Click(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { btn5Click(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { btn5Click(); });
     // Letters choose an option by its letter (F flags, so option F is 6),
@@ -457,9 +460,16 @@ void TFrm_PeopleMachineMain::BuildCard()
         w->setGeometry(c.geometry);
         w->setFlagged(m_flags.contains(c.number));
         connect(w, &BoardCellWidget::clicked, this, &TFrm_PeopleMachineMain::Dy_panelClick);
+        connect(w, &BoardCellWidget::stepRequested, this, &TFrm_PeopleMachineMain::stepOnBoard);
+        connect(w, &BoardCellWidget::focused, this, [this](int n) {
+            for (BoardCellWidget *other : std::as_const(m_cells))
+                other->setTabStop(other->tag() == n);
+        });
         w->show();
         m_cells.append(w);
     }
+    if (!m_cells.isEmpty())
+        m_cells.first()->setTabStop(true);
     m_boardBottom = layout.bottom + 24;
     placeBrowser();
 }
@@ -562,6 +572,24 @@ void TFrm_PeopleMachineMain::btn_NextClick()
 void TFrm_PeopleMachineMain::btn_PrevClick()
 {
     afterPageAnswer([this] { move(CurrentNo - 1, &TFrm_PeopleMachineMain::PrevProblem); });
+}
+
+void TFrm_PeopleMachineMain::stepOnBoard(int n, int key)
+{
+    QList<QRect> places;
+    int from = -1;
+    for (BoardCellWidget *c : std::as_const(m_cells)) {
+        if (c->tag() == n)
+            from = static_cast<int>(places.size());
+        places.append(c->geometry());
+    }
+    const int to = boardNeighbour(places, from, key);
+    if (to < 0)
+        return;
+    BoardCellWidget *target = m_cells[to];
+    target->setTabStop(true);
+    target->setFocus(Qt::OtherFocusReason);
+    ScrollBox1->ensureWidgetVisible(target);
 }
 
 void TFrm_PeopleMachineMain::Dy_panelClick(int n)

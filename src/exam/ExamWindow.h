@@ -125,6 +125,8 @@ public:
     void btn5Click();
     void tmrtime1Timer();
     void Dy_panelClick(int n);
+    // An arrow key on board cell n: the focus moves to the cell it leads to.
+    void stepOnBoard(int n, int key);
     void img2Click();
     void btnFlagClick();
     // The keyboard's choice of option `letter` (A, B, …) on the page shown.

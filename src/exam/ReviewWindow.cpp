@@ -113,6 +113,7 @@ ReviewWindow::ReviewWindow(QList<ReviewItem> items, QWidget *parent)
     root->addWidget(bar);
 
     view = new pages::PageView(this);
+    view->setZoomKind(QStringLiteral("exam_review"));
     view->setObjectName(QStringLiteral("wbReview"));
     root->addWidget(view, 1);
     // Filters first, then the paging buttons, then the page.

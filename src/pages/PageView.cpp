@@ -1,6 +1,8 @@
 #include "pages/PageView.h"
 
 #include "base/ProgramFolder.h"
+#include "base/Settings.h"
+#include "pages/PageKeys.h"
 #include "pages/PageScheme.h"
 #include "pages/PageTemplate.h"
 #include "pages/PagesLog.h"
@@ -8,8 +10,11 @@
 #include "ui/Desktop.h"
 
 #include <QEventLoop>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -114,6 +119,11 @@ for (var j = 0; j < lists.length; ++j) {
   var q = questionAfter(s);
   s.setAttribute('aria-label', q ? '\u7b54\u6848\uff1a' + q : '\u7b54\u6848');
 }
+// The bank's buttons give the focus away as they get it, which leaves the
+// keyboard no way to them; they keep it here (a click shows no ring).
+var blurring = document.querySelectorAll('input[onfocus]');
+for (var b = 0; b < blurring.length; ++b)
+  if (blurring[b].getAttribute('onfocus').replace(/\s|;/g, '') === 'this.blur()') blurring[b].removeAttribute('onfocus');
 var live = document.createElement('div');
 live.id = 'zt-live';
 live.setAttribute('role', 'status');
@@ -387,6 +397,59 @@ void Page::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const Q
 
 // --- PageView ----------------------------------------------------------------------
 
+namespace {
+
+constexpr double kZoomSteps[] = {0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+
+QString zoomSetting(const QString &kind)
+{
+    return QStringLiteral("zoom/") + kind;
+}
+
+// The views that show a zoom kind, so a change reaches every open one.
+QList<PageView *> &zoomedViews()
+{
+    static QList<PageView *> views;
+    return views;
+}
+
+// Each kind's zoom, read from the settings once; a settings file that
+// cannot be written still leaves the choice in force until the program ends.
+QHash<QString, double> &zoomOfKinds()
+{
+    static QHash<QString, double> zooms;
+    return zooms;
+}
+
+double currentZoom(const QString &kind)
+{
+    auto it = zoomOfKinds().find(kind);
+    if (it == zoomOfKinds().end()) {
+        bool ok = false;
+        double z = base::Settings::value(zoomSetting(kind), 1.0).toDouble(&ok);
+        if (!ok || z < kZoomSteps[0] || z > std::end(kZoomSteps)[-1])
+            z = 1.0;
+        it = zoomOfKinds().insert(kind, z);
+    }
+    return *it;
+}
+
+} // namespace
+
+double nextZoomStep(double current, int direction)
+{
+    if (direction > 0) {
+        for (double step : kZoomSteps)
+            if (step > current + 0.001)
+                return step;
+        return std::end(kZoomSteps)[-1];
+    }
+    for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
+        if (*it < current - 0.001)
+            return *it;
+    return kZoomSteps[0];
+}
+
 PageView::PageView(QWidget *parent) : QWebEngineView(parent), m_page(new Page(this))
 {
     setPage(m_page);
@@ -397,7 +460,66 @@ PageView::PageView(QWidget *parent) : QWebEngineView(parent), m_page(new Page(th
     connect(m_page, &Page::commandRequested, this, &PageView::commandRequested);
 }
 
-PageView::~PageView() = default;
+PageView::~PageView()
+{
+    zoomedViews().removeAll(this);
+}
+
+void PageView::setZoomKind(const QString &kind)
+{
+    if (m_zoomKind.isEmpty()) {
+        zoomedViews().append(this);
+        const auto key = [this](const QKeySequence &sequence, int direction) {
+            auto *s = new QShortcut(sequence, this);
+            s->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(s, &QShortcut::activated, this, [this, direction] { zoomBy(direction); });
+        };
+        key(QKeySequence(Qt::CTRL | Qt::Key_Plus), 1);
+        key(QKeySequence(Qt::CTRL | Qt::Key_Equal), 1);
+        key(QKeySequence(Qt::CTRL | Qt::Key_Minus), -1);
+        key(QKeySequence(Qt::CTRL | Qt::Key_0), 0);
+        // A page loaded later starts at the normal size in the engine.
+        connect(m_page, &QWebEnginePage::loadFinished, this, [this] { applyZoom(currentZoom(m_zoomKind)); });
+    }
+    m_zoomKind = kind;
+    applyZoom(currentZoom(kind));
+}
+
+void PageView::zoomBy(int direction)
+{
+    if (m_zoomKind.isEmpty())
+        return;
+    const double factor = direction == 0 ? 1.0 : nextZoomStep(currentZoom(m_zoomKind), direction);
+    zoomOfKinds().insert(m_zoomKind, factor);
+    if (!base::Settings::setValue(zoomSetting(m_zoomKind), factor))
+        qCWarning(lcPages) << "page zoom not kept: the settings file cannot be written";
+    for (PageView *view : std::as_const(zoomedViews()))
+        if (view->m_zoomKind == m_zoomKind)
+            view->applyZoom(factor);
+    announce(QStringLiteral("页面缩放%1%").arg(qRound(factor * 100)));
+}
+
+void PageView::enableQuestionKeys()
+{
+    QWebEngineScriptCollection &scripts = m_page->scripts();
+    if (!scripts.find(QStringLiteral("zt-question-keys")).isEmpty())
+        return;
+    QWebEngineScript keys;
+    keys.setName(QStringLiteral("zt-question-keys"));
+    keys.setSourceCode(questionKeysScript());
+    keys.setInjectionPoint(QWebEngineScript::DocumentReady);
+    // Its own world: the page's script and ours cannot reach each other's
+    // names, and the clicks it makes reach the page as a hand's would.
+    keys.setWorldId(QWebEngineScript::ApplicationWorld);
+    keys.setRunsOnSubFrames(false);
+    scripts.insert(keys);
+}
+
+void PageView::applyZoom(double factor)
+{
+    if (!qFuzzyCompare(m_page->zoomFactor(), factor))
+        m_page->setZoomFactor(factor);
+}
 
 void WritePage(PageView &view, const QString &body)
 {

@@ -116,6 +116,10 @@ private:
     std::shared_ptr<int> m_alive;
 };
 
+// Page zoom steps, as browsers take them: the step after `current` in
+// `direction` (+1 larger, -1 smaller), staying within 50 % and 300 %.
+double nextZoomStep(double current, int direction);
+
 // The widget every window places where its browser control goes.
 class PageView : public QWebEngineView {
     Q_OBJECT
@@ -153,11 +157,26 @@ public:
     // without the reader leaving its place (a verdict, a warning).
     void announce(const QString &text);
 
+    // Makes the page text follow the zoom of `kind` (practice, exam,
+    // notes…): Ctrl + and Ctrl − in the page zoom it, Ctrl 0 sets it back,
+    // and the choice is kept in the user's settings for every page of the
+    // kind, open now or later.
+    void setZoomKind(const QString &kind);
+    QString zoomKind() const { return m_zoomKind; }
+    void zoomBy(int direction);  // +1, -1, or 0 for the normal size
+
+    // Letters, digits, N and P answer and walk the questions of every page
+    // the view shows from now on (see questionKeysScript()).
+    void enableQuestionKeys();
+
 Q_SIGNALS:
     void commandRequested(const QString &url);
 
 private:
+    void applyZoom(double factor);
+
     Page *m_page;
+    QString m_zoomKind;
 };
 
 // Loads PageHead (program folder of base::ProgramFolder) + body wrapper +

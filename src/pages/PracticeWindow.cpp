@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "pages/Commands.h"
+#include "pages/PageKeys.h"
 #include "pages/PageView.h"
 #include "pages/PagesLog.h"
 #include "pages/PracticeLayout.h"
@@ -14,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -155,6 +157,9 @@ TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, Qu
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     wb1 = new PageView(pnl2);
+    wb1->setZoomKind(QStringLiteral("practice"));
+    wb1->enableQuestionKeys();
+    wb1->setAccessibleDescription(kPracticeKeysHelp);
     wb1->setAccessibleName(QStringLiteral("题目"));
     wb1->setObjectName(QStringLiteral("wb1"));
     m_buttons = std::make_unique<PageButtons>(m_db, *wb1, *this, m_actions);
@@ -229,6 +234,8 @@ void TFrm_Problem::showEvent(QShowEvent *event)
     m_shown = true;
     ui::centreOnScreen(this);
     FormShow();
+    // The page takes the keys from the start: letters answer, N and P walk.
+    wb1->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrm_Problem::FormShow()
@@ -357,6 +364,17 @@ void TFrm_Problem::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutTitleButtons();
+}
+
+void TFrm_Problem::keyPressEvent(QKeyEvent *event)
+{
+    // Esc that the page left unused closes the window; nothing is lost by it,
+    // ticks still open are counted as the window closes.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        imgCloseClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFrm_Problem::closeEvent(QCloseEvent *event)

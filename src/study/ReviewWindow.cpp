@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -60,6 +61,7 @@ ReviewWindow::ReviewWindow(store::Database &db, pages::QuestionActions actions, 
     root->addWidget(m_top);
 
     wb1 = new pages::PageView(this);
+    wb1->setZoomKind(QStringLiteral("review"));
     wb1->setObjectName(QStringLiteral("wb1"));
     root->addWidget(wb1, 1);
     m_buttons = std::make_unique<pages::PageButtons>(m_db, *wb1, *this, m_actions);
@@ -139,6 +141,16 @@ void ReviewWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_titleButtons.place(m_top->width(), kWidth, {kWidth - 84, kWidth - 56, kWidth - 27}, 4);
+}
+
+void ReviewWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Esc that the page left unused closes the window; every answer given is kept already.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ReviewWindow::closeEvent(QCloseEvent *event)

@@ -105,6 +105,7 @@ StatsWindow::StatsWindow(store::Database &db, ExamSource exams, QWidget *parent)
     root->addWidget(hairline);
 
     wb1 = new pages::PageView(this);
+    wb1->setZoomKind(QStringLiteral("statistics"));
     wb1->setObjectName(QStringLiteral("wb1"));
     root->addWidget(wb1, 1);
     connect(wb1->browserPage(), &QWebEnginePage::pdfPrintingFinished, this, [this](const QString &path, bool ok) {

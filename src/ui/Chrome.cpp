@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace ui {
 
 PicturePanel::PicturePanel(const QString &pictureName, QColor fallback, QWidget *parent)
@@ -92,8 +94,18 @@ QPushButton *dialogButton(const QString &text, const char *name, QWidget *parent
 
 void centreOnScreen(QWidget *window)
 {
-    if (const QScreen *s = window->screen())
-        window->move(s->availableGeometry().center() - QPoint(window->width() / 2, window->height() / 2));
+    const QScreen *s = window->screen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    if (window->width() > area.width() || window->height() > area.height()) {
+        // The minimum goes down with it: a window's design size is its
+        // minimum on screens that have room, never a reason to lose its edges.
+        window->setMinimumSize(window->minimumSize().boundedTo(area.size()));
+        window->resize(window->size().boundedTo(area.size()));
+    }
+    const QPoint topLeft = area.center() - QPoint(window->width() / 2, window->height() / 2);
+    window->move(std::max(area.left(), topLeft.x()), std::max(area.top(), topLeft.y()));
 }
 
 void minimizeApplication()

@@ -87,7 +87,9 @@ void minimizeApplication();
 // the default button, and shows the hand cursor.
 QPushButton *dialogButton(const QString &text, const char *name, QWidget *parent);
 
-// Places `window` in the middle of the screen it is on.
+// Places `window` in the middle of the free area of the screen it is on. A
+// window larger than that area (a small laptop, a large scale factor) is
+// first shrunk to it, so its title buttons and every edge stay on screen.
 void centreOnScreen(QWidget *window);
 
 } // namespace ui

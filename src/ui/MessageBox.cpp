@@ -231,8 +231,11 @@ void TFrmMessageBox::prepare()
     // Missing icons leave the places empty.
     const QString stem = QString::fromLatin1(look.icon);
     QPixmap cap = loadIcon(stem);
-    if (!cap.isNull() && (cap.width() > 33 || cap.height() > 33))
-        cap = cap.scaled(33, 33, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (const QSizeF points = cap.deviceIndependentSize(); !cap.isNull() && (points.width() > 33 || points.height() > 33)) {
+        const qreal ratio = cap.devicePixelRatio();
+        cap = cap.scaled(QSize(33, 33) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        cap.setDevicePixelRatio(ratio);
+    }
     m_imgCapLogo->setPixmap(cap);
     m_imgWorkCap->setPixmap(loadPicture(stem + QStringLiteral(".png")));
 

@@ -1,6 +1,7 @@
 #include "ui/PictureButton.h"
 
 #include "ui/Accessible.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/Palette.h"
 #include "ui/Pictures.h"
 
@@ -11,47 +12,6 @@
 #include <QPainter>
 
 namespace ui {
-
-namespace {
-
-// The keys a focused push button answers to.
-bool isPressKey(const QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    return !event->isAutoRepeat() && mods == Qt::NoModifier &&
-           (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space);
-}
-
-// Whether focus arriving for `reason` should show the frame. Focus the mouse
-// gave needs no frame (the hand is on the button); focus that comes back with
-// the window keeps what it had.
-bool frameAfterFocusIn(Qt::FocusReason reason, bool before)
-{
-    switch (reason) {
-    case Qt::MouseFocusReason:
-        return false;
-    case Qt::ActiveWindowFocusReason:
-    case Qt::PopupFocusReason:
-        return before;
-    default:
-        return true;
-    }
-}
-
-// A frame that shows on the dark strips and on white pages alike.
-void paintFocusFrame(QPainter &p, const QRect &r)
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Qt::white, 2));
-    p.drawRect(r.adjusted(1, 1, -1, -1));
-    p.setPen(QPen(palette::ink, 1, Qt::DotLine));
-    p.drawRect(r.adjusted(2, 2, -3, -3));
-    p.restore();
-}
-
-} // namespace
 
 PictureButton::PictureButton(const QString &name, const QString &restExt, QWidget *parent)
     : PictureButton(name, restExt, QStringLiteral(".jpg"), false, Fallback::None, QString(), parent)

@@ -3,7 +3,8 @@
 // All pictures share one skin: deep teal strips, white content, the accent
 // blue of the page buttons. Each picture is one row of the table in
 // pictures(); a family of button states is one call of buttonStates().
-// `zt_imagegen --list` prints the file names without drawing.
+// Each is also drawn at twice the pixels as "<name>@2x.<ext>" (icon files
+// excepted). `zt_imagegen --list` prints the file names without drawing.
 
 #include "tools/imagegen/Drawing.h"
 
@@ -31,12 +32,15 @@ namespace {
 
 // --- writing -----------------------------------------------------------------------------------
 
-QImage render(const Draw &draw, QSize size, bool opaque)
+// `scale` 2 draws the same picture at twice the pixels: the drawing works in
+// the picture's own units, so lines and text come out sharp, not enlarged.
+QImage render(const Draw &draw, QSize size, bool opaque, int scale = 1)
 {
-    QImage image(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    QImage image(size * scale, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     image.fill(opaque ? Qt::white : Qt::transparent);
     QPainter p(&image);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    p.scale(scale, scale);
     draw(p, QRectF(QPointF(0, 0), QSizeF(size)));
     p.end();
     return image;
@@ -74,28 +78,46 @@ bool writeIco(const QString &path, const Draw &draw)
     return out.status() == QDataStream::Ok && file.flush();
 }
 
+bool isIcon(const Picture &pic)
+{
+    return pic.file.section(QLatin1Char('.'), -1).toLower() == QLatin1String("ico");
+}
+
+// Every picture but an icon file (which holds several sizes of its own) is
+// written twice: "name.png" and "name@2x.png" at twice the pixels, which the
+// program loads on screens of two device pixels per point.
+QString doubleName(const QString &file)
+{
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    return file.left(dot) + QStringLiteral("@2x") + file.mid(dot);
+}
+
+bool writeImage(const QString &path, const Picture &pic, int scale, QString *error)
+{
+    const bool jpeg = pic.file.section(QLatin1Char('.'), -1).toLower() == QLatin1String("jpg");
+    QImageWriter writer(path, jpeg ? "jpeg" : "png");
+    if (jpeg)
+        writer.setQuality(94);
+    else
+        writer.setCompression(9);
+    if (!writer.write(render(pic.draw, pic.size, jpeg, scale))) {
+        *error = writer.errorString();
+        return false;
+    }
+    return true;
+}
+
 bool write(const QString &folder, const Picture &pic, QString *error)
 {
     const QString path = folder + QLatin1Char('/') + pic.file;
-    const QString suffix = pic.file.section(QLatin1Char('.'), -1).toLower();
-    if (suffix == QLatin1String("ico")) {
+    if (isIcon(pic)) {
         if (!writeIco(path, pic.draw)) {
             *error = QStringLiteral("cannot write the icon file");
             return false;
         }
         return true;
     }
-    const bool jpeg = suffix == QLatin1String("jpg");
-    QImageWriter writer(path, jpeg ? "jpeg" : "png");
-    if (jpeg)
-        writer.setQuality(94);
-    else
-        writer.setCompression(9);
-    if (!writer.write(render(pic.draw, pic.size, jpeg))) {
-        *error = writer.errorString();
-        return false;
-    }
-    return true;
+    return writeImage(path, pic, 1, error) && writeImage(folder + QLatin1Char('/') + doubleName(pic.file), pic, 2, error);
 }
 
 } // namespace
@@ -120,8 +142,11 @@ int main(int argc, char *argv[])
 
     if (args.value(0) == QLatin1String("--list")) {
         QTextStream out(stdout);
-        for (const Picture &pic : table)
+        for (const Picture &pic : table) {
             out << pic.file << ' ' << pic.size.width() << 'x' << pic.size.height() << '\n';
+            if (!isIcon(pic))
+                out << doubleName(pic.file) << ' ' << 2 * pic.size.width() << 'x' << 2 * pic.size.height() << '\n';
+        }
         return 0;
     }
     if (args.value(0) == QLatin1String("--icons") && args.size() == 2) {

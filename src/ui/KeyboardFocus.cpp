@@ -1,0 +1,43 @@
+#include "ui/KeyboardFocus.h"
+
+#include "ui/Palette.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPen>
+
+namespace ui {
+
+bool isPressKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return !event->isAutoRepeat() && mods == Qt::NoModifier &&
+           (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space);
+}
+
+bool frameAfterFocusIn(Qt::FocusReason reason, bool before)
+{
+    switch (reason) {
+    case Qt::MouseFocusReason:
+        return false;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        return before;
+    default:
+        return true;
+    }
+}
+
+void paintFocusFrame(QPainter &p, const QRect &r)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, 2));
+    p.drawRect(r.adjusted(1, 1, -1, -1));
+    p.setPen(QPen(palette::ink, 1, Qt::DotLine));
+    p.drawRect(r.adjusted(2, 2, -3, -3));
+    p.restore();
+}
+
+} // namespace ui
