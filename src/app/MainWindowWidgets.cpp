@@ -7,6 +7,7 @@
 #include "pages/PageView.h"
 #include "study/ReviewCard.h"
 #include "ui/Chrome.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/Palette.h"
 #include "ui/PictureButton.h"
 #include "ui/Pictures.h"
@@ -168,10 +169,19 @@ QWidget *TFrm_Main::buildSplitPage(const QString &name, QTreeWidget *&tree, QWid
     tree->setFrameShape(QFrame::NoFrame);
     tree->setMouseTracking(true); // hot tracking
     tree->setStyleSheet(QStringLiteral("QTreeWidget { background: white; } QTreeWidget::item:hover { color: #0F99DB; }"));
-    if (name == QLatin1String("rzpnlKaoSDG"))
+    if (name == QLatin1String("rzpnlKaoSDG")) {
         connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { dxDBTreeView1Click(item); });
-    else if (name == QLatin1String("rzpnlKaoSProblem"))
+        ui::onEnterKey(tree, [this, tree] {
+            if (tree->currentItem())
+                dxDBTreeView1Click(tree->currentItem());
+        });
+    } else if (name == QLatin1String("rzpnlKaoSProblem")) {
         connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { dxDBTreeView2Click(item); });
+        ui::onEnterKey(tree, [this, tree] {
+            if (tree->currentItem())
+                dxDBTreeView2Click(tree->currentItem());
+        });
+    }
     right->setParent(splitter);
     splitter->addWidget(tree);
     splitter->addWidget(right);
@@ -223,6 +233,7 @@ void TFrm_Main::buildPages(QVBoxLayout *root)
     CRDBGrid1->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: #c9dbe6; selection-background-color: #21AFF3; "
                                             "alternate-background-color: #f4f9fc; }"));
     connect(CRDBGrid1, &QTableWidget::cellDoubleClicked, this, [this] { CRDBGrid1DblClick(); });
+    ui::onEnterKey(CRDBGrid1, [this] { CRDBGrid1DblClick(); });
     btnImport = new QPushButton(QStringLiteral("导入题库…"));
     btnImport->setObjectName(QStringLiteral("btnImport"));
     btnImport->setToolTip(QStringLiteral("从Excel、CSV、QTI 2.1或Moodle XML文件导入题目"));

@@ -7,6 +7,7 @@
 #include "store/Database.h"
 #include "ui/Chrome.h"
 #include "ui/Dialogs.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/Pictures.h"
 #include "ui/PlainMessage.h"
 #include "ui/TreeFill.h"
@@ -79,6 +80,10 @@ CollectionArea::CollectionArea(QTreeWidget *tree, pages::PageView *browser, Main
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { ShowCollectionPage(item); });
+    ui::onEnterKey(m_tree, [this] {
+        if (m_tree->currentItem())
+            ShowCollectionPage(m_tree->currentItem());
+    });
     connect(m_browser, &pages::PageView::commandRequested, this, &CollectionArea::wb2BeforeNavigate2);
 }
 

@@ -10,12 +10,12 @@
 #include "store/Database.h"
 #include "ui/Chrome.h"
 #include "ui/Dialogs.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/Palette.h"
 #include "ui/PictureButton.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -215,6 +215,8 @@ TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, Qu
     root->addWidget(Pnl_Bottom);
 
     connect(wb1, &PageView::commandRequested, this, &TFrm_Problem::wb1BeforeNavigate2);
+    // Nothing is lost by closing: ticks still open count as the window closes.
+    ui::onEscape(this, [this] { imgCloseClick(); });
     Frm_Problem = this;
 }
 
@@ -364,17 +366,6 @@ void TFrm_Problem::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutTitleButtons();
-}
-
-void TFrm_Problem::keyPressEvent(QKeyEvent *event)
-{
-    // Esc that the page left unused closes the window; nothing is lost by it,
-    // ticks still open are counted as the window closes.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        imgCloseClick();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void TFrm_Problem::closeEvent(QCloseEvent *event)

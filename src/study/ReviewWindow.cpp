@@ -7,12 +7,12 @@
 #include "study/AnswerKey.h"
 #include "study/StudyLog.h"
 #include "ui/Dialogs.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/Palette.h"
 #include "ui/PictureButton.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -64,6 +64,8 @@ ReviewWindow::ReviewWindow(store::Database &db, pages::QuestionActions actions, 
     wb1->setZoomKind(QStringLiteral("review"));
     wb1->setObjectName(QStringLiteral("wb1"));
     root->addWidget(wb1, 1);
+    // Every answer given is kept already: Esc closes at once.
+    ui::onEscape(this, [this] { close(); });
     m_buttons = std::make_unique<pages::PageButtons>(m_db, *wb1, *this, m_actions);
     connect(wb1, &pages::PageView::commandRequested, this, &ReviewWindow::handleCommand);
 
@@ -141,16 +143,6 @@ void ReviewWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_titleButtons.place(m_top->width(), kWidth, {kWidth - 84, kWidth - 56, kWidth - 27}, 4);
-}
-
-void ReviewWindow::keyPressEvent(QKeyEvent *event)
-{
-    // Esc that the page left unused closes the window; every answer given is kept already.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void ReviewWindow::closeEvent(QCloseEvent *event)

@@ -5,15 +5,16 @@
 #include "store/Database.h"
 #include "study/StudyLog.h"
 #include "ui/Dialogs.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/FileDialog.h"
 #include "ui/Palette.h"
 
 #include <QButtonGroup>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPageSize>
@@ -108,6 +109,7 @@ StatsWindow::StatsWindow(store::Database &db, ExamSource exams, QWidget *parent)
     wb1->setZoomKind(QStringLiteral("statistics"));
     wb1->setObjectName(QStringLiteral("wb1"));
     root->addWidget(wb1, 1);
+    ui::onEscape(this, [this] { close(); });
     connect(wb1->browserPage(), &QWebEnginePage::pdfPrintingFinished, this, [this](const QString &path, bool ok) {
         m_printing = false;
         setPrintingControls(true);
@@ -279,15 +281,6 @@ void StatsWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeTitleButtons();
-}
-
-void StatsWindow::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && ui::escapeLeftBy(wb1, event)) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace study

@@ -3,8 +3,11 @@
 #include "ui/Palette.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPen>
+#include <QShortcut>
+#include <QWidget>
 
 namespace ui {
 
@@ -38,6 +41,22 @@ void paintFocusFrame(QPainter &p, const QRect &r)
     p.setPen(QPen(palette::ink, 1, Qt::DotLine));
     p.drawRect(r.adjusted(2, 2, -3, -3));
     p.restore();
+}
+
+void onEnterKey(QWidget *widget, const std::function<void()> &action)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), widget);
+        shortcut->setContext(Qt::WidgetShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, widget, action);
+    }
+}
+
+void onEscape(QWidget *window, const std::function<void()> &close)
+{
+    auto *shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, window, close);
 }
 
 } // namespace ui

@@ -5,9 +5,12 @@
 
 #include <Qt>
 
+#include <functional>
+
 class QKeyEvent;
 class QPainter;
 class QRect;
+class QWidget;
 
 namespace ui {
 
@@ -22,5 +25,17 @@ bool frameAfterFocusIn(Qt::FocusReason reason, bool before);
 
 // A frame that shows on the dark strips and on white pages alike.
 void paintFocusFrame(QPainter &p, const QRect &r);
+
+// Return or keypad Enter while `widget` has the focus runs `action`: what a
+// click or double click on a tree's or grid's current row does, for the
+// keyboard. (Not the views' activated signal: a double click emits that too,
+// and the row would open twice.)
+void onEnterKey(QWidget *widget, const std::function<void()> &action);
+
+// Esc anywhere in `window` runs `close` (which may ask first). A page view
+// reports Esc as used, so a window that waited for the key to come back from
+// its page would never see it; a drop-down list open in the page is a popup
+// of its own and still takes its Esc first.
+void onEscape(QWidget *window, const std::function<void()> &close);
 
 } // namespace ui

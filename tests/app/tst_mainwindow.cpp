@@ -586,6 +586,84 @@ private Q_SLOTS:
         QTRY_VERIFY(practice.isNull());
     }
 
+    // Home → 考试题库 → chapter → practice → answers → closed, without the mouse.
+    void keyboardAloneFromHomeToAnswers()
+    {
+        testsupport::TempProgramFolder folder;
+        {
+            store::Database db;
+            testsupport::createDatabase(db, folder.databasePath(), kKey);
+            testsupport::BankBuilder bank(db);
+            bank.kemu("医药中级（药学）", "yiyao")
+                .node(100, -1, "题库", 1, 0)
+                .node(110, 100, "药理学", 1, 0)
+                .node(111, 110, "第一章 总论", 1, 1)
+                .node(112, 110, "第二章 药动学", 2, 1)
+                .subjectType(1, 1, "A1型题");
+            const char *const right[] = {"B", "C", "A"};
+            for (int i = 0; i < 3; ++i) {
+                const qint64 id = 501 + i;
+                bank.single(Question(id, i < 2 ? 112 : 111, i + 1, QStringLiteral("题干%1").arg(i + 1)).config(1).subject(1),
+                            testsupport::letteredOptions(id, 4), right[i]);
+            }
+        }
+        store::TDm_Sqlite dm(folder.path(), kKey);
+        dm.open();
+        TFrm_Main main;
+        main.setDataModule(&dm);
+        main.show();
+        main.Timer2.stop();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+
+        main.Img_HomePage->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(main.Img_HomePage, Qt::Key_Tab);
+        QTest::keyClick(main.Img_KaoSTK, Qt::Key_Return);
+        QCOMPARE(main.currentPage(), main.rzpnlKaoSProblem);
+        // Tab walks on to the tree, then to the chapter list.
+        QList<QWidget *> passed;
+        for (int i = 0; i < 30 && QApplication::focusWidget() != main.CRDBGrid1; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            passed << QApplication::focusWidget();
+        }
+        QCOMPARE(QApplication::focusWidget(), main.CRDBGrid1);
+        QVERIFY(passed.contains(main.dxDBTreeView2));
+        QCOMPARE(main.CRDBGrid1->rowCount(), 2);
+        // ↓ to the second chapter, Enter opens it.
+        QCOMPARE(main.CRDBGrid1->currentRow(), 0);
+        QTest::keyClick(main.CRDBGrid1, Qt::Key_Down);
+        QCOMPARE(main.CRDBGrid1->currentRow(), 1);
+        QCOMPARE(main.CRDBGrid1->item(1, 1)->text(), QStringLiteral("第二章 药动学"));
+        QTest::keyClick(main.CRDBGrid1, Qt::Key_Return);
+        QTRY_COMPARE(practiceWindows().size(), 1);
+        QPointer<pages::TFrm_Problem> practice = practiceWindows().first();
+        QCOMPARE(practice->Lbl_Title->text(), QStringLiteral("第二章 药动学"));
+        QVERIFY(pages::waitForLoad(*practice->wb1, 30000));
+        // The page has the keys from the start.
+        QTRY_VERIFY(practice->wb1->isAncestorOf(QApplication::focusWidget()));
+        QWidget *page = practice->wb1->focusProxy();
+        QVERIFY(page);
+
+        // B answers question 1 (right); N goes to question 2, whose key 1 (A) is wrong.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (practice->box(1)->state() != pages::AnswerBox::State::Untouched)
+                    return true;
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_B);
+                return false;
+            }(),
+            20000);
+        QCOMPARE(practice->box(1)->state(), pages::AnswerBox::State::Right);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+        QTRY_COMPARE(practice->box(2)->state(), pages::AnswerBox::State::Wrong);
+        QCOMPARE(practice->box(1)->state(), pages::AnswerBox::State::Right);
+
+        // Esc, which the page leaves unused, closes the window.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(practice.isNull() || !practice->isVisible());
+    }
+
     void emptyGridAndEmptyBank()
     {
         testsupport::TempProgramFolder folder;
