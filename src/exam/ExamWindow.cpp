@@ -216,6 +216,11 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     connect(btn3, &QAbstractButton::clicked, this, &TFrm_PeopleMachineMain::btn3Click);
     connect(btn5, &QAbstractButton::clicked, this, &TFrm_PeopleMachineMain::btn5Click);
     connect(btnFlag, &QAbstractButton::clicked, this, &TFrm_PeopleMachineMain::btnFlagClick);
+    // Tab meets the buttons in the order they stand in the footer.
+    QWidget::setTabOrder(btn_Prev, btn_Next);
+    QWidget::setTabOrder(btn_Next, btnFlag);
+    QWidget::setTabOrder(btnFlag, btn3);
+    QWidget::setTabOrder(btn3, btn5);
 
     auto *status = new QWidget(pnlFooter);
     status->setObjectName(QStringLiteral("pnlStatus"));
@@ -273,6 +278,8 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The cells take the focus; the area itself would be an empty Tab stop.
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
     board = new ui::PicturePanel(QStringLiteral("exam_board.jpg"), QColor(0xee, 0xf5, 0xfa), nullptr);
     board->setObjectName(QStringLiteral("Image1"));
     board->setFixedWidth(kColumnWidth);

@@ -31,7 +31,9 @@ TFrm_HandInSummary::TFrm_HandInSummary(const HandInSummary &summary, Purpose pur
         "QLabel#lblTitle { background: #0e5775; color: white; font-weight: bold; padding: 8px 14px; }"
         "QLabel { font-size: 15px; color: #1f3b4c; }"
         "QPushButton { font-size: 14px; padding: 6px 14px; min-height: 22px; }"
-        "QPushButton:focus { border: 2px solid #f29d38; }"));
+        // The focus ring is a pixel wider than the plain border; the padding
+        // gives that pixel back, so the text keeps the room it was sized for.
+        "QPushButton:focus { border: 2px solid #f29d38; padding: 6px 13px; }"));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(1, 0, 1, 14);
@@ -63,7 +65,8 @@ TFrm_HandInSummary::TFrm_HandInSummary(const HandInSummary &summary, Purpose pur
     const auto button = [this](const QString &text, const char *name, int choice) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
+        // A button the candidate moved to with Tab is what Enter presses.
+        b->setAutoDefault(true);
         connect(b, &QPushButton::clicked, this, [this, choice] { done(choice); });
         return b;
     };

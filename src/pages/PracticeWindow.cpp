@@ -170,6 +170,9 @@ TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, Qu
     ScrollBox1->setAccessibleName(QStringLiteral("题号"));
     ScrollBox1->setFixedWidth(kColumnWidth);
     ScrollBox1->setFrameShape(QFrame::NoFrame);
+    // The boxes answer the mouse; from the keyboard N and P in the page walk
+    // the questions, so the column is no Tab stop.
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_column = new ui::PicturePanel(QStringLiteral("practice_column.png"), QColor(0xee, 0xf5, 0xfa), nullptr);

@@ -26,11 +26,15 @@
 #include "ui/PictureButton.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
 
 using exam::TFrm_PeopleMachineMain;
 using store::Database;
@@ -76,6 +80,32 @@ void shot(const QString &name)
                                                  folder + QLatin1Char('/') + name + QStringLiteral(".png")});
 }
 
+// The demo bank's sources in a fresh program folder with the program's pictures.
+void loadDemoBank(const testsupport::TempProgramFolder &folder)
+{
+    QDir images(testsupport::appDir() + QStringLiteral("/images"));
+    for (const QString &f : images.entryList(QDir::Files))
+        QFile::copy(images.filePath(f), folder.path() + QStringLiteral("images/") + f);
+    const qbank::LoadResult loaded = qbank::loadSources(testsupport::sourceDir() + "/data/bank");
+    QVERIFY(loaded.ok());
+    Database db;
+    db.open(folder.databasePath(), testsupport::scratchKey(), Database::OpenMode::CreateIfMissing);
+    store::createSchema(db);
+    qbank::insertBank(loaded.bank, db);
+}
+
+// Presses Tab in the focused widget until `done` holds, at most `limit`
+// times; the widgets passed on the way.
+QList<QWidget *> tabUntil(const std::function<bool(QWidget *)> &done, int limit = 60)
+{
+    QList<QWidget *> passed;
+    for (int i = 0; i < limit && !done(QApplication::focusWidget()); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        passed << QApplication::focusWidget();
+    }
+    return passed;
+}
+
 } // namespace
 
 class TestExamFlow : public QObject {
@@ -98,17 +128,7 @@ private Q_SLOTS:
     {
         testsupport::TempProgramFolder folder;
         // The program's own pictures, so the screens look as they do for candidates.
-        QDir images(testsupport::appDir() + QStringLiteral("/images"));
-        for (const QString &f : images.entryList(QDir::Files))
-            QFile::copy(images.filePath(f), folder.path() + QStringLiteral("images/") + f);
-        {
-            const qbank::LoadResult loaded = qbank::loadSources(testsupport::sourceDir() + "/data/bank");
-            QVERIFY(loaded.ok());
-            Database db;
-            db.open(folder.databasePath(), testsupport::scratchKey(), Database::OpenMode::CreateIfMissing);
-            store::createSchema(db);
-            qbank::insertBank(loaded.bank, db);
-        }
+        loadDemoBank(folder);
         store::TDm_Sqlite dm(folder.path(), testsupport::scratchKey());
         dm.open();
         Database &db = dm.db();
@@ -326,6 +346,116 @@ private Q_SLOTS:
         QTRY_VERIFY(!third);
         QVERIFY(main.isVisible());
         QVERIFY(!exam::Frm_PeopleMachineMain);
+    }
+
+    // From the exam button to the results without the mouse.
+    void keyboardAloneFromLoginToHandIn()
+    {
+        testsupport::TempProgramFolder folder;
+        loadDemoBank(folder);
+        store::TDm_Sqlite dm(folder.path(), testsupport::scratchKey());
+        dm.open();
+        Database &db = dm.db();
+        app::TFrm_Main main;
+        main.setDataModule(&dm);
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+
+        // 模拟考试 by Tab from 首页, Enter opens the login; Enter in the number logs in.
+        main.Img_HomePage->setFocus(Qt::TabFocusReason);
+        tabUntil([&](QWidget *f) { return f == main.ImgPeopleMachine; }, 10);
+        QCOMPARE(QApplication::focusWidget(), main.ImgPeopleMachine);
+        QTest::keyClick(main.ImgPeopleMachine, Qt::Key_Return);
+        QPointer<exam::TFrm_PeopleMachineLogin> login = visibleTopLevel<exam::TFrm_PeopleMachineLogin>();
+        QVERIFY(login);
+        QApplication::setActiveWindow(login);
+        QVERIFY(QTest::qWaitForWindowActive(login));
+        QTRY_COMPARE(QApplication::focusWidget(), login->edtNumber);
+        // The details: Tab reaches 开始考试, Enter starts.
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        bool started = false;
+        whenShown<exam::TFrm_PeopleMachineType>([&started](exam::TFrm_PeopleMachineType *t) {
+            t->activateWindow();
+            tabUntil([t](QWidget *f) { return f == t->SpeedButton2; }, 10);
+            started = QApplication::focusWidget() == t->SpeedButton2;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(login->edtNumber, Qt::Key_Return);
+        QVERIFY(started);
+        QTRY_VERIFY(exam::Frm_PeopleMachineMain);
+        QPointer<TFrm_PeopleMachineMain> w = exam::Frm_PeopleMachineMain;
+        QTRY_VERIFY(w->wb1->isReady());
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+
+        // The right letter answers question 1.
+        const QString right = testsupport::scalarText(db, "select QUESTION_CODE from ICOM_Person_Machine_Answer where IF_RIGHT = 1 and "
+                                                          "LEVEL_ID = (select LEVEL_ID from ICOM_Person_Machine where LSID = 1 and LEVEL_TYPE = 1)")
+                                  .toUpper();
+        QTest::keyClick(w, Qt::Key(Qt::Key_A + (right.at(0).unicode() - 'A')));
+        QTRY_COMPARE(testsupport::scalarText(db, "select IF_TRUE from ICOM_Person_Machine where LSID = 1 and LEVEL_TYPE = 1"),
+                     QStringLiteral("1"));
+
+        // Tab passes the footer's buttons in their order, then comes to the board.
+        w->setFocus(Qt::OtherFocusReason);
+        const QList<QWidget *> passed =
+            tabUntil([](QWidget *f) { return qobject_cast<exam::BoardCellWidget *>(f) != nullptr; });
+        auto *cell = qobject_cast<exam::BoardCellWidget *>(QApplication::focusWidget());
+        QVERIFY(cell);
+        QCOMPARE(cell->tag(), 1);
+        // (上一题 is disabled on question 1, and a disabled button takes no focus.)
+        QVERIFY(!w->btn_Prev->isEnabled());
+        const QList<QWidget *> footer{w->btn_Next, w->btnFlag, w->btn3, w->btn5};
+        QList<qsizetype> places;
+        for (QWidget *b : footer)
+            places << passed.indexOf(b);
+        QVERIFY2(!places.contains(-1) && std::is_sorted(places.begin(), places.end()), "the footer's buttons in order");
+        // → and ↓ walk the board; Enter opens the question.
+        QTest::keyClick(cell, Qt::Key_Right);
+        cell = qobject_cast<exam::BoardCellWidget *>(QApplication::focusWidget());
+        QVERIFY(cell && cell->tag() == 2);
+        QTest::keyClick(cell, Qt::Key_Down);
+        cell = qobject_cast<exam::BoardCellWidget *>(QApplication::focusWidget());
+        QVERIFY(cell && cell->tag() > 2);
+        QCOMPARE(cell->geometry().left(), w->cell(2)->geometry().left());
+        const int below = cell->tag();
+        QTest::keyClick(cell, Qt::Key_Return);
+        QTRY_COMPARE(w->shownNumber(), below);
+        // The board keeps one stop in the Tab chain: the cell last focused.
+        int stops = 0;
+        for (int n = 1; w->cell(n); ++n)
+            stops += w->cell(n)->focusPolicy() & Qt::TabFocus ? 1 : 0;
+        QCOMPARE(stops, 1);
+        QVERIFY(w->cell(below)->focusPolicy() & Qt::TabFocus);
+
+        // The board comes right after 交卷: Shift+Tab goes back to it. Enter on
+        // it opens the summary, where Tab goes on to 交卷 and Enter hands in;
+        // Esc closes the results.
+        QCOMPARE(QApplication::focusWidget(), w->cell(below));
+        QTest::keyClick(w->cell(below), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), w->btn5);
+        bool handedIn = false;
+        whenShown<exam::TFrm_HandInSummary>([&handedIn](exam::TFrm_HandInSummary *s) {
+            QCOMPARE(QApplication::focusWidget(), s->btnContinue);
+            tabUntil([s](QWidget *f) { return f == s->btnHandIn; }, 10);
+            handedIn = QApplication::focusWidget() == s->btnHandIn;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        bool resultsClosed = false;
+        whenShown<exam::TFrm_Knowledge>([&resultsClosed](exam::TFrm_Knowledge *k) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : k, Qt::Key_Escape);
+            resultsClosed = true;
+        });
+        QTest::keyClick(w->btn5, Qt::Key_Return);
+        QTRY_VERIFY(w->HandedIn);
+        QVERIFY(handedIn);
+        QTRY_VERIFY(resultsClosed);
+        QTRY_VERIFY(!visibleTopLevel<exam::TFrm_Knowledge>());
+        QCOMPARE(testsupport::scalarText(db, "select count(*) from TBL_KNOWLEDGE_SCORE") != QLatin1String("0"), true);
+        w->close();
+        QTRY_VERIFY(!w);
     }
 };
 
