@@ -33,7 +33,7 @@ TFrm_HandInSummary::TFrm_HandInSummary(const HandInSummary &summary, Purpose pur
         "QPushButton { font-size: 14px; padding: 6px 14px; min-height: 22px; }"
         // The focus ring is a pixel wider than the plain border; the padding
         // gives that pixel back, so the text keeps the room it was sized for.
-        "QPushButton:focus { border: 2px solid #f29d38; padding: 6px 13px; }"));
+        "QPushButton:focus { border: 2px solid #f29d38; padding: 5px 13px; }"));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(1, 0, 1, 14);

@@ -38,7 +38,9 @@ const QString kButtonStyle = QStringLiteral(
     "QPushButton { background: white; color: #1f3b4c; border: 1px solid #92b4cf; border-radius: 4px; padding: 4px 14px; }"
     "QPushButton:hover { background: #e3f1fa; }"
     "QPushButton:checked { background: #21aff3; color: white; border-color: #0f99db; }"
-    "QPushButton:focus { border: 2px solid #0f6fa8; }"
+    // The focus ring is a pixel wider than the plain border; the padding
+    // gives that pixel back, so the text keeps the room it was sized for.
+    "QPushButton:focus { border: 2px solid #0f6fa8; padding: 3px 13px; }"
     "QPushButton:disabled { color: #a0a8b0; border-color: #c9dbe6; }");
 
 } // namespace

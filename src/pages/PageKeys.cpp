@@ -68,7 +68,9 @@ var choose = function(q, key){
 document.addEventListener('keydown', function(e){
   if (e.defaultPrevented || e.ctrlKey || e.altKey || e.metaKey || e.isComposing) return;
   var t = e.target;
-  if (t && (t.tagName === 'TEXTAREA' || t.tagName === 'SELECT' || t.isContentEditable ||
+  // A drop-down stays with us: its own typing would pick by the first
+  // character of the options' text, and N and P would not leave it.
+  if (t && (t.tagName === 'TEXTAREA' || t.isContentEditable ||
             (t.tagName === 'INPUT' && !/^(radio|checkbox|button|submit)$/i.test(t.type)))) return;
   var k = e.key || '';
   if (k.length !== 1 || !/^[a-z1-9]$/i.test(k)) return;

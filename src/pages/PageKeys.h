@@ -16,8 +16,8 @@ namespace pages {
 //   no option of that letter), scroll it into view and put the focus on its
 //   first option, so Space ticks and Tab walks on from there.
 // A choice is a click on the option, so the page marks it as it marks a
-// click of the mouse. Keys with Ctrl, Alt or Meta, and keys typed into a
-// text box, are left alone.
+// click of the mouse (a drop-down gets its change event). Keys with Ctrl,
+// Alt or Meta, and keys typed into a text box, are left alone.
 QString questionKeysScript();
 
 // What those keys do, for the screen reader to say of the page view.

@@ -87,7 +87,9 @@ ReviewCard::ReviewCard(QWidget *parent) : QFrame(parent)
         "QPushButton { color: white; background: #21AFF3; border: 1px solid #0F99DB; border-radius: 13px; "
         "padding: 3px 12px; }"
         "QPushButton:hover { background: #4EBFF5; }"
-        "QPushButton:focus { border: 2px solid #0a3d57; }"));
+        // The focus ring is a pixel wider than the plain border; the padding
+        // gives that pixel back, so the text keeps the room it was sized for.
+        "QPushButton:focus { border: 2px solid #0a3d57; padding: 2px 11px; }"));
     grid->addWidget(Btn_Start, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
     connect(Btn_Start, &QPushButton::clicked, this, &ReviewCard::openRequested);
 

@@ -34,7 +34,9 @@ const QString kButtonStyle = QStringLiteral(
     "padding: 0 14px; }"
     "QPushButton:hover { background: #eaf7fe; }"
     "QPushButton:checked { color: white; background: #21AFF3; border-color: #128ccf; }"
-    "QPushButton:focus { border: 2px solid #128ccf; }");
+    // The focus ring is a pixel wider than the plain border; the padding
+    // gives that pixel back, so the text keeps the room it was sized for.
+    "QPushButton:focus { border: 2px solid #128ccf; padding: 0 13px; }");
 
 } // namespace
 

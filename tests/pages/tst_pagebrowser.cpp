@@ -1,6 +1,7 @@
 // Pages in the real web engine: the page script's verdicts, the answer
 // blocks, command addresses, DOM access, large pages and pictures.
 
+#include "base/Settings.h"
 #include "pages/PageScheme.h"
 #include "pages/PageTemplate.h"
 #include "pages/PageView.h"
@@ -9,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "ui/Desktop.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QSignalSpy>
 #include <QUrlQuery>
@@ -315,6 +317,146 @@ private Q_SLOTS:
         QVERIFY(write(*view, questionsBody(true), true));
         QCOMPARE(evaluate(*view, QStringLiteral("document.querySelectorAll('#zt-live').length")).toInt(), 1);
         QCOMPARE(evaluate(*view, QStringLiteral("document.getElementById('zt-live').textContent")).toString(), QString());
+    }
+
+    // Keys in a page of questions: letters and digits answer the question
+    // being worked on, N and P walk, a text box keeps its typing.
+    void questionKeysAnswerAndWalk()
+    {
+        auto view = newView();
+        view->enableQuestionKeys();
+        QVERIFY(write(*view, questionsBody(false) + QStringLiteral("<textarea id=\"memo\"></textarea>")));
+        QSignalSpy commands(view.get(), &PageView::commandRequested);
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QWidget *input = view->focusProxy();
+        QVERIFY(input);
+        input->setFocus();
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            QTest::keyClick(input, key, mods);
+        };
+        const auto checked = [&](const QString &id) {
+            return evaluate(*view, QStringLiteral("document.getElementById('%1').checked").arg(id)).toBool();
+        };
+        // (Option n of question q is answer_select_<q><n>.)
+        const auto focused = [&] { return evaluate(*view, QStringLiteral("document.activeElement.id")).toString(); };
+
+        // Nothing focused yet: the first question on screen takes the key.
+        // (The engine may drop keys that come before its input is ready; a
+        // repeated B chooses B again, which changes nothing.)
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (checked(QStringLiteral("answer_select_112")))
+                    return true;
+                press(Qt::Key_B);
+                return false;
+            }(),
+            kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!commands.isEmpty(), kWait);
+        QCOMPARE(commands.first().first().toString(), QStringLiteral("http://stat1_11/"));
+        QCOMPARE(valueOf(*view, QStringLiteral("result_11")).text, resultRight());
+
+        // N: the check boxes of question 2, its first box focused; letters tick
+        // and untick, a digit ticks by place.
+        press(Qt::Key_N);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringLiteral("answer_select_121"), kWait);
+        press(Qt::Key_A);
+        press(Qt::Key_C);
+        QTRY_VERIFY_WITH_TIMEOUT(checked(QStringLiteral("answer_select_121")) && checked(QStringLiteral("answer_select_123")), kWait);
+        press(Qt::Key_A);
+        press(Qt::Key_4);
+        QTRY_VERIFY_WITH_TIMEOUT(!checked(QStringLiteral("answer_select_121")) && checked(QStringLiteral("answer_select_124")), kWait);
+        QVERIFY(checked(QStringLiteral("answer_select_123")));
+        QVERIFY(checked(QStringLiteral("answer_select_112"))); // question 1 kept its answer
+
+        // N again: the drop-down takes letters as its choice, and N leaves it.
+        press(Qt::Key_N);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringLiteral("problem_13"), kWait);
+        press(Qt::Key_C);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(*view, QStringLiteral("document.getElementById('problem_13').value")).toString(),
+                                  QStringLiteral("C"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(commands.size() >= 2 && commands.last().first().toString() == QLatin1String("http://stat3_13/"),
+                                 kWait);
+        press(Qt::Key_N);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringLiteral("answer_select_141"), kWait);
+        press(Qt::Key_P);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringLiteral("problem_13"), kWait);
+
+        // Typing in a text box answers nothing; keys with Ctrl are not ours.
+        evaluate(*view, QStringLiteral("document.getElementById('memo').focus();0"));
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringLiteral("memo"), kWait);
+        press(Qt::Key_A);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(*view, QStringLiteral("document.getElementById('memo').value")).toString(),
+                                  QStringLiteral("a"), kWait);
+        evaluate(*view, QStringLiteral("document.getElementById('answer_select_141').focus();0"));
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringLiteral("answer_select_141"), kWait);
+        press(Qt::Key_B, Qt::ControlModifier);
+        QTest::qWait(300);
+        QVERIFY(!checked(QStringLiteral("answer_select_142")));
+        QVERIFY(!checked(QStringLiteral("answer_select_141")));
+    }
+
+    void zoomSteps_data()
+    {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<double>("to");
+        QTest::newRow("larger") << 1.0 << 1 << 1.1;
+        QTest::newRow("smaller") << 1.0 << -1 << 0.9;
+        QTest::newRow("between steps, up") << 1.3 << 1 << 1.5;
+        QTest::newRow("between steps, down") << 1.3 << -1 << 1.25;
+        QTest::newRow("largest stays") << 3.0 << 1 << 3.0;
+        QTest::newRow("smallest stays") << 0.5 << -1 << 0.5;
+    }
+
+    void zoomSteps()
+    {
+        QFETCH(double, from);
+        QFETCH(int, direction);
+        QFETCH(double, to);
+        QCOMPARE(nextZoomStep(from, direction), to);
+    }
+
+    // Ctrl + / − / 0 zoom every page of a kind, now and in views opened later,
+    // and the user's settings keep it.
+    void zoomFollowsTheKindAndIsKept()
+    {
+        auto first = newView();
+        first->setZoomKind(QStringLiteral("zoomcheck"));
+        QVERIFY(write(*first, questionsBody(false)));
+        QCOMPARE(first->zoomFactor(), 1.0);
+        QApplication::setActiveWindow(first.get());
+        QVERIFY(QTest::qWaitForWindowActive(first.get()));
+        QWidget *input = first->focusProxy();
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_Equal, Qt::ControlModifier);
+        QTRY_COMPARE(first->zoomFactor(), 1.1);
+        QCOMPARE(base::Settings::value(QStringLiteral("zoom/zoomcheck"), 0).toDouble(), 1.1);
+        QTest::keyClick(input, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(input, Qt::Key_Minus, Qt::ControlModifier);
+        QTRY_COMPARE(first->zoomFactor(), 0.9);
+        QCOMPARE(base::Settings::value(QStringLiteral("zoom/zoomcheck"), 0).toDouble(), 0.9);
+        // The page text is what grows and shrinks.
+        QTRY_COMPARE(qRound(evaluate(*first, QStringLiteral("window.devicePixelRatio")).toDouble() * 100), 90);
+
+        // A view of the kind opened later starts there, also after its page loads;
+        // another kind does not follow.
+        auto second = newView();
+        second->setZoomKind(QStringLiteral("zoomcheck"));
+        QVERIFY(write(*second, questionsBody(true), true));
+        QCOMPARE(second->zoomFactor(), 0.9);
+        auto other = newView();
+        other->setZoomKind(QStringLiteral("zoomother"));
+        QCOMPARE(other->zoomFactor(), 1.0);
+
+        // Ctrl+0 in one sets both back.
+        QApplication::setActiveWindow(second.get());
+        QVERIFY(QTest::qWaitForWindowActive(second.get()));
+        second->focusProxy()->setFocus();
+        QTest::keyClick(second->focusProxy(), Qt::Key_0, Qt::ControlModifier);
+        QTRY_COMPARE(second->zoomFactor(), 1.0);
+        QTRY_COMPARE(first->zoomFactor(), 1.0);
+        QCOMPARE(base::Settings::value(QStringLiteral("zoom/zoomcheck"), 0).toDouble(), 1.0);
     }
 
     void showAnswerTogglesBlockAndLabel()
