@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
+
 // The generator must leave every picture the windows load, under the names
 // and in the letter case the windows spell them, at the sizes they lay out.
 class TestImageGen : public QObject {
@@ -172,6 +174,47 @@ private Q_SLOTS:
         listed.sort();
         written.sort();
         QCOMPARE(listed, written);
+    }
+
+    // Every picture but an icon file has its double, drawn again at twice the
+    // pixels: the same picture (its reduction matches the single one) with
+    // detail of its own where the single one has any (not each pixel doubled).
+    void doublePicturesAreDrawnAgain()
+    {
+        const QStringList files = QDir(m_images).entryList(QDir::Files);
+        int detailed = 0;
+        for (const QString &file : files) {
+            if (file.contains(QLatin1String("@2x")) || file.endsWith(QLatin1String(".ico"), Qt::CaseInsensitive))
+                continue;
+            const QString twin = file.left(file.lastIndexOf(QLatin1Char('.'))) + QStringLiteral("@2x") +
+                                 file.mid(file.lastIndexOf(QLatin1Char('.')));
+            QVERIFY2(files.contains(twin), qPrintable(file));
+            const QImage single = QImage(QDir(m_images).filePath(file)).convertToFormat(QImage::Format_ARGB32);
+            const QImage twice = QImage(QDir(m_images).filePath(twin)).convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(twice.size(), single.size() * 2);
+
+            const QImage reduced = twice.scaled(single.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const QImage doubled = single.scaled(twice.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            qint64 apart = 0;
+            bool ownDetail = false;
+            for (int y = 0; y < single.height(); ++y) {
+                for (int x = 0; x < single.width(); ++x) {
+                    const QRgb a = single.pixel(x, y);
+                    const QRgb b = reduced.pixel(x, y);
+                    apart += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) +
+                             std::abs(qAlpha(a) - qAlpha(b));
+                }
+            }
+            for (int y = 0; y < twice.height() && !ownDetail; ++y)
+                for (int x = 0; x < twice.width() && !ownDetail; ++x)
+                    ownDetail = twice.pixel(x, y) != doubled.pixel(x, y);
+            // On average within a few levels per channel: the same drawing.
+            QVERIFY2(apart < qint64(single.width()) * single.height() * 4 * 12, qPrintable(file));
+            if (ownDetail)
+                ++detailed;
+        }
+        // Flat pictures (a single colour) have nothing to add; the skin's others do.
+        QVERIFY2(detailed > 100, qPrintable(QString::number(detailed)));
     }
 
     void iconsCarrySeveralSizes()
