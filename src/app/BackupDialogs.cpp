@@ -53,6 +53,7 @@ PathDialogParts buildPathDialog(QDialog *dialog, const QString &background, QSiz
     parts.browse->setGeometry(355, 30, 23, 22);
     parts.browse->setAutoRaise(true);
     parts.browse->setToolTip(QStringLiteral("浏览"));
+    parts.browse->setAccessibleName(QStringLiteral("浏览"));
     const QPixmap glyph = ui::loadPicture(QStringLiteral("browse.png"));
     if (glyph.isNull())
         parts.browse->setText(QStringLiteral("…"));
@@ -88,6 +89,7 @@ TFrm_data_bak::TFrm_data_bak(store::TDm_Sqlite *dm, QWidget *parent) : QDialog(p
     setWindowTitle(QStringLiteral("数据备份"));
     const PathDialogParts parts = buildPathDialog(this, QStringLiteral("data_bak.jpg"), QSize(kWidth, kHeight));
     Edit1 = parts.edit;
+    Edit1->setAccessibleName(QStringLiteral("备份文件"));
     Edit1->setReadOnly(true);
     btnBrowse = parts.browse;
     btnOK = parts.ok;
@@ -164,6 +166,7 @@ TFrm_data_huiF::TFrm_data_huiF(store::TDm_Sqlite *dm, QWidget *parent) : QDialog
     setWindowTitle(QStringLiteral("数据还原"));
     const PathDialogParts parts = buildPathDialog(this, QStringLiteral("data_huiF.jpg"), QSize(kWidth, kHeight));
     Edit1 = parts.edit;
+    Edit1->setAccessibleName(QStringLiteral("要还原的备份文件"));
     btnBrowse = parts.browse;
     btnOK = parts.ok;
     btnCancel = parts.cancel;

@@ -48,6 +48,7 @@ TFrm_SetDate::TFrm_SetDate(store::TDm_Sqlite *dm, QLabel *countdown, QWidget *pa
 
     Dk_SetDate = new QDateEdit(this);
     Dk_SetDate->setObjectName(QStringLiteral("Dk_SetDate"));
+    Dk_SetDate->setAccessibleName(QStringLiteral("考试日期"));
     Dk_SetDate->setGeometry(8, 21, 180, 22);
     Dk_SetDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     Dk_SetDate->setCalendarPopup(true);

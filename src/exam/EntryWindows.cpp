@@ -90,6 +90,7 @@ TFrm_PeopleMachineLogin::TFrm_PeopleMachineLogin(store::Database &db, ExamServic
     lblNumber->adjustSize();
     edtNumber = new QLineEdit(candidateNumber(), this);
     edtNumber->setObjectName(QStringLiteral("edtNumber"));
+    edtNumber->setAccessibleName(QStringLiteral("准考证号"));
     edtNumber->setFont(entryFont(16));
     edtNumber->setFrame(false);
     edtNumber->setFixedSize(200, 26);

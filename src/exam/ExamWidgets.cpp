@@ -109,7 +109,16 @@ BoardCellWidget::BoardCellWidget(int number, const QString &caption, QWidget *pa
     setCursor(Qt::PointingHandCursor);
     // Focus only from the keyboard: a click keeps ← and → for the pages.
     setFocusPolicy(Qt::NoFocus);
-    setToolTip(QStringLiteral("第%1题").arg(caption.isEmpty() ? QString::number(number) : caption));
+    describe();
+}
+
+void BoardCellWidget::describe()
+{
+    // What the cell shows, for the mouse (tooltip) and the screen reader (name).
+    const QString text = QStringLiteral("第%1题").arg(m_caption.isEmpty() ? QString::number(m_number) : m_caption) +
+                         (m_flagged ? QStringLiteral("（已标记）") : QString());
+    setToolTip(text);
+    setAccessibleName(text);
 }
 
 void BoardCellWidget::setColour(const QColor &colour)
@@ -128,8 +137,7 @@ void BoardCellWidget::setFlagged(bool flagged)
     if (m_flagged == flagged)
         return;
     m_flagged = flagged;
-    setToolTip(QStringLiteral("第%1题").arg(m_caption.isEmpty() ? QString::number(m_number) : m_caption) +
-               (flagged ? QStringLiteral("（已标记）") : QString()));
+    describe();
     update();
 }
 

@@ -86,6 +86,8 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void describe();
+
     int m_number;
     QString m_caption;
     QColor m_colour;

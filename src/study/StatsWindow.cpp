@@ -86,6 +86,8 @@ StatsWindow::StatsWindow(store::Database &db, ExamSource exams, QWidget *parent)
     Lbl_Status->setObjectName(QStringLiteral("Lbl_Status"));
     Lbl_Status->setStyleSheet(QStringLiteral("color: #6b8695;"));
     Lbl_Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A line to read, not a stop of the Tab chain (empty, it would be a nameless one).
+    Lbl_Status->setFocusPolicy(Qt::NoFocus);
     row->addWidget(Lbl_Status, 1);
     Btn_Pdf = new QPushButton(QStringLiteral("保存为PDF"), tools);
     Btn_Csv = new QPushButton(QStringLiteral("导出CSV"), tools);

@@ -3,10 +3,13 @@
 
 Starts the real program (a copy of its folder, so the build's database stays
 as it was) on the X display with the accessibility bus, and walks what the
-bus shows of its windows: the main window on its home page and on the
-question bank page, then a practice window opened from the chapter list. It
-fails for every control on screen that takes focus but has no name or no
-role, and for every answer control of the question page without a name.
+bus shows of its windows: the main window on its home page, the question
+bank, favourites and wrong-answer pages, a practice window opened from the
+chapter list, the statistics, notes, search, backup, restore and exam-date
+windows, and the exam from its login screen through its notices to the
+exam window and the hand-in summary. It fails for every control on screen
+that takes focus but has no name or no role, and for every answer control
+of a question page without a name.
 
 Run by tests/a11y/run_a11y.sh, which provides the display and the buses.
 Exit status: 0 passed, 1 failed, 77 skipped (no accessibility bus here).
@@ -221,6 +224,122 @@ def centre(node):
     return extents.x + extents.width // 2, extents.y + extents.height // 2
 
 
+def click(node):
+    """A click of the mouse on `node`: windows that wait in a loop of their
+    own (a modal dialog) would hold a press action's reply back."""
+    x, y = centre(node)
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+
+def button(root, *names, on_screen=True):
+    return find(root, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name in names
+                and (showing(n) or not on_screen))
+
+
+def need(root, name, timeout=15):
+    try:
+        return wait_for("a button named " + name, lambda: button(root, name), timeout)
+    except AssertionError:
+        for n in walk(root):
+            try:
+                if n.getRole() == pyatspi.ROLE_PUSH_BUTTON:
+                    log("  push button '%s'%s" % (n.name, "" if showing(n) else " (not showing)"))
+            except Exception:
+                continue
+        raise
+
+
+def new_frame(app, before, what, timeout=60):
+    return wait_for(what, lambda: next((f for f in frames(app) if f not in before), None), timeout)
+
+
+def check_answers(root, where, problems):
+    try:
+        options = wait_for(where + ": the question page's answer controls", lambda: answer_controls(root), 90)
+    except AssertionError:
+        dump(root)
+        raise
+    log("%s: %d answer controls, the first named %s" % (where, len(options), options[0].name))
+    for option in options:
+        if not (option.name or "").strip():
+            problems.append("%s: answer control without a name: %s" % (where, describe(option)))
+
+
+def visit(app, where, opener, closers, problems):
+    """Opens a window by a click on `opener`, checks it, closes it by a click
+    on its button named one of `closers`, and waits until it is gone."""
+    before = frames(app)
+    click(opener)
+    window = new_frame(app, before, where)
+    time.sleep(1.0)  # laid out and named
+    check_focusable(window, where, problems)
+    closer = wait_for(where + ": its button " + "/".join(closers), lambda: button(window, *closers), 10)
+    click(closer)
+    wait_for(where + " closed", lambda: window not in frames(app), 30)
+
+
+def tour(app, main_frame, problems):
+    """Every other window the main window opens, one after the other."""
+    # The home page's links; some of them also move the main window to a
+    # page of their own, so each starts from the home page. (The bus may keep
+    # a page's links as not showing after the page came back; the click
+    # itself shows whether the link is there.)
+    for where, link, closer in (("statistics window", "学习统计", "关闭"), ("notes window", "学习笔记", "关闭"),
+                                ("backup dialog", "数据备份", "取消"), ("restore dialog", "数据还原", "取消"),
+                                ("exam date dialog", "在这里设置[考试]天数", "取消")):
+        press(need(main_frame, "首页"))
+        time.sleep(0.5)
+        visit(app, where, wait_for(link, lambda: button(main_frame, link, on_screen=False), 15), (closer,), problems)
+    visit(app, "search dialog", need(main_frame, "试题搜索"), ("关闭",), problems)
+    for page in ("我的收藏", "错题集"):
+        click(need(main_frame, page))
+        # An empty collection is told in a message box.
+        deadline = time.monotonic() + 4
+        while time.monotonic() < deadline:
+            box = next((f for f in frames(app) if f != main_frame and button(f, "确定")), None)
+            if box is not None:
+                check_focusable(box, "%s: message box" % page, problems)
+                click(button(box, "确定"))
+                wait_for("the message box closed", lambda: box not in frames(app), 30)
+                break
+            time.sleep(0.25)
+        check_focusable(main_frame, "main window, %s page" % page, problems)
+
+    # The exam: login, details, the two notices, the exam window, and the
+    # summary its close button brings, where the exam is given up.
+    before = frames(app)
+    click(need(main_frame, "模拟考试"))
+    login = new_frame(app, before, "the exam's login screen")
+    time.sleep(1.0)
+    check_focusable(login, "exam login", problems)
+    before = frames(app)
+    click(wait_for("登录考场", lambda: button(login, "登录考场"), 10))
+    details = new_frame(app, before, "the candidate's details")
+    time.sleep(1.0)
+    check_focusable(details, "exam details", problems)
+    before = frames(app)
+    click(wait_for("开始考试", lambda: button(details, "开始考试"), 10))
+    exam_window = None
+    for notice in (1, 2):
+        box = wait_for("exam notice %d" % notice,
+                       lambda: next((f for f in frames(app) if f not in before and button(f, "确定")), None), 60)
+        check_focusable(box, "exam notice %d (message box)" % notice, problems)
+        before = [f for f in frames(app) if f != box]
+        click(button(box, "确定"))
+        wait_for("notice %d closed" % notice, lambda: box not in frames(app), 30)
+    exam_window = wait_for("the exam window",
+                           lambda: next((f for f in frames(app) if button(f, "交卷")), None), 60)
+    check_answers(exam_window, "exam window", problems)
+    check_focusable(exam_window, "exam window", problems)
+    before = frames(app)
+    click(button(exam_window, "关闭"))
+    summary = new_frame(app, before, "the hand-in summary")
+    time.sleep(1.0)
+    check_focusable(summary, "hand-in summary", problems)
+    click(wait_for("放弃考试", lambda: button(summary, "放弃考试"), 10))
+    wait_for("the exam closed", lambda: exam_window not in frames(app), 30)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: check_tree.py <program folder>/zhituxue")
@@ -288,16 +407,12 @@ def main():
                             lambda: next((f for f in frames(app) if f != main_frame
                                           and find(f, named(pyatspi.ROLE_PUSH_BUTTON, "关闭"))), None), 60)
         log("practice window: %s" % practice.name)
-        try:
-            options = wait_for("the question page's answer controls", lambda: answer_controls(practice), 90)
-        except AssertionError:
-            dump(practice)
-            raise
-        log("question page: %d answer controls, the first named %s" % (len(options), options[0].name))
-        for option in options:
-            if not (option.name or "").strip():
-                problems.append("question page: answer control without a name: %s" % describe(option))
+        check_answers(practice, "practice window", problems)
         check_focusable(practice, "practice window", problems)
+        click(button(practice, "关闭"))
+        wait_for("the practice window closed", lambda: practice not in frames(app), 30)
+
+        tour(app, main_frame, problems)
         finished = True
     finally:
         proc.terminate()
