@@ -657,7 +657,15 @@ void TFrm_PeopleMachineMain::collectPageAnswer()
             return;
         if (answer != QLatin1String("none"))
             self->storeAnswer(no, answer, verdict);
-        self->finishLeaving();
+        // Out of the engine's script callback before moving on: the hand-in
+        // may open windows with pages of their own (the results, the paper's
+        // review), and a page asked for from inside that callback never loads.
+        // The generation moves on so that the time-out cannot leave twice.
+        ++self->m_leaveGeneration;
+        QTimer::singleShot(0, self, [self] {
+            if (self && self->m_leaving)
+                self->finishLeaving();
+        });
     });
     QTimer::singleShot(kPageReadTimeoutMs, this, [this, generation] {
         if (!m_leaving || generation != m_leaveGeneration)

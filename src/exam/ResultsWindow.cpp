@@ -122,7 +122,8 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, QWidget *parent)
     btnReview->setFixedSize(120, 33);
     btnReview->setFont(examFont(15, true));
     btnReview->setCursor(Qt::PointingHandCursor);
-    btnReview->setAutoDefault(false);
+    // Enter presses it once the candidate has moved to it with Tab.
+    btnReview->setAutoDefault(true);
     btnReview->setStyleSheet(kButtonStyle);
     connect(btnReview, &QPushButton::clicked, this, &TFrm_Knowledge::btnReviewClick);
     root->addWidget(bottom);

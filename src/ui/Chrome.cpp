@@ -98,6 +98,10 @@ void centreOnScreen(QWidget *window)
     if (!s)
         return;
     const QRect area = s->availableGeometry();
+    // A window centred before it was first shown still has a widget's
+    // initial size; it would grow from the centre down and to the right.
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
     if (window->width() > area.width() || window->height() > area.height()) {
         // The minimum goes down with it: a window's design size is its
         // minimum on screens that have room, never a reason to lose its edges.

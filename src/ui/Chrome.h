@@ -89,7 +89,8 @@ QPushButton *dialogButton(const QString &text, const char *name, QWidget *parent
 
 // Places `window` in the middle of the free area of the screen it is on. A
 // window larger than that area (a small laptop, a large scale factor) is
-// first shrunk to it, so its title buttons and every edge stay on screen.
+// first shrunk to it, so its title buttons and every edge stay on screen. A
+// window not yet given a size takes its natural size first.
 void centreOnScreen(QWidget *window);
 
 } // namespace ui

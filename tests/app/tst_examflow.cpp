@@ -13,6 +13,7 @@
 #include "exam/HandInDialog.h"
 #include "exam/ExamWindow.h"
 #include "exam/ResultsWindow.h"
+#include "exam/ReviewWindow.h"
 #include "pages/PageView.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
@@ -443,15 +444,31 @@ private Q_SLOTS:
             handedIn = QApplication::focusWidget() == s->btnHandIn;
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
+        // In the results, Tab to 答题回顾 and Enter: the paper's review shows
+        // its page (it is opened while the hand-in's page read is finishing).
         bool resultsClosed = false;
-        whenShown<exam::TFrm_Knowledge>([&resultsClosed](exam::TFrm_Knowledge *k) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : k, Qt::Key_Escape);
+        bool reviewShown = false;
+        whenShown<exam::TFrm_Knowledge>([&](exam::TFrm_Knowledge *k) {
+            tabUntil([k](QWidget *f) { return f == k->btnReview; }, 10);
+            if (QApplication::focusWidget() == k->btnReview) {
+                QTest::keyClick(k->btnReview, Qt::Key_Return);
+                QPointer<exam::ReviewWindow> review = k->review();
+                reviewShown = review && QTest::qWaitFor([&] {
+                    return review->view->isReady() && review->view->browserPage()->lastLoadOk() &&
+                           testsupport::evaluate(*review->view, QStringLiteral("document.body ? document.body.innerText.length : 0"))
+                                   .toInt() > 0;
+                }, 30000);
+                if (review)
+                    review->close();
+            }
+            QTest::keyClick(k, Qt::Key_Escape);
             resultsClosed = true;
         });
         QTest::keyClick(w->btn5, Qt::Key_Return);
         QTRY_VERIFY(w->HandedIn);
         QVERIFY(handedIn);
         QTRY_VERIFY(resultsClosed);
+        QVERIFY(reviewShown);
         QTRY_VERIFY(!visibleTopLevel<exam::TFrm_Knowledge>());
         QCOMPARE(testsupport::scalarText(db, "select count(*) from TBL_KNOWLEDGE_SCORE") != QLatin1String("0"), true);
         w->close();

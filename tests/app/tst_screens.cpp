@@ -22,6 +22,7 @@
 #include "feedback/FeedbackDialog.h"
 #include "pages/PageView.h"
 #include "pages/PracticeWindow.h"
+#include "store/Codes.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "study/ReviewCard.h"
@@ -42,6 +43,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -87,6 +89,13 @@ void fillFixture(store::Database &db)
                     testsupport::letteredOptions(id, 4), "B");
     }
     bank.outline(1, QVariant(), "药理学大纲").outline(2, 1, "第一节").outlineText(2, "<p>大纲正文</p>");
+    // A favourite and a search hit, so neither list opens empty (which says so in a box).
+    for (const qint64 kind : {store::CollectKind::Favourite, store::CollectKind::SearchResult}) {
+        bank.collect(kind == store::CollectKind::Favourite ? 1001 : 1002, 1, 111, kind)
+            .collectNode(100, -1, 1, "题库", 0, kind)
+            .collectNode(110, 100, 1, "药理学", 0, kind)
+            .collectNode(111, 110, 1, "第一章 总论", 1, kind);
+    }
     testsupport::writeExamParts(db);
 }
 
@@ -122,14 +131,18 @@ QString pathOf(const QWidget *w)
 }
 
 // The room the text of a push button, check box or radio button has inside
-// its borders and padding (style sheets included), against what the text
-// needs; nothing for other buttons, whose text is only a picture's name.
-std::optional<std::pair<int, int>> buttonTextRoom(const QAbstractButton *b)
+// its borders and padding (style sheets included) in the look of `state`,
+// against what the text needs; nothing for other buttons, whose text is
+// only a picture's name.
+std::optional<std::pair<int, int>> buttonTextRoom(const QAbstractButton *b, QStyle::State state)
 {
     if (b->text().isEmpty())
         return std::nullopt;
     QStyleOptionButton opt;
     opt.initFrom(b);
+    opt.state = (opt.state & ~QStyle::State_HasFocus) | state;
+    if (b->isChecked())
+        opt.state |= QStyle::State_On;
     opt.text = b->text();
     opt.icon = b->icon();
     opt.iconSize = b->iconSize();
@@ -155,22 +168,36 @@ void checkText(const QWidget *w, QStringList &faults)
         // Wrapped text takes the lines it needs; a picture is not text.
         if (label->wordWrap() || label->text().isEmpty())
             return;
-        const QSize need = label->sizeHint();
-        if (need.width() > label->width() || need.height() > label->height())
-            faults << QStringLiteral("%1: text \"%2\" needs %3×%4, has %5×%6")
+        // Across, the label needs its whole line; up and down, the glyphs'
+        // ink (a CJK face's line box is taller than its glyphs, and a label
+        // one line box high shows them whole).
+        const int needWidth = label->sizeHint().width();
+        const QRect room = label->contentsRect();
+        const int needHeight = label->text().contains(QLatin1Char('\n'))
+                                   ? label->sizeHint().height() - (label->height() - room.height())
+                                   : label->fontMetrics().tightBoundingRect(label->text()).height();
+        if (needWidth > label->width() || needHeight > room.height())
+            faults << QStringLiteral("%1: text \"%2\" needs %3 px across and %4 up, has %5×%6")
                           .arg(pathOf(w), label->text())
-                          .arg(need.width())
-                          .arg(need.height())
+                          .arg(needWidth)
+                          .arg(needHeight)
                           .arg(label->width())
-                          .arg(label->height());
+                          .arg(room.height());
         return;
     }
     if (const auto *button = qobject_cast<const QAbstractButton *>(w)) {
-        if (const auto room = buttonTextRoom(button); room && room->second > room->first)
-            faults << QStringLiteral("%1: text \"%2\" needs %3 px, has %4")
-                          .arg(pathOf(w), button->text())
-                          .arg(room->second)
-                          .arg(room->first);
+        // At rest and, for a button the keyboard reaches, in its focus look,
+        // whose border may take room from the text.
+        QList<std::pair<QStyle::State, const char *>> looks{{QStyle::State_None, "at rest"}};
+        if (button->focusPolicy() & Qt::TabFocus)
+            looks.append({QStyle::State_HasFocus, "with the focus"});
+        for (const auto &[state, look] : looks)
+            if (const auto room = buttonTextRoom(button, state); room && room->second > room->first)
+                faults << QStringLiteral("%1: text \"%2\" needs %3 px %4, has %5")
+                              .arg(pathOf(w), button->text())
+                              .arg(room->second)
+                              .arg(QLatin1String(look))
+                              .arg(room->first);
     }
 }
 
@@ -184,8 +211,27 @@ bool contentsAreScrolled(const QWidget *w)
     return area && area->viewport() == w;
 }
 
+// A layout given less than its minimum lays its parts over one another
+// (each keeps its own minimum), so something is hidden though nothing
+// crosses an edge.
+void checkLayoutRoom(const QWidget *w, QStringList &faults)
+{
+    const QLayout *layout = w->layout();
+    if (!layout)
+        return;
+    const QSize need = layout->totalMinimumSize();
+    if (need.width() > w->width() || need.height() > w->height())
+        faults << QStringLiteral("%1: its layout needs at least %2×%3, has %4×%5")
+                      .arg(pathOf(w))
+                      .arg(need.width())
+                      .arg(need.height())
+                      .arg(w->width())
+                      .arg(w->height());
+}
+
 void checkChildren(const QWidget *parent, QStringList &faults)
 {
+    checkLayoutRoom(parent, faults);
     const QRect room = parent->rect();
     for (QObject *o : parent->children()) {
         const auto *w = qobject_cast<const QWidget *>(o);
@@ -307,6 +353,34 @@ class TestScreens : public QObject {
     // Every fault found, window by window, and the windows measured.
     QStringList m_faults;
     QStringList m_measured;
+    // A modal window nobody answers (a box the path did not expect) is
+    // closed after a while and counted as a fault, rather than hanging the run.
+    QTimer m_guard;
+    QPointer<QWidget> m_modal;
+    QElapsedTimer m_modalSince;
+
+    void guardModals()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w != m_modal) {
+            m_modal = w;
+            m_modalSince.restart();
+            return;
+        }
+        if (!w || m_modalSince.elapsed() < 45000)
+            return;
+        QString text;
+        if (auto *box = qobject_cast<ui::TFrmMessageBox *>(w))
+            text = QStringLiteral(" \"") + box->viewCaption() + QLatin1Char('"');
+        m_faults << QStringLiteral("unexpected modal window %1%2, closed").arg(nameOf(w), text);
+        if (auto *box = qobject_cast<ui::TFrmMessageBox *>(w))
+            box->answer(ui::ModalResult::OK);
+        else if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->reject();
+        else
+            w->close();
+        m_modal = nullptr;
+    }
 
     // Measures `window`; where `design` is given, also its size against the
     // design fitted to the screen.
@@ -329,6 +403,25 @@ class TestScreens : public QObject {
                             .arg(rectText(window->screen()->availableGeometry()));
     }
 
+    // A window that opens centred over `over` (the screen's free area, or
+    // the window it belongs to). Placed by its frame or by its inside, its
+    // centre is off by at most half its frame.
+    void expectCentred(QWidget *window, const QString &what, QRect over = QRect())
+    {
+        if (!window)
+            return;
+        if (over.isNull())
+            over = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        const QPoint off = frame.center() - over.center();
+        const QSize slack = (frame.size() - window->size()) / 2 + QSize(1, 1);
+        if (std::abs(off.x()) > slack.width() || std::abs(off.y()) > slack.height())
+            m_faults << QStringLiteral("%1 — frame %2 is off the centre of %3 by (%4, %5)")
+                            .arg(what, rectText(frame), rectText(over))
+                            .arg(off.x())
+                            .arg(off.y());
+    }
+
     // A window that opens maximised covers the free area exactly.
     void measureMaximised(QWidget *window, const QString &what)
     {
@@ -340,8 +433,8 @@ class TestScreens : public QObject {
 
     void verifyMeasured(const QStringList &expected)
     {
-        QCOMPARE(m_measured, expected);
         QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("\n") + m_faults.join(QLatin1Char('\n'))));
+        QCOMPARE(m_measured.join(QStringLiteral(", ")), expected.join(QStringLiteral(", ")));
     }
 
     static void showMain(TFrm_Main &main, store::TDm_Sqlite *dm)
@@ -368,6 +461,13 @@ class TestScreens : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        m_guard.setInterval(250);
+        connect(&m_guard, &QTimer::timeout, this, &TestScreens::guardModals);
+        m_guard.start();
+    }
+
     void init()
     {
         m_faults.clear();
@@ -407,6 +507,7 @@ private Q_SLOTS:
         TFrm_Main main;
         showMain(main, f.dm.get());
         measure(&main, QStringLiteral("main/home"), QSize(TFrm_Main::kWidth, TFrm_Main::kHeight));
+        expectCentred(&main, QStringLiteral("main/home"));
 
         QTest::mouseClick(main.Img_KaoSTK, Qt::LeftButton);
         QTRY_COMPARE(main.CRDBGrid1->rowCount(), 2);
@@ -419,12 +520,18 @@ private Q_SLOTS:
 
         QTest::mouseClick(main.Img_MySC, Qt::LeftButton);
         QCOMPARE(main.currentPage(), main.rzpnlCommon);
+        QTreeWidgetItem *chapter = testsupport::findTreeItem(main.dxDBTreeView3, Qt::UserRole, 111);
+        QVERIFY(chapter);
+        const QRect row = main.dxDBTreeView3->visualItemRect(chapter);
+        QTest::mouseClick(main.dxDBTreeView3->viewport(), Qt::LeftButton, {}, row.center());
+        QVERIFY(pages::waitForLoad(*main.wb2, kWait));
         measure(&main, QStringLiteral("main/collections"));
 
         // 试题搜索 opens the search dialog over the collection page.
         whenModal("collections::TFrm_Problem_Search", 1, [this](QWidget *w) {
             measure(w, QStringLiteral("search"), QSize(collections::TFrm_Problem_Search::kWidth,
                                                        collections::TFrm_Problem_Search::kHeight));
+            expectCentred(w, QStringLiteral("search"));
             static_cast<QDialog *>(w)->reject();
         });
         QTest::mouseClick(main.Img_ProblemSearch, Qt::LeftButton);
@@ -435,16 +542,19 @@ private Q_SLOTS:
         // The home page's links: 数据备份, 数据还原, the exam date.
         whenModal("app::TFrm_data_bak", 1, [this](QWidget *w) {
             measure(w, QStringLiteral("backup"), QSize(TFrm_data_bak::kWidth, TFrm_data_bak::kHeight));
+            expectCentred(w, QStringLiteral("backup"));
             static_cast<QDialog *>(w)->reject();
         });
         QTest::mouseClick(main.Image1, Qt::LeftButton);
         whenModal("app::TFrm_data_huiF", 1, [this](QWidget *w) {
             measure(w, QStringLiteral("restore"), QSize(TFrm_data_huiF::kWidth, TFrm_data_huiF::kHeight));
+            expectCentred(w, QStringLiteral("restore"));
             static_cast<QDialog *>(w)->reject();
         });
         QTest::mouseClick(main.Image12, Qt::LeftButton);
-        whenModal("app::TFrm_SetDate", 1, [this](QWidget *w) {
+        whenModal("app::TFrm_SetDate", 1, [this, &main](QWidget *w) {
             measure(w, QStringLiteral("exam date"), QSize(TFrm_SetDate::kWidth, TFrm_SetDate::kHeight));
+            expectCentred(w, QStringLiteral("exam date"), main.frameGeometry());
             static_cast<QDialog *>(w)->reject();
         });
         QTest::mouseClick(main.Label2, Qt::LeftButton);
@@ -452,6 +562,7 @@ private Q_SLOTS:
         // The maximise button on the home page says no in a message box.
         whenModal("ui::TFrmMessageBox", 1, [this](QWidget *w) {
             measure(w, QStringLiteral("message box"), QSize(ui::TFrmMessageBox::kWidth, ui::TFrmMessageBox::kHeight));
+            expectCentred(w, QStringLiteral("message box"));
             static_cast<ui::TFrmMessageBox *>(w)->answer(ui::ModalResult::OK);
         });
         QTest::mouseClick(main.imgMax, Qt::LeftButton);
@@ -472,11 +583,13 @@ private Q_SLOTS:
         QVERIFY(practice);
         QCOMPARE(practice->boxCount(), 5);
         measure(practice, QStringLiteral("practice"), QSize(pages::TFrm_Problem::kWidth, pages::TFrm_Problem::kHeight));
+        expectCentred(practice, QStringLiteral("practice"));
 
         bool notesSeen = false;
         whenModal("collections::TFrm_Notes", 1, [&](QWidget *w) {
             notesSeen = true;
             measure(w, QStringLiteral("notes"), QSize(collections::TFrm_Notes::kWidth, collections::TFrm_Notes::kHeight));
+            expectCentred(w, QStringLiteral("notes"));
             static_cast<QDialog *>(w)->reject();
         });
         QVERIFY(testsupport::clickInPage(*practice->wb1, QStringLiteral("notes_1001"), [&] { return notesSeen; }));
@@ -486,6 +599,7 @@ private Q_SLOTS:
             feedbackSeen = true;
             measure(w, QStringLiteral("feedback"),
                     QSize(feedback::TFrm_Feedback::kWidth, feedback::TFrm_Feedback::kHeight));
+            expectCentred(w, QStringLiteral("feedback"));
             static_cast<QDialog *>(w)->reject();
         });
         QVERIFY(testsupport::clickInPage(*practice->wb1, QStringLiteral("errorProblem_1002"), [&] { return feedbackSeen; }));
@@ -506,6 +620,7 @@ private Q_SLOTS:
         QVERIFY(stats);
         QVERIFY(pages::waitForLoad(*stats->wb1, kWait));
         measure(stats, QStringLiteral("statistics"), QSize(study::StatsWindow::kWidth, study::StatsWindow::kHeight));
+        expectCentred(stats, QStringLiteral("statistics"));
         stats->close();
 
         QTest::mouseClick(main.ReviewCard1->Btn_Start, Qt::LeftButton);
@@ -513,6 +628,7 @@ private Q_SLOTS:
         QVERIFY(review);
         QVERIFY(pages::waitForLoad(*review->wb1, kWait));
         measure(review, QStringLiteral("review"), QSize(study::ReviewWindow::kWidth, study::ReviewWindow::kHeight));
+        expectCentred(review, QStringLiteral("review"));
         review->close();
 
         verifyMeasured({"statistics", "review"});
@@ -561,18 +677,23 @@ private Q_SLOTS:
 
         whenModal("exam::TFrm_HandInSummary", 1, [this](QWidget *s) {
             measure(s, QStringLiteral("hand-in summary"));
+            expectCentred(s, QStringLiteral("hand-in summary"));
             QTest::mouseClick(static_cast<exam::TFrm_HandInSummary *>(s)->btnHandIn, Qt::LeftButton);
         });
         whenModal("exam::TFrm_Knowledge", 1, [this](QWidget *k) {
             auto *results = static_cast<exam::TFrm_Knowledge *>(k);
             measure(results, QStringLiteral("results"));
+            expectCentred(results, QStringLiteral("results"));
             QTest::mouseClick(results->btnReview, Qt::LeftButton);
+            // Measured once on screen: what its page shows is the browser's
+            // own and not measured.
             QWidget *review = testsupport::waitForWindowOf("exam::ReviewWindow");
-            if (review && QTest::qWaitForWindowExposed(review) &&
-                QTest::qWaitFor([&] { return static_cast<exam::ReviewWindow *>(review)->view->isReady(); }, kWait))
+            if (review && QTest::qWaitForWindowExposed(review)) {
                 measure(review, QStringLiteral("answer review"));
-            else
+                expectCentred(review, QStringLiteral("answer review"));
+            } else {
                 m_faults << QStringLiteral("answer review: did not open");
+            }
             if (review)
                 review->close();
             QTest::mouseClick(results->SpeedButton1, Qt::LeftButton);
