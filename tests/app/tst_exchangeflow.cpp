@@ -44,11 +44,7 @@ const QString kHeader = u8("章节,题型,组号,题干,A,B,C,D,E,F,G,H,I,J,K,L,
 void fillFixture(store::Database &db)
 {
     testsupport::BankBuilder bank(db);
-    bank.kemu("医药中级（药学）", "yiyao")
-        .node(100, -1, "题库", 1, 0)
-        .node(110, 100, "药理学", 1, 0)
-        .node(111, 110, "第一章 总论", 1, 1)
-        .subjectType(1, 1, "A1型题");
+    bank.pharmacologyTree(false);
     for (int i = 0; i < 2; ++i) {
         const qint64 id = 1001 + i;
         bank.single(Question(id, 111, i + 1, QStringLiteral("题干%1").arg(i + 1)).explain("解析").config(1).subject(1),

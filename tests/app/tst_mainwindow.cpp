@@ -594,12 +594,7 @@ private Q_SLOTS:
             store::Database db;
             testsupport::createDatabase(db, folder.databasePath(), kKey);
             testsupport::BankBuilder bank(db);
-            bank.kemu("医药中级（药学）", "yiyao")
-                .node(100, -1, "题库", 1, 0)
-                .node(110, 100, "药理学", 1, 0)
-                .node(111, 110, "第一章 总论", 1, 1)
-                .node(112, 110, "第二章 药动学", 2, 1)
-                .subjectType(1, 1, "A1型题");
+            bank.pharmacologyTree(true);
             const char *const right[] = {"B", "C", "A"};
             for (int i = 0; i < 3; ++i) {
                 const qint64 id = 501 + i;

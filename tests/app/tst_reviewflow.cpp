@@ -43,11 +43,7 @@ constexpr int kWait = 20000;
 void fillFixture(store::Database &db)
 {
     testsupport::BankBuilder bank(db);
-    bank.kemu("医药中级（药学）", "yiyao")
-        .node(100, -1, "题库", 1, 0)
-        .node(110, 100, "药理学", 1, 0)
-        .node(111, 110, "第一章 总论", 1, 1)
-        .subjectType(1, 1, "A1型题");
+    bank.pharmacologyTree(false);
     const char *const right[] = {"B", "C", "A"};
     for (int i = 0; i < 3; ++i) {
         const qint64 id = 1001 + i;

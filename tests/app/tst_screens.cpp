@@ -57,6 +57,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -74,12 +75,7 @@ constexpr int kWait = 30000;
 void fillFixture(store::Database &db)
 {
     testsupport::BankBuilder bank(db);
-    bank.kemu("医药中级（药学）", "yiyao")
-        .node(100, -1, "题库", 1, 0)
-        .node(110, 100, "药理学", 1, 0)
-        .node(111, 110, "第一章 总论", 1, 1)
-        .node(112, 110, "第二章 药动学", 2, 1)
-        .subjectType(1, 1, "A1型题");
+    bank.pharmacologyTree(true);
     for (int i = 0; i < 6; ++i) {
         const qint64 id = 1001 + i;
         bank.single(Question(id, i < 5 ? 111 : 112, i < 5 ? i + 1 : 1, QStringLiteral("题干%1").arg(i + 1))
@@ -730,6 +726,18 @@ private Q_SLOTS:
         const QPixmap shot = button->grab();
         QCOMPARE(shot.devicePixelRatio(), scale);
         const QImage shown = shot.toImage();
+        if (scale > 1 && scale < 2) {
+            // Between whole ratios the double picture is drawn reduced: the
+            // button is closer to it than to the single one enlarged.
+            QVERIFY(std::abs(shown.width() - single.width() * scale) <= 1);
+            const ImageDifference fromDouble =
+                compareImages(shown, twice.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            const ImageDifference fromSingle =
+                compareImages(shown, single.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            QVERIFY2(fromDouble.mean < fromSingle.mean,
+                     qPrintable(QStringLiteral("from the double %1, from the single %2").arg(fromDouble.mean).arg(fromSingle.mean)));
+            return;
+        }
         const QImage expected = scale > 1 ? twice : single;
         QCOMPARE(shown.size(), expected.size());
         const ImageDifference d = compareImages(shown, expected);

@@ -177,6 +177,17 @@ BankBuilder &BankBuilder::subjectType(qint64 configId, qint64 typeId, const QStr
     return *this;
 }
 
+BankBuilder &BankBuilder::pharmacologyTree(bool secondChapter)
+{
+    kemu(QStringLiteral("医药中级（药学）"), QStringLiteral("yiyao"))
+        .node(100, -1, "题库", 1, 0)
+        .node(110, 100, "药理学", 1, 0)
+        .node(111, 110, "第一章 总论", 1, 1);
+    if (secondChapter)
+        node(112, 110, "第二章 药动学", 2, 1);
+    return subjectType(1, 1, QStringLiteral("A1型题"));
+}
+
 BankBuilder &BankBuilder::kemu(const QString &id, const QString &mz)
 {
     prepared(QStringLiteral("insert into kemu (ID, mz) values (?1, ?2)")).bindAll(id, mz).run();

@@ -134,6 +134,10 @@ public:
     // A question type: ICOM_SUBJECT_TYPE_CONFIG (configId → typeId) and
     // ICOM_SUBJECT_TYPE_TABLE (typeId → title).
     BankBuilder &subjectType(qint64 configId, qint64 typeId, const QString &title);
+    // The tree most window tests stand on: subject 医药中级（药学）, 100 题库 →
+    // 110 药理学 → 111 第一章 总论 (kind 1), with `secondChapter` also
+    // 112 第二章 药动学 (kind 1), and question type 1 A1型题 (config 1).
+    BankBuilder &pharmacologyTree(bool secondChapter);
     // kemu: the subject the bank is for and its folder name on the update server.
     BankBuilder &kemu(const QString &id, const QString &mz);
     // The syllabus: ICOM_OUTLINE_TABLE (parent NULL at the top) and the text of a node.
