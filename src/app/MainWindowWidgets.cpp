@@ -169,17 +169,17 @@ QWidget *TFrm_Main::buildSplitPage(const QString &name, QTreeWidget *&tree, QWid
     tree->setFrameShape(QFrame::NoFrame);
     tree->setMouseTracking(true); // hot tracking
     tree->setStyleSheet(QStringLiteral("QTreeWidget { background: white; } QTreeWidget::item:hover { color: #0F99DB; }"));
-    if (name == QLatin1String("rzpnlKaoSDG")) {
-        connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { dxDBTreeView1Click(item); });
-        ui::onEnterKey(tree, [this, tree] {
+    // A click on a node, or Enter on the current one, shows what it holds.
+    void (TFrm_Main::*open)(QTreeWidgetItem *) = nullptr;
+    if (name == QLatin1String("rzpnlKaoSDG"))
+        open = &TFrm_Main::dxDBTreeView1Click;
+    else if (name == QLatin1String("rzpnlKaoSProblem"))
+        open = &TFrm_Main::dxDBTreeView2Click;
+    if (open) {
+        connect(tree, &QTreeWidget::itemClicked, this, open);
+        ui::onEnterKey(tree, [this, tree, open] {
             if (tree->currentItem())
-                dxDBTreeView1Click(tree->currentItem());
-        });
-    } else if (name == QLatin1String("rzpnlKaoSProblem")) {
-        connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { dxDBTreeView2Click(item); });
-        ui::onEnterKey(tree, [this, tree] {
-            if (tree->currentItem())
-                dxDBTreeView2Click(tree->currentItem());
+                (this->*open)(tree->currentItem());
         });
     }
     right->setParent(splitter);

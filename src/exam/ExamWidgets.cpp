@@ -217,15 +217,8 @@ void BoardCellWidget::keyPressEvent(QKeyEvent *event)
 void BoardCellWidget::focusInEvent(QFocusEvent *event)
 {
     m_focusFrame = ui::frameAfterFocusIn(event->reason(), m_focusFrame);
-    update();
-    QWidget::focusInEvent(event);
+    QWidget::focusInEvent(event); // repaints
     Q_EMIT focused(m_number);
-}
-
-void BoardCellWidget::focusOutEvent(QFocusEvent *event)
-{
-    update();
-    QWidget::focusOutEvent(event);
 }
 
 int boardNeighbour(const QList<QRect> &cells, int from, int key)

@@ -136,6 +136,20 @@ window.ztAnnounce = function(text){ live.textContent = String(text); };
 })();)js");
 }
 
+// A script of ours that runs in every page the collection's page loads
+// (never in its frames).
+void addScript(QWebEngineScriptCollection &scripts, const QString &name, const QString &source,
+               QWebEngineScript::InjectionPoint at, quint32 world)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(at);
+    script.setWorldId(world);
+    script.setRunsOnSubFrames(false);
+    scripts.insert(script);
+}
+
 } // namespace
 
 bool isCommandAddress(const QUrl &url)
@@ -212,20 +226,10 @@ void Page::init()
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    QWebEngineScript command;
-    command.setName(QStringLiteral("zt-exam-command"));
-    command.setSourceCode(examCommandScript());
-    command.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    command.setWorldId(QWebEngineScript::MainWorld);
-    command.setRunsOnSubFrames(false);
-    scripts().insert(command);
-    QWebEngineScript accessibility;
-    accessibility.setName(QStringLiteral("zt-accessibility"));
-    accessibility.setSourceCode(accessibilityScript());
-    accessibility.setInjectionPoint(QWebEngineScript::DocumentReady);
-    accessibility.setWorldId(QWebEngineScript::MainWorld);
-    accessibility.setRunsOnSubFrames(false);
-    scripts().insert(accessibility);
+    addScript(scripts(), QStringLiteral("zt-exam-command"), examCommandScript(), QWebEngineScript::DocumentCreation,
+              QWebEngineScript::MainWorld);
+    addScript(scripts(), QStringLiteral("zt-accessibility"), accessibilityScript(), QWebEngineScript::DocumentReady,
+              QWebEngineScript::MainWorld);
     connect(this, &QWebEnginePage::loadingChanged, this, &Page::onLoadingChanged);
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             [](RenderProcessTerminationStatus status, int exitCode) {
@@ -501,18 +505,13 @@ void PageView::zoomBy(int direction)
 
 void PageView::enableQuestionKeys()
 {
-    QWebEngineScriptCollection &scripts = m_page->scripts();
-    if (!scripts.find(QStringLiteral("zt-question-keys")).isEmpty())
+    const QString name = QStringLiteral("zt-question-keys");
+    if (!m_page->scripts().find(name).isEmpty())
         return;
-    QWebEngineScript keys;
-    keys.setName(QStringLiteral("zt-question-keys"));
-    keys.setSourceCode(questionKeysScript());
-    keys.setInjectionPoint(QWebEngineScript::DocumentReady);
     // Its own world: the page's script and ours cannot reach each other's
     // names, and the clicks it makes reach the page as a hand's would.
-    keys.setWorldId(QWebEngineScript::ApplicationWorld);
-    keys.setRunsOnSubFrames(false);
-    scripts.insert(keys);
+    addScript(m_page->scripts(), name, questionKeysScript(), QWebEngineScript::DocumentReady,
+              QWebEngineScript::ApplicationWorld);
 }
 
 void PageView::applyZoom(double factor)

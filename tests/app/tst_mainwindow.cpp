@@ -624,6 +624,12 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), main.CRDBGrid1);
         QVERIFY(passed.contains(main.dxDBTreeView2));
         QCOMPARE(main.CRDBGrid1->rowCount(), 2);
+        // Enter on the tree's current node does what its click does: the list again.
+        main.CRDBGrid1->setRowCount(0);
+        main.dxDBTreeView2->setFocus(Qt::BacktabFocusReason);
+        QTest::keyClick(main.dxDBTreeView2, Qt::Key_Return);
+        QCOMPARE(main.CRDBGrid1->rowCount(), 2);
+        main.CRDBGrid1->setFocus(Qt::TabFocusReason);
         // ↓ to the second chapter, Enter opens it.
         QCOMPARE(main.CRDBGrid1->currentRow(), 0);
         QTest::keyClick(main.CRDBGrid1, Qt::Key_Down);
