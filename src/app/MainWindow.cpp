@@ -198,6 +198,7 @@ void TFrm_Main::openStats()
         return;
     }
     StatsWindow1 = new study::StatsWindow(m_dm->db(), examFigures);
+    StatsWindow1->setHandInOpener(openHandIn);
     StatsWindow1->show();
 }
 

@@ -6,6 +6,7 @@
 #include "exam/ExamHistory.h"
 #include "exam/ExamRules.h"
 #include "exam/ExamWindow.h"
+#include "exam/ResultsWindow.h"
 #include "feedback/FeedbackDialog.h"
 #include "store/Database.h"
 #include "study/Answering.h"
@@ -100,7 +101,7 @@ study::ExamFigures examFigures(store::Database &db)
     study::ExamFigures out;
     out.paperMinutes = exam::kExamMinutes;
     for (const exam::HistoryEntry &e : exam::readHistory(db)) {
-        study::ExamRecord r{e.handedInAt, e.minutesUsed, e.scoreCents, e.scoreTotalCents, {}};
+        study::ExamRecord r{e.id, e.handedInAt, e.minutesUsed, e.scoreCents, e.scoreTotalCents, {}};
         int questions = 0;
         for (const exam::ScoreRow &p : e.parts) {
             r.parts.append({p.title, p.scoreCents, p.scoreTotalCents});
@@ -112,6 +113,11 @@ study::ExamFigures examFigures(store::Database &db)
     if (out.paperQuestions == 0)
         out.paperQuestions = exam::ProblemTotal(db);
     return out;
+}
+
+void openHandIn(store::Database &db, qint64 handInId, QWidget *parent)
+{
+    exam::showHandIn(db, handInId, parent);
 }
 
 } // namespace app

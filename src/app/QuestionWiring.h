@@ -32,4 +32,8 @@ exam::ExamServices examServices();
 // paper: the last hand-in's questions, else those of the paper drawn now.
 study::ExamFigures examFigures(store::Database &db);
 
+// The score table of an earlier hand-in over `parent`, for the statistics
+// window's exam history; its review opens from there.
+void openHandIn(store::Database &db, qint64 handInId, QWidget *parent);
+
 } // namespace app

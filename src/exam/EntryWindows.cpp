@@ -4,6 +4,7 @@
 #include "exam/ExamRules.h"
 #include "exam/ExamSession.h"
 #include "exam/ExamWidgets.h"
+#include "exam/HistoryWindow.h"
 #include "ui/Chrome.h"
 #include "store/Database.h"
 #include "ui/Dialogs.h"
@@ -97,9 +98,11 @@ TFrm_PeopleMachineLogin::TFrm_PeopleMachineLogin(store::Database &db, ExamServic
     edtNumber->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: #1f3b4c; }"));
     RzBitBtn1 = new QPushButton(QStringLiteral("登录考场"), this);
     RzBitBtn2 = new QPushButton(QStringLiteral("退出考场"), this);
+    btnHistory = new QPushButton(QStringLiteral("历次成绩"), this);
     RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
     RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    for (QPushButton *b : {RzBitBtn1, RzBitBtn2}) {
+    btnHistory->setObjectName(QStringLiteral("btnHistory"));
+    for (QPushButton *b : {RzBitBtn1, RzBitBtn2, btnHistory}) {
         b->setFont(entryFont(16));
         b->setFixedSize(94, 32);
         b->setCursor(Qt::PointingHandCursor);
@@ -107,6 +110,7 @@ TFrm_PeopleMachineLogin::TFrm_PeopleMachineLogin(store::Database &db, ExamServic
     }
     connect(RzBitBtn1, &QPushButton::clicked, this, &TFrm_PeopleMachineLogin::RzBitBtn1Click);
     connect(RzBitBtn2, &QPushButton::clicked, this, &TFrm_PeopleMachineLogin::RzBitBtn2Click);
+    connect(btnHistory, &QPushButton::clicked, this, &TFrm_PeopleMachineLogin::btnHistoryClick);
     // Enter in the number field logs in, as at the exam centre's screens.
     connect(edtNumber, &QLineEdit::returnPressed, this, &TFrm_PeopleMachineLogin::RzBitBtn1Click);
     imgSeatCard = picture(this, QStringLiteral("exam_seat_card.png"), {379, 333}, Qt::white);
@@ -139,6 +143,7 @@ void TFrm_PeopleMachineLogin::FormShow()
     edtNumber->move(m, 46 + 178);
     RzBitBtn1->move(m, 46 + 238);
     RzBitBtn2->move(m + 106, 46 + 238);
+    btnHistory->move(m + 212, 46 + 238);
     imgSeatCard->move(m - 379, 46 + 338 + 18);
     imgStatusCard->move(m + 10, 46 + 338 + 18);
 }
@@ -161,6 +166,20 @@ void TFrm_PeopleMachineLogin::RzBitBtn1Click()
 void TFrm_PeopleMachineLogin::RzBitBtn2Click()
 {
     close();
+}
+
+TFrm_ExamHistory *TFrm_PeopleMachineLogin::btnHistoryClick()
+{
+    if (!m_history) {
+        m_history = new TFrm_ExamHistory(m_db, this);
+        m_history->setAttribute(Qt::WA_DeleteOnClose);
+        // Over the login screen, which waits; nothing of an exam is touched.
+        m_history->setWindowModality(Qt::WindowModal);
+    }
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
+    return m_history;
 }
 
 // ------------------------------------------------------------------ candidate details

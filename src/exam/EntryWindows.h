@@ -3,6 +3,7 @@
 #include "exam/ExamWindow.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -17,8 +18,10 @@ namespace exam {
 
 class ExamPictureButton;
 
-// The exam's login screen: a candidate number that nothing checks, and the
-// way in to the candidate's details.
+class TFrm_ExamHistory;
+
+// The exam's login screen: a candidate number that nothing checks, the way
+// in to the candidate's details, and 历次成绩, the earlier hand-ins.
 class TFrm_PeopleMachineLogin : public QWidget {
     Q_OBJECT
 public:
@@ -30,11 +33,14 @@ public:
     QLineEdit *edtNumber = nullptr;
     QPushButton *RzBitBtn1 = nullptr; // 登录考场
     QPushButton *RzBitBtn2 = nullptr; // 退出考场
+    QPushButton *btnHistory = nullptr; // 历次成绩
     QWidget *imgSeatCard = nullptr;
     QWidget *imgStatusCard = nullptr;
 
     void RzBitBtn1Click();
     void RzBitBtn2Click();
+    // Opens the list of hand-ins over the login screen (or brings it to the front).
+    TFrm_ExamHistory *btnHistoryClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -45,6 +51,7 @@ private:
 
     store::Database &m_db;
     ExamServices m_services;
+    QPointer<TFrm_ExamHistory> m_history;
 };
 
 // The candidate's fixed details, the help picture of the exam window's

@@ -17,17 +17,36 @@
 //     SUBJECT_TYPE_TITLE  TEXT
 //     PROBLEM_TOTAL, RIGHT_TOTAL, SCORE_TOTAL_CENTS, SCORE_CENTS  INTEGER
 //     PRIMARY KEY (HISTORY_ID, ORDINAL)
+//   ZT_EXAM_HISTORY_QUESTION  the paper of a hand-in, one row per question, as
+//                       the review shows it (the working tables hold only the
+//                       last paper, and the bank's texts may change later)
+//     HISTORY_ID          INTEGER → ZT_EXAM_HISTORY.ID
+//     ORDINAL             INTEGER, 0-based position in the paper
+//     LSID, LEVEL_TYPE    INTEGER, the board's number and the row's kind
+//     CAPTION, PART_TITLE TEXT, NULL when empty (so are the texts below)
+//     GROUP_VALUE, LEVEL_VALUE, EXPLAIN_VALUE  TEXT, the bank's HTML
+//     OPTIONS_JSON        TEXT, [{"letter":"A","text":"…","right":true}, …]
+//     USER_ANSWER, RIGHT_ANSWER  TEXT
+//     VERDICT             INTEGER, 1 right, 2 wrong, 0 unanswered
+//     FLAGGED             INTEGER, 1 when marked for review
+//     PRIMARY KEY (HISTORY_ID, ORDINAL)
+//   Hand-ins from before this table have no rows in it: their paper was
+//   not kept.
 //
 // Scores are whole cents, as scoring forms them, so the parts add up to the
 // total exactly. scorePaper records the hand-in inside its own transaction:
-// a failed hand-in leaves no history row.
+// a failed hand-in leaves no history row and no paper.
 
+#include "exam/ExamReview.h"
 #include "exam/Scoring.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace store {
 class Database;
@@ -49,12 +68,27 @@ struct HistoryEntry {
 // The stored form of a hand-in's time: local, "yyyy-MM-ddTHH:mm:ss".
 QString historyTimeText(const QDateTime &at);
 
-// Creates both tables when missing. Opens no transaction of its own.
+// Creates the tables when missing. Opens no transaction of its own.
 void createHistoryTables(store::Database &db);
 
 // Appends a hand-in scored as `parts` (scorePaper's rows) and returns its id.
 // Opens no transaction: the caller's one makes the hand-in whole.
 qint64 recordHandIn(store::Database &db, const QDateTime &handedInAt, int minutesUsed, const QList<ScoreRow> &parts);
+
+// Keeps the paper of hand-in `historyId` as the review shows it (readReview's
+// items, in order). Opens no transaction: scorePaper's one holds it.
+void recordHandInPaper(store::Database &db, qint64 historyId, const QList<ReviewItem> &items);
+
+// The paper kept with hand-in `historyId`, in paper order; nothing when the
+// hand-in kept none (it came before the paper was kept, or there is no such
+// hand-in).
+std::optional<QList<ReviewItem>> readHandInPaper(store::Database &db, qint64 historyId);
+
+// The hand-ins whose paper was kept.
+QSet<qint64> handInsWithPaper(store::Database &db);
+
+// One hand-in with its parts; nothing when there is no such hand-in.
+std::optional<HistoryEntry> readHandIn(store::Database &db, qint64 historyId);
 
 // Every hand-in, oldest first; empty when none was ever recorded.
 QList<HistoryEntry> readHistory(store::Database &db);
@@ -67,6 +101,16 @@ QList<HistoryEntry> latestHandIns(store::Database &db, int count);
 // "本次成绩：78　最近成绩：65 · 70.5 · …" with up to five earlier totals;
 // empty when there is no hand-in at all.
 QString recentTotalsLine(const QList<HistoryEntry> &latest);
+
+// A hand-in's time as the candidate reads it: "2024-03-01 09:30".
+QString handInTimeText(const QDateTime &at);
+
+// The line under an earlier hand-in's score table:
+// "2024-03-01 09:30 交卷　用时 95 分钟　成绩：7.67（满分 84.01）".
+QString handInLine(const HistoryEntry &entry);
+
+// What 答题回顾 says for a hand-in whose paper was not kept.
+QString paperNotKeptText();
 
 // The history as `qbank exam history` prints it: per hand-in the time,
 // minutes used, total score, then one score per part of problem_type_config

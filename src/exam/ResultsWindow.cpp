@@ -11,6 +11,7 @@
 #include "ui/Pictures.h"
 #include "ui/Palette.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -37,8 +38,10 @@ const QString kButtonStyle = QStringLiteral("QPushButton { background: #21aff3; 
 
 } // namespace
 
-TFrm_Knowledge::TFrm_Knowledge(store::Database &db, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_db(db)
+TFrm_Knowledge::TFrm_Knowledge(store::Database &db, QWidget *parent) : TFrm_Knowledge(db, 0, parent) {}
+
+TFrm_Knowledge::TFrm_Knowledge(store::Database &db, qint64 handInId, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_db(db), m_handInId(handInId)
 {
     setObjectName(QStringLiteral("TFrm_Knowledge"));
     setWindowTitle(QStringLiteral("考试成绩"));
@@ -110,7 +113,8 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, QWidget *parent)
     bottom->setObjectName(QStringLiteral("rzpnlBottom"));
     bottom->setFixedHeight(kBottomHeight);
     bottom->setStyleSheet(QStringLiteral("QWidget#rzpnlBottom { background: #eef5f9; border-top: 1px solid #c9dbe6; }"));
-    SpeedButton1 = new QPushButton(QStringLiteral("查看试卷答题情况"), bottom);
+    // An earlier hand-in has no exam window whose answers could be looked at.
+    SpeedButton1 = new QPushButton(m_handInId ? QStringLiteral("关闭") : QStringLiteral("查看试卷答题情况"), bottom);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setFixedSize(225, 33);
     SpeedButton1->setFont(examFont(15, true));
@@ -155,17 +159,41 @@ void TFrm_Knowledge::showEvent(QShowEvent *event)
     QDialog::move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
+void TFrm_Knowledge::readWorkingScores(QList<QStringList> &rows, QString &line)
+{
+    rows = scoreGridRows(m_db);
+    // Shown, never stored: the score table keeps exactly the parts.
+    if (!rows.isEmpty())
+        rows.append(scoreGridCells(scoreTotal(readScoreRows(m_db))));
+    line = recentTotalsLine(latestHandIns(m_db, 6));
+}
+
+void TFrm_Knowledge::readHandInScores(QList<QStringList> &rows, QString &line)
+{
+    const std::optional<HistoryEntry> entry = readHandIn(m_db, m_handInId);
+    if (!entry) {
+        qCWarning(lcExam) << "hand-in" << m_handInId << "is not in the history";
+        line = QStringLiteral("没有找到这次交卷的记录。");
+        return;
+    }
+    for (const ScoreRow &part : entry->parts)
+        rows.append(scoreGridCells(part));
+    if (!rows.isEmpty())
+        rows.append(scoreGridCells(scoreTotal(entry->parts)));
+    line = handInLine(*entry);
+    m_handedInAt = entry->handedInAt;
+}
+
 void TFrm_Knowledge::FormShow()
 {
     grid->setRowCount(0);
     QList<QStringList> rows;
     QString history;
     try {
-        rows = scoreGridRows(m_db);
-        // Shown, never stored: the score table keeps exactly the parts.
-        if (!rows.isEmpty())
-            rows.append(scoreGridCells(scoreTotal(readScoreRows(m_db))));
-        history = recentTotalsLine(latestHandIns(m_db, 6));
+        if (m_handInId)
+            readHandInScores(rows, history);
+        else
+            readWorkingScores(rows, history);
     } catch (const store::DbError &e) {
         qCWarning(lcExam) << "score table not read:" << e.message();
     }
@@ -216,18 +244,37 @@ void TFrm_Knowledge::fitToContents()
     placeButtons();
 }
 
+bool TFrm_Knowledge::readReviewItems(QList<ReviewItem> &items)
+{
+    try {
+        if (!m_handInId) {
+            items = readReview(m_db, readFlaggedNumbers(m_db));
+            return true;
+        }
+        std::optional<QList<ReviewItem>> kept = readHandInPaper(m_db, m_handInId);
+        if (!kept) {
+            qCInfo(lcExam) << "hand-in" << m_handInId << "has no kept paper to review";
+            InfoDlg(paperNotKeptText());
+            return false;
+        }
+        items = std::move(*kept);
+        return true;
+    } catch (const store::DbError &e) {
+        qCWarning(lcExam) << "review not opened:" << e.message();
+        ErrorDlg(QStringLiteral("答题回顾无法读取试卷：") + e.message());
+        return false;
+    }
+}
+
 void TFrm_Knowledge::btnReviewClick()
 {
     if (!m_review) {
         QList<ReviewItem> items;
-        try {
-            items = readReview(m_db, readFlaggedNumbers(m_db));
-        } catch (const store::DbError &e) {
-            qCWarning(lcExam) << "review not opened:" << e.message();
-            ErrorDlg(QStringLiteral("答题回顾无法读取试卷：") + e.message());
+        if (!readReviewItems(items))
             return;
-        }
         m_review = new ReviewWindow(std::move(items), this);
+        if (m_handedInAt.isValid())
+            m_review->setWindowTitle(QStringLiteral("答题回顾 · ") + handInTimeText(m_handedInAt));
         // Over the results, which wait until the review is closed.
         m_review->setWindowModality(Qt::WindowModal);
     }
@@ -255,6 +302,28 @@ void TFrm_Knowledge::SpeedButton1Click()
 void TFrm_Knowledge::imgCloseClick()
 {
     ShowResultColours();
+}
+
+TFrm_Knowledge *showHandIn(store::Database &db, qint64 handInId, QWidget *parent)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *open = qobject_cast<TFrm_Knowledge *>(top);
+        if (open && open->handInId() == handInId && open->isVisible()) {
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
+    }
+    qCInfo(lcExam) << "score table of hand-in" << handInId << "opened";
+    auto *results = new TFrm_Knowledge(db, handInId, parent);
+    results->setAttribute(Qt::WA_DeleteOnClose);
+    // Over the window it was opened from, which waits; the rest of the program does not.
+    results->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(results, &QDialog::finished, results, &QObject::deleteLater);
+    results->show();
+    results->raise();
+    results->activateWindow();
+    return results;
 }
 
 } // namespace exam

@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "exam/ExamHistory.h"
 #include "exam/ExamLog.h"
+#include "exam/ExamReview.h"
 #include "store/Codes.h"
 #include "store/Database.h"
 
@@ -116,9 +117,12 @@ QList<ScoreRow> scorePaper(Database &db, const CollectWriter &collect, int minut
         insert.reset();
         out.append(row);
     }
-    // A paper without questions was no exam, and is not kept.
-    if (!out.isEmpty())
-        recordHandIn(db, base::Clock::now(), minutesUsed, out);
+    // A paper without questions was no exam, and is not kept. The paper goes
+    // with the scores: the next one drawn replaces the working tables.
+    if (!out.isEmpty()) {
+        const qint64 handIn = recordHandIn(db, base::Clock::now(), minutesUsed, out);
+        recordHandInPaper(db, handIn, readReview(db, readFlaggedNumbers(db)));
+    }
     if (log && !answered.isEmpty())
         log(db, answered);
     tx.commit();

@@ -62,9 +62,10 @@ int accuracyPercent(int right, int count);
 // part of problem_type_config, in stored order, up to the first part without
 // questions; files each wrongly answered question once in the wrong-answer
 // book with the part's subject type; and keeps the hand-in in the exam
-// history (ExamHistory.h) at the clock's now with `minutesUsed`. All in one
+// history (ExamHistory.h) at the clock's now with `minutesUsed`, with its
+// paper as the review shows it. All in one
 // transaction: on any failure nothing is changed (the previous scores stay,
-// no history row is added) and the DbError propagates. `log`, when given,
+// no history row or paper is added) and the DbError propagates. `log`, when given,
 // is handed every answered question (right or wrong) after the filing.
 QList<ScoreRow> scorePaper(store::Database &db, const CollectWriter &collect, int minutesUsed,
                            const AnswerLogger &log = {});

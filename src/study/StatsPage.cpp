@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -228,7 +229,14 @@ QString esc(const QString &text)
     return text.toHtmlEscaped();
 }
 
-QString tableHtml(const StatsTable &t, const QString &caption, const QList<QStringList> &rowAttributes = {})
+// A link of a row's first cell: the element's id and the address it opens.
+struct CellLink {
+    QString id;
+    QString href;
+};
+
+QString tableHtml(const StatsTable &t, const QString &caption, const QList<QStringList> &rowAttributes = {},
+                  const QList<CellLink> &firstCellLinks = {})
 {
     QString out = QStringLiteral("<table id=\"%1-table\"><caption>%2</caption><thead><tr>").arg(t.id, esc(caption));
     for (const QString &h : t.headings)
@@ -239,8 +247,15 @@ QString tableHtml(const StatsTable &t, const QString &caption, const QList<QStri
         for (const QString &a : rowAttributes.value(i))
             out += QLatin1Char(' ') + a;
         out += QLatin1Char('>');
-        for (const QString &c : t.rows.at(i))
-            out += QStringLiteral("<td>") + esc(c) + QStringLiteral("</td>");
+        const QStringList &cells = t.rows.at(i);
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            const CellLink link = c == 0 ? firstCellLinks.value(i) : CellLink{};
+            if (link.href.isEmpty())
+                out += QStringLiteral("<td>") + esc(cells.at(c)) + QStringLiteral("</td>");
+            else
+                out += QStringLiteral("<td><a id=\"%1\" href=\"%2\">%3</a></td>")
+                           .arg(esc(link.id), esc(link.href), esc(cells.at(c)));
+        }
         out += QStringLiteral("</tr>");
     }
     out += QStringLiteral("</tbody></table>");
@@ -300,8 +315,10 @@ QJsonObject examsData(const StatsReport &r)
     QJsonArray labels;
     QJsonArray total;
     QJsonArray pass;
+    QJsonArray links;
     for (const ExamRecord &e : r.exams.handIns) {
         labels.append(e.handedInAt.toString(QStringLiteral("MM-dd HH:mm")));
+        links.append(e.id > 0 ? handInAddress(e.id) : QString());
         total.append(static_cast<double>(e.scoreCents) / 100.0);
         pass.append(std::round(static_cast<double>(e.totalCents) * kPassShare) / 100.0);
     }
@@ -317,7 +334,8 @@ QJsonObject examsData(const StatsReport &r)
     return QJsonObject{{QStringLiteral("labels"), labels},
                        {QStringLiteral("total"), total},
                        {QStringLiteral("pass"), pass},
-                       {QStringLiteral("parts"), parts}};
+                       {QStringLiteral("parts"), parts},
+                       {QStringLiteral("links"), links}};
 }
 
 QJsonObject reviewData(const StatsReport &r)
@@ -375,6 +393,9 @@ thead th { background: #eef5f9; color: #1f3b4c; font-weight: 600; }
 tbody tr:nth-child(even) { background: #f8fbfd; }
 .table-box { border: 1px solid #e4eef3; border-radius: 6px; }
 .tools { text-align: right; margin: -4px 0 0; }
+#exams-table tbody tr[data-href] { cursor: pointer; }
+#exams-table tbody tr[data-href]:hover { background: #eaf7fe; }
+#exams-table a { color: #128ccf; }
 button { font: inherit; font-size: 13px; color: #128ccf; background: #fff; border: 1px solid #9ed8f6;
   border-radius: 14px; padding: 2px 12px; cursor: pointer; }
 button:focus-visible { outline: 2px solid #128ccf; outline-offset: 2px; }
@@ -428,6 +449,14 @@ document.addEventListener('DOMContentLoaded', function () {
   }
   if (sortButton)
     sortButton.addEventListener('click', function () { sortChapters(sortButton.dataset.sorted !== '1'); });
+
+  // A hand-in's row opens its score table wherever it is clicked; its link
+  // takes the keyboard and a click on it goes by itself.
+  Array.prototype.forEach.call(document.querySelectorAll('#exams-table tbody tr[data-href]'), function (row) {
+    row.addEventListener('click', function (event) {
+      if (!event.target.closest('a')) window.location.assign(row.dataset.href);
+    });
+  });
 
   if (typeof Chart === 'undefined') {
     var note = document.getElementById('zt-chart-missing');
@@ -560,6 +589,14 @@ document.addEventListener('DOMContentLoaded', function () {
     charts.exams = new Chart(sized('exams'), {
       type: 'line', data: { labels: e.labels, datasets: sets },
       options: { interaction: { mode: 'index', intersect: false },
+                 // A click over a hand-in opens its score table.
+                 onClick: function (event, items) {
+                   var link = items.length ? e.links[items[0].index] : '';
+                   if (link) window.location.assign(link);
+                 },
+                 onHover: function (event, items) {
+                   event.native.target.style.cursor = items.length && e.links[items[0].index] ? 'pointer' : '';
+                 },
                  scales: { y: { beginAtZero: true, grid: { color: hairline } },
                            x: { grid: { display: false }, ticks: { maxRotation: 0, autoSkipPadding: 12 } } },
                  plugins: { legend: { position: 'bottom' } } }
@@ -600,6 +637,24 @@ document.addEventListener('DOMContentLoaded', function () {
 )js";
 
 } // namespace
+
+QString handInAddress(qint64 handInId)
+{
+    return QStringLiteral("http://stathandin_%1/").arg(handInId);
+}
+
+qint64 handInOfAddress(const QString &address)
+{
+    static const QRegularExpression form(QStringLiteral("^http://stathandin_([1-9][0-9]{0,17})/?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(address);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+QString handInElementId(qint64 handInId)
+{
+    return QStringLiteral("hand-in-%1").arg(handInId);
+}
 
 QString statsPageText(const StatsReport &r, const QString &chartScript)
 {
@@ -704,10 +759,20 @@ QString statsPageText(const StatsReport &r, const QString &chartScript)
                        .arg(pointsText(last.scoreCents), pointsText(last.totalCents),
                             pointsText(std::llround(static_cast<double>(last.totalCents) * kPassShare)))
                        .arg(last.minutesUsed);
+            lead += QStringLiteral("点击某次交卷（图中的点或表中的行）可查看它的成绩表和答题回顾。");
             data.insert(QStringLiteral("exams"), examsData(r));
+            QList<QStringList> attributes;
+            QList<CellLink> links;
+            for (const ExamRecord &e : r.exams.handIns) {
+                const QString href = e.id > 0 ? handInAddress(e.id) : QString();
+                attributes.append(href.isEmpty() ? QStringList{}
+                                                 : QStringList{QStringLiteral("id=\"hand-in-row-%1\"").arg(e.id),
+                                                               QStringLiteral("data-href=\"%1\"").arg(esc(href))});
+                links.append({e.id > 0 ? handInElementId(e.id) : QString(), href});
+            }
             content = chartBox(QStringLiteral("exams"), 260, QStringLiteral("历次模拟考试成绩")) +
                       QStringLiteral("<div class=\"table-box\">") +
-                      tableHtml(table(QStringLiteral("exams")), QStringLiteral("历次交卷，早的在前")) +
+                      tableHtml(table(QStringLiteral("exams")), QStringLiteral("历次交卷，早的在前"), attributes, links) +
                       QStringLiteral("</div>");
         }
         body += section(QStringLiteral("exams"), QStringLiteral("模拟考试"), lead, content);

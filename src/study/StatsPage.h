@@ -17,6 +17,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace store {
 class Database;
 }
@@ -32,6 +34,7 @@ struct ExamPartScore {
 };
 
 struct ExamRecord {
+    qint64 id = 0; // the hand-in's id in the exam history
     QDateTime handedInAt;
     int minutesUsed = 0;
     qint64 scoreCents = 0;
@@ -46,6 +49,18 @@ struct ExamFigures {
 };
 
 using ExamSource = std::function<ExamFigures(store::Database &db)>;
+
+// Opens the score table (and from it the review) of hand-in `handInId` over
+// `parent`; the application hands the exam's own in.
+using HandInOpener = std::function<void(store::Database &db, qint64 handInId, QWidget *parent)>;
+
+// The page's address for opening hand-in `handInId`: "http://stathandin_12/"
+// (a command address: the page stays, the window is told).
+QString handInAddress(qint64 handInId);
+// The hand-in an address of handInAddress names; 0 for any other address.
+qint64 handInOfAddress(const QString &address);
+// The element id of a hand-in's link in the page's exam table: "hand-in-12".
+QString handInElementId(qint64 handInId);
 
 enum class StatsRange { Month, HalfYear, All };
 

@@ -113,6 +113,7 @@ StatsWindow::StatsWindow(store::Database &db, ExamSource exams, QWidget *parent)
     wb1->setZoomKind(QStringLiteral("statistics"));
     wb1->setObjectName(QStringLiteral("wb1"));
     root->addWidget(wb1, 1);
+    connect(wb1, &pages::PageView::commandRequested, this, &StatsWindow::handleCommand);
     ui::onEscape(this, [this] { close(); });
     connect(wb1->browserPage(), &QWebEnginePage::pdfPrintingFinished, this, [this](const QString &path, bool ok) {
         m_printing = false;
@@ -143,6 +144,21 @@ QPushButton *StatsWindow::rangeButton(const QString &text, const char *name, Sta
     m_rangeGroup->addButton(b);
     connect(b, &QPushButton::clicked, this, [this, range] { setRange(range); });
     return b;
+}
+
+void StatsWindow::handleCommand(const QString &address)
+{
+    const qint64 handIn = handInOfAddress(address);
+    if (handIn == 0) {
+        qCWarning(lcStudy) << "statistics page command ignored:" << address;
+        return;
+    }
+    if (!m_openHandIn) {
+        qCWarning(lcStudy) << "hand-in" << handIn << "asked for, but nothing opens hand-ins here";
+        return;
+    }
+    qCInfo(lcStudy) << "statistics page opens hand-in" << handIn;
+    m_openHandIn(m_db, handIn, this);
 }
 
 void StatsWindow::setPrintingControls(bool enabled)

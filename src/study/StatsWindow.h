@@ -33,6 +33,11 @@ public:
     StatsWindow(store::Database &db, ExamSource exams, QWidget *parent = nullptr);
     ~StatsWindow() override;
 
+    // What a click on a hand-in in the page opens (its score table and review).
+    void setHandInOpener(HandInOpener open) { m_openHandIn = std::move(open); }
+    // The page asked for `address` (a command address of the page).
+    void handleCommand(const QString &address);
+
     StatsRange range() const { return m_range; }
     // Shows the page for `range` (Activity and Pace follow it).
     void setRange(StatsRange range);
@@ -72,6 +77,7 @@ private:
 
     store::Database &m_db;
     ExamSource m_exams;
+    HandInOpener m_openHandIn;
     StatsRange m_range = StatsRange::HalfYear;
     StatsReport m_report;
     QString m_mark; // statsMark when the page was last written

@@ -1,7 +1,11 @@
 #include "app/MainWindow.h"
 #include "app/QuestionWiring.h"
 #include "base/Clock.h"
+#include "exam/ExamHistory.h"
+#include "exam/ExamWidgets.h"
 #include "exam/ExamWindow.h"
+#include "exam/ResultsWindow.h"
+#include "exam/ReviewWindow.h"
 #include "exam/Scoring.h"
 #include "pages/PageView.h"
 #include "pages/PracticeWindow.h"
@@ -90,6 +94,45 @@ int pdfPages(const QByteArray &pdf)
 {
     static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
     return static_cast<int>(QString::fromLatin1(pdf).count(page));
+}
+
+// The score table of hand-in `id` once it is up; null while it is not.
+exam::TFrm_Knowledge *scoreTableOf(qint64 id)
+{
+    for (QWidget *w : testsupport::visibleWindowsOf("exam::TFrm_Knowledge"))
+        if (auto *k = qobject_cast<exam::TFrm_Knowledge *>(w); k && k->handInId() == id)
+            return k;
+    return nullptr;
+}
+
+// The question blocks of a review page, in page order, and their stems.
+QString reviewStems(pages::PageView &view)
+{
+    return testsupport::evaluate(view, QStringLiteral("Array.prototype.map.call(document.querySelectorAll('.zr-q'),"
+                                                      "function(e){return e.id + ' ' + e.querySelector('.zr-stem').textContent"
+                                                      " + ' ' + e.querySelector('.zr-given').textContent;}).join(',')"))
+        .toString();
+}
+
+// Clicks hand-in `index` (0 the oldest) in the exam chart, as a user would.
+bool clickInExamChart(pages::PageView &view, int index, const std::function<bool()> &reacted)
+{
+    const QVariantList at =
+        testsupport::evaluate(view, QStringLiteral("(function(){var c=document.getElementById('exams-chart');"
+                                                   "c.scrollIntoView();var r=c.getBoundingClientRect();"
+                                                   "var p=ztStats.charts.exams.getDatasetMeta(0).data[%1];"
+                                                   "return [r.left+p.x, r.top+p.y];})()")
+                                        .arg(index))
+            .toList();
+    if (at.size() != 2 || !view.focusProxy())
+        return false;
+    const QPoint point(qRound(at[0].toDouble()), qRound(at[1].toDouble()));
+    for (int i = 0; i < 10; ++i) {
+        QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, point);
+        if (QTest::qWaitFor(reacted, 2000))
+            return true;
+    }
+    return false;
 }
 
 struct Fixture : testsupport::OpenProgramFolder {
@@ -261,6 +304,107 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(pageTable(page, QStringLiteral("activity")).value(0),
                                   QStringLiteral("2026-03-10|5|3|60%"), kWait);
         QCOMPARE(stats->range(), study::StatsRange::Month);
+    }
+
+    // Every hand-in in the page opens its own score table and review, by
+    // its link, its row or its point in the chart: the first paper's after
+    // a second was drawn and handed in, and a hand-in from before papers
+    // were kept says that its paper was not kept.
+    void handInsOpenFromThePage()
+    {
+        base::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        Fixture f;
+        store::Database &db = f.dm->db();
+        const exam::ExamServices services = examServices();
+
+        // A hand-in of an older version: its scores alone.
+        exam::ScoreRow part;
+        part.subjectTypeId = 1;
+        part.title = QStringLiteral("单选题");
+        part.problemTotal = 10;
+        part.rightTotal = 7;
+        part.scoreTotalCents = 1000;
+        part.scoreCents = 700;
+        {
+            store::Transaction tx(db);
+            exam::recordHandIn(db, QDateTime(QDate(2026, 3, 1), QTime(9, 0)), 80, {part});
+            tx.commit();
+        }
+        // The fixture's paper: 1 right, 2 wrong, 3 open.
+        base::Clock::set(QDateTime(QDate(2026, 3, 8), QTime(9, 0)));
+        testsupport::answerQuestion(db, 1, store::AnswerState::Right, QStringLiteral("B"));
+        testsupport::answerQuestion(db, 2, store::AnswerState::Wrong, QStringLiteral("A"));
+        exam::scorePaper(db, services.collect, 40, services.logAnswers);
+        // A second paper replaces it in the working tables.
+        testsupport::PaperShape second;
+        second.singles = 2;
+        testsupport::writePaper(db, second);
+        db.exec(QStringLiteral("update ICOM_Person_Machine set LEVEL_VALUE = '第二卷 ' || LEVEL_VALUE"));
+        testsupport::answerQuestion(db, 1, store::AnswerState::Wrong, QStringLiteral("E"));
+        base::Clock::set(QDateTime(QDate(2026, 3, 9), QTime(9, 0)));
+        exam::scorePaper(db, services.collect, 20, services.logAnswers);
+        base::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        QCOMPARE(exam::readHistory(db).size(), 3);
+
+        TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.Timer2.stop();
+        QPointer<study::StatsWindow> stats = openStatsByClick(main);
+        QVERIFY(stats);
+        pages::PageView &page = *stats->wb1;
+        QCOMPARE(pageTable(page, QStringLiteral("exams")).size(), 3);
+
+        // The first paper's hand-in by its link.
+        QVERIFY(testsupport::clickInPage(page, study::handInElementId(2), [] { return scoreTableOf(2) != nullptr; }));
+        QPointer<exam::TFrm_Knowledge> results = scoreTableOf(2);
+        QCOMPARE(results->grid->item(results->grid->rowCount() - 1, 1)->text(), QStringLiteral("合计"));
+        QStringList total;
+        for (int c = 1; c < results->grid->columnCount(); ++c)
+            total << results->grid->item(results->grid->rowCount() - 1, c)->text();
+        QCOMPARE(total, (QStringList{"合计", "3", "1", "3", "1", "33%"}));
+        QCOMPARE(results->lblHistory->text(), QStringLiteral("2026-03-08 09:00 交卷　用时 40 分钟　成绩：1（满分 3）"));
+        // The statistics wait while it is up; the main window does not.
+        QCOMPARE(results->windowModality(), Qt::WindowModal);
+        QCOMPARE(results->parentWidget(), stats.data());
+
+        QTest::mouseClick(results->btnReview, Qt::LeftButton);
+        QTRY_VERIFY(results->review() && results->review()->isVisible());
+        QPointer<exam::ReviewWindow> review = results->review();
+        QVERIFY(pages::waitForLoad(*review->view, kWait));
+        QTRY_COMPARE(reviewStems(*review->view),
+                     QStringLiteral("review_1 single 1 B,review_2 single 2 A,review_3 single 3 未答"));
+        QCOMPARE(review->lblCounts->text(), QStringLiteral("共 3 题：答对 1 · 答错 1 · 未答 1 · 已标记 0"));
+        review->close();
+        QTRY_VERIFY(!review);
+        QTest::mouseClick(results->imgClose, Qt::LeftButton);
+        QTRY_VERIFY(!results);
+
+        // The second paper's by its point in the chart.
+        QVERIFY(clickInExamChart(page, 2, [] { return scoreTableOf(3) != nullptr; }));
+        results = scoreTableOf(3);
+        QTest::mouseClick(results->btnReview, Qt::LeftButton);
+        QTRY_VERIFY(results->review() && results->review()->isVisible());
+        review = results->review();
+        QVERIFY(pages::waitForLoad(*review->view, kWait));
+        QTRY_COMPARE(reviewStems(*review->view), QStringLiteral("review_1 第二卷 single 1 E,review_2 第二卷 single 2 未答"));
+        review->close();
+        QTest::mouseClick(results->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(!results);
+
+        // The old hand-in by a click elsewhere in its row: its scores, and no paper.
+        QVERIFY(testsupport::clickInPage(page, QStringLiteral("hand-in-row-1"), [] { return scoreTableOf(1) != nullptr; }));
+        results = scoreTableOf(1);
+        QCOMPARE(results->grid->item(0, 1)->text(), QStringLiteral("单选题"));
+        QCOMPARE(results->grid->item(0, 5)->text(), QStringLiteral("7"));
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        QTest::mouseClick(results->btnReview, Qt::LeftButton);
+        QTRY_COMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, QStringLiteral("这次考试的试卷没有保存，只能查看成绩，无法答题回顾。"));
+        QVERIFY(!results->review());
+        QTest::mouseClick(results->imgClose, Qt::LeftButton);
+        QTRY_VERIFY(!results);
     }
 
     // A candidate with nothing answered: five sections, each with its line

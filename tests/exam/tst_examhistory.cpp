@@ -4,6 +4,8 @@
 #include "base/Clock.h"
 #include "collections/CollectionStore.h"
 #include "exam/ExamHistory.h"
+#include "exam/ExamReview.h"
+#include "exam/HistoryWindow.h"
 #include "exam/Scoring.h"
 #include "store/Database.h"
 #include "support/ExamPaperFixture.h"
@@ -30,6 +32,30 @@ exam::HistoryEntry entry(qint64 cents)
     exam::HistoryEntry e;
     e.scoreCents = cents;
     return e;
+}
+
+// Everything the review shows of each question, one line per question.
+QStringList reviewLines(const QList<exam::ReviewItem> &items)
+{
+    QStringList out;
+    for (const exam::ReviewItem &i : items) {
+        QStringList options;
+        for (const exam::ReviewOption &o : i.options)
+            options << o.letter + QLatin1Char(':') + o.text + (o.right ? QStringLiteral(":right") : QString());
+        out << QStringList{QString::number(i.number), QString::number(i.kind), i.caption, i.partTitle, i.groupText,
+                           i.stem, options.join(QLatin1Char(',')), i.userAnswer, i.rightAnswer, i.explain,
+                           exam::stateText(i.state), i.flagged ? QStringLiteral("flag") : QString()}
+                   .join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+void writeFlags(Database &db, const QList<int> &numbers)
+{
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_EXAM_FLAG (LSID INTEGER PRIMARY KEY)"));
+    db.exec(QStringLiteral("delete from ZT_EXAM_FLAG"));
+    for (const int n : numbers)
+        db.exec(QStringLiteral("insert into ZT_EXAM_FLAG (LSID) values (%1)").arg(n));
 }
 
 } // namespace
@@ -97,14 +123,106 @@ private Q_SLOTS:
         QCOMPARE(exam::recentTotalsLine(exam::latestHandIns(*db, 6)), QStringLiteral("本次成绩：84.01　最近成绩：7.67"));
     }
 
-    // A hand-in that fails anywhere, the history's own write included,
-    // leaves the history, the score table and the book as they were.
+    // Each hand-in keeps its paper as the review shows it: a second paper
+    // drawn into the working tables, and the bank's texts changed later,
+    // leave the first hand-in's questions, answers, verdicts and flags as
+    // they were handed in.
+    void everyHandInKeepsItsPaper()
+    {
+        auto db = paper();
+        base::Clock::set(at("2024-03-01T09:30:00"));
+        testsupport::answerQuestion(*db, 1, 1, "B");
+        testsupport::answerQuestion(*db, 2, 2, "A");
+        testsupport::answerQuestion(*db, 6, 1, "C");
+        testsupport::answerQuestion(*db, 10, 2, "AE");
+        writeFlags(*db, {2, 3, 8});
+        const QStringList first = reviewLines(exam::readReview(*db, exam::readFlaggedNumbers(*db)));
+        QCOMPARE(first.size(), 11);
+        QCOMPARE(first[9], QStringLiteral("10|97|31.1|案例分析题|group 70000|sub 70001|A:opt 70001A:right,B:opt 70001B,"
+                                          "C:opt 70001C:right,D:opt 70001D,E:opt 70001E|AE|AC|explain 70001|答错|"));
+        exam::scorePaper(*db, kCollect, 40);
+
+        // Another paper of another shape, answered and flagged otherwise.
+        testsupport::writePaper(*db, {2, {}, {}, {1}});
+        db->exec("update ICOM_Person_Machine set LEVEL_VALUE = '第二卷 ' || LEVEL_VALUE");
+        testsupport::answerQuestion(*db, 1, 2, "D");
+        writeFlags(*db, {1});
+        const QStringList second = reviewLines(exam::readReview(*db, exam::readFlaggedNumbers(*db)));
+        QCOMPARE(second.size(), 3);
+        base::Clock::set(at("2024-03-02T10:00:00"));
+        exam::scorePaper(*db, kCollect, 50);
+
+        // The bank changes afterwards; what was handed in does not.
+        db->exec("update ICOM_Person_Machine set LEVEL_VALUE = 'changed', EXPLAIN_VALUE = 'changed'");
+        db->exec("update ICOM_Person_Machine_Answer set QUESTION_VALUE = 'changed'");
+        db->exec("update problem_type_config set SUBJECT_TYPE_TITLE = 'changed'");
+
+        const std::optional<QList<exam::ReviewItem>> kept1 = exam::readHandInPaper(*db, 1);
+        const std::optional<QList<exam::ReviewItem>> kept2 = exam::readHandInPaper(*db, 2);
+        QVERIFY(kept1 && kept2);
+        QCOMPARE(reviewLines(*kept1), first);
+        QCOMPARE(reviewLines(*kept2), second);
+        QCOMPARE(exam::handInsWithPaper(*db), (QSet<qint64>{1, 2}));
+        QVERIFY(!exam::readHandInPaper(*db, 3));
+
+        // Each hand-in's scores, by its id.
+        const std::optional<exam::HistoryEntry> one = exam::readHandIn(*db, 1);
+        QVERIFY(one);
+        QCOMPARE(one->handedInAt, at("2024-03-01T09:30:00"));
+        QCOMPARE(one->minutesUsed, 40);
+        QCOMPARE(one->parts.size(), 4);
+        QCOMPARE(one->parts[0].rightTotal, 1);
+        QCOMPARE(exam::readHandIn(*db, 2)->parts.size(), 1);
+        QVERIFY(!exam::readHandIn(*db, 3));
+        QCOMPARE(exam::handInLine(*one), QStringLiteral("2024-03-01 09:30 交卷　用时 40 分钟　成绩：7.67（满分 84.01）"));
+    }
+
+    // Hand-ins from before the paper was kept: their scores read as before,
+    // they have no paper, and reading creates no table.
+    void aHandInFromBeforeThePaperWasKept()
+    {
+        auto db = paper();
+        db->exec("CREATE TABLE ZT_EXAM_HISTORY (ID INTEGER PRIMARY KEY AUTOINCREMENT, HANDED_IN_AT TEXT NOT NULL, "
+                 "MINUTES_USED INTEGER NOT NULL, SCORE_CENTS INTEGER NOT NULL, SCORE_TOTAL_CENTS INTEGER NOT NULL)");
+        db->exec("CREATE TABLE ZT_EXAM_HISTORY_PART (HISTORY_ID INTEGER NOT NULL, ORDINAL INTEGER NOT NULL, "
+                 "SUBJECT_TYPE_ID INTEGER NOT NULL, SUBJECT_TYPE_TITLE TEXT NOT NULL, PROBLEM_TOTAL INTEGER NOT NULL, "
+                 "RIGHT_TOTAL INTEGER NOT NULL, SCORE_TOTAL_CENTS INTEGER NOT NULL, SCORE_CENTS INTEGER NOT NULL, "
+                 "PRIMARY KEY (HISTORY_ID, ORDINAL))");
+        db->exec("insert into ZT_EXAM_HISTORY values (1, '2023-12-30T08:00:00', 100, 6000, 10000)");
+        db->exec("insert into ZT_EXAM_HISTORY_PART values (1, 0, 1, '单选题', 10, 6, 1000, 600)");
+        QVERIFY(!exam::readHandInPaper(*db, 1));
+        QVERIFY(exam::handInsWithPaper(*db).isEmpty());
+        QVERIFY(!db->tableExists(QStringLiteral("ZT_EXAM_HISTORY_QUESTION")));
+        QCOMPARE(exam::readHandIn(*db, 1)->parts.value(0).scoreCents, qint64(600));
+
+        // The next hand-in keeps its paper beside it.
+        base::Clock::set(at("2024-01-02T09:00:00"));
+        exam::scorePaper(*db, kCollect, 20);
+        QVERIFY(!exam::readHandInPaper(*db, 1));
+        QCOMPARE(exam::readHandInPaper(*db, 2)->size(), 11);
+
+        // The list of hand-ins: the newest first, and which can be reviewed.
+        QList<QStringList> rows;
+        QList<qint64> ids;
+        for (const exam::HandInRow &r : exam::handInRows(*db)) {
+            ids << r.id;
+            rows << r.cells;
+        }
+        QCOMPARE(ids, (QList<qint64>{2, 1}));
+        QCOMPARE(rows, (QList<QStringList>{{"2024-01-02 09:00", "20", "0", "84.01", "可回顾"},
+                                           {"2023-12-30 08:00", "100", "60", "100", "试卷未保存"}}));
+    }
+
+    // A hand-in that fails anywhere, the history's own write and its paper
+    // included, leaves the history, the papers, the score table and the
+    // book as they were.
     void failedHandInWritesNoHistory_data()
     {
         QTest::addColumn<QString>("failing");
         QTest::newRow("the wrong-answer book") << "book";
         QTest::newRow("the history's entry") << "ZT_EXAM_HISTORY";
         QTest::newRow("the history's parts") << "ZT_EXAM_HISTORY_PART";
+        QTest::newRow("the paper") << "ZT_EXAM_HISTORY_QUESTION";
     }
 
     void failedHandInWritesNoHistory()
@@ -115,7 +233,9 @@ private Q_SLOTS:
         exam::scorePaper(*db, kCollect, 10);
         const QStringList history = testsupport::rowsText(*db, "select * from ZT_EXAM_HISTORY");
         const QStringList parts = testsupport::rowsText(*db, "select * from ZT_EXAM_HISTORY_PART");
+        const QStringList papers = testsupport::rowsText(*db, "select * from ZT_EXAM_HISTORY_QUESTION");
         QCOMPARE(history.size(), 1);
+        QCOMPARE(papers.size(), 11);
 
         testsupport::answerQuestion(*db, 1, 1, "B");
         testsupport::answerQuestion(*db, 2, 2, "A");
@@ -130,6 +250,7 @@ private Q_SLOTS:
 
         QCOMPARE(testsupport::rowsText(*db, "select * from ZT_EXAM_HISTORY"), history);
         QCOMPARE(testsupport::rowsText(*db, "select * from ZT_EXAM_HISTORY_PART"), parts);
+        QCOMPARE(testsupport::rowsText(*db, "select * from ZT_EXAM_HISTORY_QUESTION"), papers);
         QCOMPARE(testsupport::rowsText(*db, "select SCORE from TBL_KNOWLEDGE_SCORE"), (QStringList{"0.0", "0.0", "0.0", "0.0"}));
         QCOMPARE(testsupport::rowsText(*db, "select count(*) from tbl_collect"), QStringList{"0"});
     }

@@ -4,6 +4,7 @@
 
 #include "base/Clock.h"
 #include "collections/CollectionStore.h"
+#include "exam/ExamHistory.h"
 #include "exam/ExamReview.h"
 #include "exam/ExamWidgets.h"
 #include "exam/ResultsWindow.h"
@@ -476,6 +477,114 @@ private Q_SLOTS:
         QTRY_VERIFY(!review);
         QVERIFY(results->isVisible());
         QVERIFY(openReview(*results));
+    }
+
+    // ------------------------------------------------------------ an earlier hand-in
+
+    // The grid's cells, row by row, joined by "|".
+    static QStringList gridLines(QTableWidget *grid)
+    {
+        QStringList out;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c < grid->columnCount(); ++c)
+                cells << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    // After a second paper has been drawn and handed in, the first hand-in's
+    // score table and review show the first paper as it was handed in, with
+    // the same filters.
+    void anEarlierHandInOpensAsItWasHandedIn()
+    {
+        auto db = paper();
+        writeFlags(*db, kFlagged);
+        base::Clock::set(QDateTime(QDate(2024, 3, 1), QTime(9, 30)));
+        exam::scorePaper(*db, kCollect, 30);
+        QStringList firstGrid;
+        {
+            auto results = showResults(*db);
+            QVERIFY(results);
+            firstGrid = gridLines(results->grid);
+        }
+        QCOMPARE(firstGrid.size(), 5);
+
+        testsupport::writePaper(*db, {2, {}, {}, {1}});
+        db->exec("update ICOM_Person_Machine set LEVEL_VALUE = '第二卷 ' || LEVEL_VALUE");
+        testsupport::answerQuestion(*db, 1, 1, "B");
+        db->exec("delete from ZT_EXAM_FLAG");
+        base::Clock::set(QDateTime(QDate(2024, 3, 2), QTime(10, 0)));
+        exam::scorePaper(*db, kCollect, 45);
+
+        auto results = std::make_unique<exam::TFrm_Knowledge>(*db, 1, nullptr);
+        results->show();
+        QVERIFY(QTest::qWaitForWindowExposed(results.get()));
+        QCOMPARE(results->handInId(), qint64(1));
+        QCOMPARE(gridLines(results->grid), firstGrid);
+        QCOMPARE(results->lblHistory->text(), QStringLiteral("2024-03-01 09:30 交卷　用时 30 分钟　成绩：17.67（满分 84.01）"));
+        QCOMPARE(results->SpeedButton1->text(), QStringLiteral("关闭"));
+        shot(results.get(), QStringLiteral("results-earlier-hand-in"));
+
+        QPointer<exam::ReviewWindow> review = openReview(*results);
+        QVERIFY(review);
+        QCOMPARE(review->windowTitle(), QStringLiteral("答题回顾 · 2024-03-01 09:30"));
+        pages::PageView &view = *review->view;
+        QTRY_COMPARE(blocksOnPage(view), blocks({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+        QCOMPARE(review->lblCounts->text(), QStringLiteral("共 11 题：答对 3 · 答错 4 · 未答 4 · 已标记 3"));
+        const QString page = view.browserPage()->pageText();
+        QVERIFY(page.contains(QStringLiteral("<div class=\"zr-stem\">single 2</div>")));
+        QVERIFY(page.contains(QStringLiteral("<div class=\"zr-group\">list 80000</div>")));
+        QVERIFY(page.contains(QStringLiteral("<div class=\"zr-opt zr-key zr-chosen\">A、opt 70001A</div>")));
+        QVERIFY(!page.contains(QStringLiteral("第二卷")));
+        press(review, Qt::Key_2);
+        QTRY_COMPARE(blocksOnPage(view), blocks({2, 7, 9, 10}));
+        press(review, Qt::Key_4);
+        QTRY_COMPARE(blocksOnPage(view), blocks({2, 3, 8}));
+        press(review, Qt::Key_Escape);
+        QTRY_VERIFY(!review);
+
+        // The paper just handed in is still what the working tables show.
+        auto latest = showResults(*db);
+        QVERIFY(latest);
+        QCOMPARE(latest->grid->rowCount(), 2);
+        QPointer<exam::ReviewWindow> latestReview = openReview(*latest);
+        QVERIFY(latestReview);
+        QTRY_COMPARE(blocksOnPage(*latestReview->view), blocks({1, 2, 3}));
+        latest.reset();
+
+        // Its left button closes it; there is no board to colour.
+        QTest::mouseClick(results->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(!results->isVisible());
+    }
+
+    // A hand-in kept before papers were: its score table opens, and 答题回顾
+    // says plainly that its paper was not kept.
+    void aHandInWithoutItsPaperSaysSo()
+    {
+        auto db = paper();
+        exam::createHistoryTables(*db);
+        db->exec("insert into ZT_EXAM_HISTORY values (7, '2023-12-30T08:00:00', 100, 6000, 10000)");
+        db->exec("insert into ZT_EXAM_HISTORY_PART values (7, 0, 1, '单选题', 10, 6, 1000, 600)");
+        db->exec("insert into ZT_EXAM_HISTORY_PART values (7, 1, 8, '共用备选答案', 10, 5, 9000, 5400)");
+        exam::TFrm_Knowledge *results = exam::showHandIn(*db, 7, nullptr);
+        QPointer<exam::TFrm_Knowledge> alive(results);
+        QVERIFY(QTest::qWaitForWindowExposed(results));
+        QCOMPARE(gridLines(results->grid), (QStringList{"单选题|10|6|10|6|60%", "共用备选答案|10|5|90|54|50%",
+                                                       "合计|20|11|100|60|55%"}));
+        // The same hand-in asked for again: the window already open.
+        QCOMPARE(exam::showHandIn(*db, 7, nullptr), results);
+
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        QTest::mouseClick(results->btnReview, Qt::LeftButton);
+        QTRY_COMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, QStringLiteral("这次考试的试卷没有保存，只能查看成绩，无法答题回顾。"));
+        QVERIFY(!results->review());
+
+        // Closed, it is gone.
+        QTest::mouseClick(results->imgClose, Qt::LeftButton);
+        QTRY_VERIFY(!alive);
     }
 
     // Without the flag table the review still opens; 已标记 says there is nothing.

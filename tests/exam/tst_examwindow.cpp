@@ -7,7 +7,9 @@
 #include "exam/ExamWindow.h"
 #include "exam/ExamSession.h"
 #include "exam/HandInDialog.h"
+#include "exam/HistoryWindow.h"
 #include "exam/ResultsWindow.h"
+#include "exam/ReviewWindow.h"
 #include "pages/PageView.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -825,6 +827,147 @@ private Q_SLOTS:
         QTRY_VERIFY(pageOf(*w, 2));
         w->close();
         QTRY_VERIFY(!calc);
+    }
+
+    // 历次成绩 on the login screen: after a second paper has been drawn and
+    // handed in, the first hand-in's score table and review still open, with
+    // the first paper's questions and the answers clicked in it.
+    void earlierHandInsFromTheLoginScreen()
+    {
+        auto db = bank();
+        const auto gridLines = [](QTableWidget *grid) {
+            QStringList out;
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 1; c < grid->columnCount(); ++c)
+                    cells << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
+                out << cells.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        // Hands the window's paper in and reads the score table it shows.
+        const auto handInAndRead = [&](TFrm_PeopleMachineMain &w) {
+            auto shown = std::make_shared<QStringList>();
+            auto poll = std::make_shared<std::function<void()>>();
+            *poll = [poll, shown, gridLines] {
+                auto *results = qobject_cast<exam::TFrm_Knowledge *>(QApplication::activeModalWidget());
+                if (!results || !results->isVisible()) {
+                    QTimer::singleShot(50, *poll);
+                    return;
+                }
+                *shown = gridLines(results->grid);
+                QTest::mouseClick(results->SpeedButton1, Qt::LeftButton);
+            };
+            QTimer::singleShot(50, *poll);
+            pressInSummary(&exam::TFrm_HandInSummary::btnHandIn);
+            QTest::mouseClick(w.btn5, Qt::LeftButton);
+            return shown;
+        };
+        const QString paperSql = QStringLiteral("select group_concat(LEVEL_ID) from ICOM_Person_Machine");
+        // The question texts of the paper drawn now, by number.
+        const auto stems = [&] {
+            QMap<int, QString> out;
+            Statement st = db->prepare(
+                QStringLiteral("select LSID, LEVEL_VALUE from ICOM_Person_Machine where LEVEL_TYPE not in (3, 7, 8)"));
+            while (st.next())
+                out.insert(static_cast<int>(st.integer(0)), st.text(1));
+            return out;
+        };
+
+        // The first paper: question 1 right, question 2 wrong, by clicks in the page.
+        QPointer<TFrm_PeopleMachineMain> w = open(*db, 7);
+        QTRY_VERIFY(pageOf(*w, 1));
+        QVERIFY(testsupport::clickInPage(*w->wb1, optionId(*db, 1, true), [&] { return stateOf(*db, 1).startsWith('1'); }));
+        QTest::mouseClick(w->cell(2), Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, 2));
+        QVERIFY(testsupport::clickInPage(*w->wb1, optionId(*db, 2, false), [&] { return stateOf(*db, 2).startsWith('2'); }));
+        const QString firstPaper = testsupport::scalarText(*db, paperSql);
+        const QMap<int, QString> firstStems = stems();
+        const QString firstAnswer = stateOf(*db, 2).section(QLatin1Char('|'), 1);
+        const int firstTotal = exam::ProblemTotal(*db);
+        const auto firstGrid = handInAndRead(*w);
+        QTRY_VERIFY2(w->HandedIn, qPrintable(handInState(*w)));
+        QCOMPARE(firstGrid->size(), 5);
+        w->close();
+        QTRY_VERIFY(!exam::Frm_PeopleMachineMain);
+
+        // A second paper, drawn into the same tables, question 2 left open.
+        w = open(*db, 8);
+        QTRY_VERIFY(pageOf(*w, 1));
+        QVERIFY(testsupport::scalarText(*db, paperSql) != firstPaper);
+        const QMap<int, QString> secondStems = stems();
+        // A number whose question is on one paper only, either way.
+        int only = 0;
+        for (auto it = firstStems.cbegin(); it != firstStems.cend() && !only; ++it)
+            if (secondStems.contains(it.key()) && !secondStems.values().contains(it.value()) &&
+                !firstStems.values().contains(secondStems.value(it.key())))
+                only = it.key();
+        QVERIFY(only > 0);
+        QVERIFY(testsupport::clickInPage(*w->wb1, optionId(*db, 1, false), [&] { return stateOf(*db, 1).startsWith('2'); }));
+        const auto secondGrid = handInAndRead(*w);
+        QTRY_VERIFY2(w->HandedIn, qPrintable(handInState(*w)));
+        QVERIFY(*secondGrid != *firstGrid);
+        w->close();
+        QTRY_VERIFY(!exam::Frm_PeopleMachineMain);
+
+        // The exam button's login screen: 历次成绩 lists both, the newest first.
+        QPointer<exam::TFrm_PeopleMachineLogin> login =
+            qobject_cast<exam::TFrm_PeopleMachineLogin *>(exam::openExamEntry(*db, services()));
+        QVERIFY(login);
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        QTest::mouseClick(login->btnHistory, Qt::LeftButton);
+        QPointer<exam::TFrm_ExamHistory> history = testsupport::waitForWindow<exam::TFrm_ExamHistory>("exam::TFrm_ExamHistory");
+        QVERIFY(history);
+        QVERIFY(QTest::qWaitForWindowExposed(history));
+        QCOMPARE(history->rowIds(), (QList<qint64>{2, 1}));
+        QCOMPARE(history->grid->item(1, 4)->text(), QStringLiteral("可回顾"));
+        QCOMPARE(history->grid->item(1, 2)->text(), firstGrid->last().section(QLatin1Char('|'), 4, 4));
+
+        // The older row, then 查看成绩: the first hand-in's score table.
+        const QRect older = history->grid->visualItemRect(history->grid->item(1, 0));
+        QTest::mouseClick(history->grid->viewport(), Qt::LeftButton, {}, older.center());
+        QCOMPARE(history->grid->currentRow(), 1);
+        QTest::mouseClick(history->btnOpen, Qt::LeftButton);
+        QPointer<exam::TFrm_Knowledge> results = testsupport::waitForWindow<exam::TFrm_Knowledge>("exam::TFrm_Knowledge");
+        QVERIFY(results);
+        QCOMPARE(results->handInId(), qint64(1));
+        QTRY_COMPARE(gridLines(results->grid), *firstGrid);
+
+        // Its review: the first paper's questions and the answer clicked then.
+        QTest::mouseClick(results->btnReview, Qt::LeftButton);
+        QTRY_VERIFY(results->review() && results->review()->isVisible());
+        QPointer<exam::ReviewWindow> review = results->review();
+        QVERIFY(pages::waitForLoad(*review->view));
+        QCOMPARE(review->listedNumbers().size(), firstTotal);
+        const QString page = review->view->browserPage()->pageText();
+        QVERIFY(page.contains(firstStems.value(only)));
+        QVERIFY(!page.contains(secondStems.value(only)));
+        QTRY_COMPARE(testsupport::evaluate(*review->view, QStringLiteral("document.querySelector('#review_2 .zr-given').textContent"))
+                         .toString(),
+                     firstAnswer);
+        QVERIFY(review->lblCounts->text().contains(QStringLiteral("答对 1 · 答错 1 · 未答 %1").arg(firstTotal - 2)));
+        review->close();
+        QTRY_VERIFY(!review);
+        QTest::mouseClick(results->imgClose, Qt::LeftButton);
+        QTRY_VERIFY(!results);
+
+        // Enter on the list opens the current row, once.
+        history->grid->setCurrentCell(0, 0);
+        history->activateWindow();
+        QTRY_VERIFY(history->isActiveWindow());
+        history->grid->setFocus();
+        QTest::keyClick(history->grid, Qt::Key_Return);
+        QTRY_COMPARE(testsupport::visibleWindowsOf("exam::TFrm_Knowledge").size(), 1);
+        results = testsupport::waitForWindow<exam::TFrm_Knowledge>("exam::TFrm_Knowledge");
+        QCOMPARE(results->handInId(), qint64(2));
+        QTRY_COMPARE(gridLines(results->grid), *secondGrid);
+        QTest::mouseClick(results->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(!results);
+
+        QTest::mouseClick(history->btnClose, Qt::LeftButton);
+        QTRY_VERIFY(!history);
+        login->close();
+        QTRY_VERIFY(!login);
     }
 };
 

@@ -266,6 +266,29 @@ private Q_SLOTS:
         QVERIFY(page.contains(QStringLiteral("另有 1 次作答记在今天以后的日期")));
     }
 
+    // What the page's hand-in addresses open: the hand-in named, and
+    // nothing for any other address.
+    void handInAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<qint64>("handIn");
+        QTest::newRow("as the page writes it") << study::handInAddress(12) << qint64(12);
+        QTest::newRow("as the browser reports it") << QStringLiteral("http://stathandin_7/") << qint64(7);
+        QTest::newRow("no id") << QStringLiteral("http://stathandin_/") << qint64(0);
+        QTest::newRow("id 0") << QStringLiteral("http://stathandin_0/") << qint64(0);
+        QTest::newRow("not a number") << QStringLiteral("http://stathandin_1x/") << qint64(0);
+        QTest::newRow("beyond any id") << QStringLiteral("http://stathandin_99999999999999999999/") << qint64(0);
+        QTest::newRow("a practice page's statistics") << QStringLiteral("http://stat1_123/") << qint64(0);
+        QTest::newRow("a dotted host") << QStringLiteral("http://stathandin_3.example/") << qint64(0);
+    }
+
+    void handInAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(qint64, handIn);
+        QCOMPARE(study::handInOfAddress(address), handIn);
+    }
+
     // The tool prints what the window reads, from the same queries.
     void toolPrintsTheFigures()
     {
