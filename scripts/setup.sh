@@ -11,7 +11,7 @@ packages=(
   freetds-dev
   libzip-dev python3-openpyxl libxml2-utils
   fonts-noto-cjk libjs-chart.js
-  xvfb xauth imagemagick xdotool x11-utils
+  xvfb xauth imagemagick xdotool x11-utils openbox
   at-spi2-core python3-pyatspi dbus-x11
   dpkg-dev file lintian appstream
 )

@@ -7,6 +7,7 @@
 #include "base/Log.h"
 #include "base/ProgramFolder.h"
 #include "base/Settings.h"
+#include "exam/ExamWindow.h"
 #include "pages/PageView.h"
 #include "pages/PracticeWindow.h"
 #include "store/BankSize.h"
@@ -204,6 +205,11 @@ void TFrm_Main::openStats()
 
 void TFrm_Main::closeEvent(QCloseEvent *event)
 {
+    // An exam under way is left through its own summary, never by the way.
+    if (exam::askRunningExamBeforeQuit()) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
     Q_EMIT closed();
 }
@@ -459,6 +465,8 @@ void TFrm_Main::imgMaxClick()
 
 void TFrm_Main::imgCloseClick()
 {
+    if (exam::askRunningExamBeforeQuit())
+        return;
     if (OKCancelDlg(QStringLiteral("确定退出系统？")) == 1) {
         hide();
         Q_EMIT closed();

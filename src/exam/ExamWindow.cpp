@@ -15,6 +15,8 @@
 #include "ui/Chrome.h"
 #include "ui/Pictures.h"
 #include "ui/Dialogs.h"
+#include "ui/InputLock.h"
+#include "ui/MessageBox.h"
 #include "ui/Palette.h"
 
 #include <QCloseEvent>
@@ -27,6 +29,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace exam {
 
@@ -52,6 +56,11 @@ constexpr int kAnswerGraceMs = 350;
 // A page that does not answer the read at all (its renderer hung) does not
 // hold the candidate back for longer than this.
 constexpr int kPageReadTimeoutMs = 3000;
+// A page asked for that has not arrived by then is written again.
+constexpr int kPageOverdueMs = 5000;
+constexpr int kPageRewrites = 2;
+// How long the note about a click that was not taken stays over the page.
+constexpr int kNoticeMs = 2500;
 // The time left is written at least this often (seconds of exam time).
 constexpr int kSaveEverySeconds = 15;
 // The minutes left at which the time warning comes.
@@ -116,8 +125,10 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("模拟考试"));
     // During the exam nothing else of the program can be used: no looking
-    // answers up in the bank or the wrong-answer book.
+    // answers up in the bank or the wrong-answer book. The lock holds where
+    // the window system's modality gives way (see InputLock).
     setWindowModality(Qt::ApplicationModal);
+    m_inputLock = std::make_unique<ui::InputLock>(this);
     // The window takes the keys itself when nothing in it has the focus.
     setFocusPolicy(Qt::StrongFocus);
     resize(kDesignWidth, kDesignHeight);
@@ -170,17 +181,6 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     }
     column->addWidget(pnlHeader);
 
-    // The time warnings: a strip above the question that takes no click and
-    // covers nothing, so answering goes on while it shows.
-    lbl_warning = new QLabel(left);
-    lbl_warning->setObjectName(QStringLiteral("lbl_warning"));
-    lbl_warning->setFont(examFont(15, true));
-    lbl_warning->setAlignment(Qt::AlignCenter);
-    lbl_warning->setFixedHeight(32);
-    lbl_warning->setAccessibleName(QStringLiteral("时间提醒"));
-    lbl_warning->hide();
-    column->addWidget(lbl_warning);
-
     // Middle: the browser over its background picture.
     pnlMiddle = new ui::PicturePanel(QStringLiteral("exam_middle.jpg"), QColor(0xf4, 0xf8, 0xfb), left);
     pnlMiddle->setObjectName(QStringLiteral("pnlMiddle"));
@@ -190,12 +190,37 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     connect(wb1, &pages::PageView::commandRequested, this, &TFrm_PeopleMachineMain::wb1BeforeNavigate2);
     connect(wb1->browserPage(), &pages::Page::pageReady, this, &TFrm_PeopleMachineMain::onPageLoaded);
     wb1->installEventFilter(this);
+    // Over the page, never in its place: the question does not move when it comes and goes.
+    lbl_notice = new QLabel(pnlMiddle);
+    lbl_notice->setObjectName(QStringLiteral("lbl_notice"));
+    lbl_notice->setFont(examFont(15, true));
+    lbl_notice->setAlignment(Qt::AlignCenter);
+    lbl_notice->setStyleSheet(QStringLiteral("color: white; background: rgba(31, 59, 76, 225); border-radius: 6px;"
+                                             "padding: 6px 14px;"));
+    lbl_notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lbl_notice->hide();
+    m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.setInterval(kNoticeMs);
+    connect(&m_noticeTimer, &QTimer::timeout, lbl_notice, &QWidget::hide);
+    m_turnWatch.setSingleShot(true);
+    m_turnWatch.setInterval(kPageOverdueMs);
+    connect(&m_turnWatch, &QTimer::timeout, this, &TFrm_PeopleMachineMain::pageOverdue);
     column->addWidget(pnlMiddle, 1);
 
     // Footer: the buttons, the clock and the counter.
     pnlFooter = new ui::PicturePanel(QStringLiteral("exam_footer.jpg"), QColor(0xe8, 0xf1, 0xf6), left);
     pnlFooter->setObjectName(QStringLiteral("pnlFooter"));
     pnlFooter->setFixedHeight(kFooterHeight);
+    // The time warnings: a strip in the footer, between the buttons and the
+    // clock, that takes no click and covers nothing; the question does not
+    // move when it comes and goes.
+    lbl_warning = new QLabel(pnlFooter);
+    lbl_warning->setObjectName(QStringLiteral("lbl_warning"));
+    lbl_warning->setFont(examFont(15, true));
+    lbl_warning->setAlignment(Qt::AlignCenter);
+    lbl_warning->setAccessibleName(QStringLiteral("时间提醒"));
+    lbl_warning->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lbl_warning->hide();
     btn_Prev = new ExamPictureButton(QStringLiteral("exam_prev"), QStringLiteral("上一题"), QSize(113, 45), pnlFooter);
     btn_Next = new ExamPictureButton(QStringLiteral("exam_next"), QStringLiteral("下一题"), QSize(113, 45), pnlFooter);
     btn3 = new ExamPictureButton(QStringLiteral("exam_calc"), QStringLiteral("计算器"), QSize(113, 45), pnlFooter);
@@ -209,7 +234,7 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     btn_Prev->setToolTip(QStringLiteral("上一题（←）"));
     btn_Next->setToolTip(QStringLiteral("下一题（→）"));
     btn5->setToolTip(QStringLiteral("交卷（Ctrl+Enter）"));
-    btnFlag->setToolTip(QStringLiteral("标记本题，以便交卷前回看（F）"));
+    btnFlag->setToolTip(QStringLiteral("标记本题，以便交卷前回看（Ctrl+F）"));
     btnFlag->setCheckable(true);
     connect(btn_Prev, &QAbstractButton::clicked, this, &TFrm_PeopleMachineMain::btn_PrevClick);
     connect(btn_Next, &QAbstractButton::clicked, this, &TFrm_PeopleMachineMain::btn_NextClick);
@@ -274,6 +299,14 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     // taller than the screen, comes beside the cells, never over them.
     ScrollBox1 = new QScrollArea(body);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    // A bar that stands out from the board's pale picture: on a short screen
+    // it is the only sign that more questions lie below.
+    ScrollBox1->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: #d5e2ec; width: 14px; margin: 0; border-left: 1px solid #b4c8d8; }"
+        "QScrollBar::handle:vertical { background: #5f819c; min-height: 36px; border-radius: 5px; margin: 2px 2px 2px 3px; }"
+        "QScrollBar::handle:vertical:hover { background: #466a86; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     ScrollBox1->setFixedWidth(kColumnWidth + ScrollBox1->verticalScrollBar()->sizeHint().width());
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -323,6 +356,20 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
 
 TFrm_PeopleMachineMain::~TFrm_PeopleMachineMain() = default;
 
+bool askRunningExamBeforeQuit()
+{
+    TFrm_PeopleMachineMain *w = Frm_PeopleMachineMain;
+    if (!w || !w->isUnderWay())
+        return false;
+    qCInfo(lcExam) << "the program's close waits for the exam under way";
+    if (w->isMinimized())
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->raise();
+    w->activateWindow();
+    w->img2Click();
+    return true;
+}
+
 void TFrm_PeopleMachineMain::buildShortcuts()
 {
     const auto key = [this](const QKeySequence &sequence, auto action) {
@@ -339,17 +386,16 @@ void TFrm_PeopleMachineMain::buildShortcuts()
         if (btn_Next->isEnabled())
             btn_NextClick();
     });
-    key(QKeySequence(Qt::Key_F), [this] { btnFlagClick(); });
+    // With a modifier: every letter is an option's (shared-option lists run to T).
+    key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { btnFlagClick(); });
     // Esc is the close button: it asks first, with the hand-in summary.
     key(QKeySequence(Qt::Key_Escape), [this] { img2Click(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { btn5Click(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { btn5Click(); });
-    // Letters choose an option by its letter (F flags, so option F is 6),
-    // 1–9 by its place.
-    for (int i = 0; i < 12; ++i) {
+    // Letters choose an option by its letter, 1–9 by its place.
+    for (int i = 0; i < 26; ++i) {
         const QString letter(QChar(u'A' + i));
-        if (letter != QLatin1String("F"))
-            key(QKeySequence(Qt::Key(Qt::Key_A + i)), [this, letter] { chooseOption(letter); });
+        key(QKeySequence(Qt::Key(Qt::Key_A + i)), [this, letter] { chooseOption(letter); });
         if (i < 9)
             key(QKeySequence(Qt::Key(Qt::Key_1 + i)), [this, letter] { chooseOption(letter); });
     }
@@ -494,7 +540,11 @@ bool TFrm_PeopleMachineMain::showPage(const PagingStep &step)
     }
     if (!page.found)
         return false;
+    beginTurn();
+    m_pageBody = page.body;
+    m_pageRewrites = 0;
     pages::WriteExamPage(*wb1, page.body);
+    m_turnWatch.start();
     CurrentNo = step.currentNo;
     m_shown = page.number;
     m_shownKind = page.kind;
@@ -553,8 +603,14 @@ void TFrm_PeopleMachineMain::move(int target, void (TFrm_PeopleMachineMain::*pag
         // The part rules hold while the exam runs; a handed-in paper is only read.
         if (!HandedIn) {
             const PartCheckResult check = PartCheck(readPartBounds(m_db), noticed, CurrentNo, target);
-            for (Notice n : check.notices)
+            // The clock may run out while a box is up: the hand-in comes
+            // first, and no page is turned after it.
+            const auto over = [this] { return m_timeUp || HandedIn || m_handingIn; };
+            for (Notice n : check.notices) {
                 InfoDlg(noticeText(n));
+                if (over())
+                    return;
+            }
             if (check.refused) {
                 InfoDlg(refusalText());
                 return;
@@ -573,11 +629,13 @@ void TFrm_PeopleMachineMain::move(int target, void (TFrm_PeopleMachineMain::*pag
 
 void TFrm_PeopleMachineMain::btn_NextClick()
 {
+    beginTurn();
     afterPageAnswer([this] { move(CurrentNo + 1, &TFrm_PeopleMachineMain::NextProblem); });
 }
 
 void TFrm_PeopleMachineMain::btn_PrevClick()
 {
+    beginTurn();
     afterPageAnswer([this] { move(CurrentNo - 1, &TFrm_PeopleMachineMain::PrevProblem); });
 }
 
@@ -601,6 +659,7 @@ void TFrm_PeopleMachineMain::stepOnBoard(int n, int key)
 
 void TFrm_PeopleMachineMain::Dy_panelClick(int n)
 {
+    beginTurn();
     afterPageAnswer([this, n] { goToCell(n); });
 }
 
@@ -685,6 +744,60 @@ void TFrm_PeopleMachineMain::finishLeaving()
         m_afterLeave.pop_front();
         step();
     }
+    settleTurn();
+}
+
+void TFrm_PeopleMachineMain::beginTurn()
+{
+    if (m_turning)
+        return;
+    m_turning = true;
+    qCDebug(lcExam) << "page turn from question" << m_shown;
+}
+
+void TFrm_PeopleMachineMain::settleTurn()
+{
+    // Still waiting for the page left, for a move asked for meanwhile, or
+    // for the page asked for.
+    if (!m_turning || m_leaving || !m_afterLeave.empty() || !wb1->isReady())
+        return;
+    m_turning = false;
+    m_turnWatch.stop();
+    qCDebug(lcExam) << "page turn ended on question" << m_shown;
+    // Letters typed while the page turned are for the question the
+    // candidate sees now; they were typed after asking for it.
+    const QStringList held = std::exchange(m_heldKeys, {});
+    if (!wb1->browserPage()->lastLoadOk())
+        return;
+    for (const QString &letter : held)
+        chooseOption(letter);
+}
+
+void TFrm_PeopleMachineMain::pageOverdue()
+{
+    if (wb1->isReady() || m_pageBody.isEmpty())
+        return;
+    if (m_pageRewrites >= kPageRewrites) {
+        qCWarning(lcExam) << "the page of question" << m_shown << "does not arrive";
+        return;
+    }
+    ++m_pageRewrites;
+    qCWarning(lcExam) << "the page of question" << m_shown << "is late; written again";
+    pages::WriteExamPage(*wb1, m_pageBody);
+    m_turnWatch.start();
+}
+
+void TFrm_PeopleMachineMain::dropPageClick()
+{
+    const QString text = QStringLiteral("正在切换题目，刚才的点击未计入");
+    qCInfo(lcExam) << "a click in the page while it turned from question" << m_shown << "was not taken";
+    lbl_notice->setText(text);
+    lbl_notice->adjustSize();
+    placeBrowser();
+    lbl_notice->show();
+    lbl_notice->raise();
+    m_noticeTimer.start();
+    wb1->announce(text);
 }
 
 void TFrm_PeopleMachineMain::readPageAnswer(int no,
@@ -759,6 +872,16 @@ void TFrm_PeopleMachineMain::storeAnswer(int no, const QString &answer, const QS
 
 void TFrm_PeopleMachineMain::onPageLoaded(bool ok)
 {
+    if (!ok && !m_pageBody.isEmpty() && m_pageRewrites < kPageRewrites) {
+        // A page whose loading was cut off would leave the question before
+        // on screen while the board and the position have moved on.
+        ++m_pageRewrites;
+        qCWarning(lcExam) << "the page of question" << m_shown << "did not load; written again";
+        pages::WriteExamPage(*wb1, m_pageBody);
+        m_turnWatch.start();
+        return;
+    }
+    settleTurn();
     if (!ok || m_shown == 0)
         return;
     if (HandedIn) {
@@ -783,8 +906,12 @@ void TFrm_PeopleMachineMain::lockPage()
 
 void TFrm_PeopleMachineMain::chooseOption(const QString &letter)
 {
-    if (HandedIn || m_handingIn || m_shown == 0 || m_leaving)
+    if (HandedIn || m_handingIn || m_shown == 0)
         return;
+    if (m_turning) {
+        m_heldKeys.append(letter);
+        return;
+    }
     m_pageInput.restart();
     wb1->runScript(chooseScript(m_shown, letter));
 }
@@ -981,6 +1108,11 @@ void TFrm_PeopleMachineMain::askBeforeEnding(bool closing)
 void TFrm_PeopleMachineMain::timeUp()
 {
     m_timeUp = true;
+    // A part rule's box still up would stay behind the results.
+    if (ui::TFrmMessageBox *box = ui::TFrmMessageBox::current(); box && box->isVisible()) {
+        qCInfo(lcExam) << "time is up: the box still open is closed";
+        box->answer(ui::ModalResult::Cancel);
+    }
     if (m_summary) {
         // Its own code hands in once it is gone.
         m_summary->done(TFrm_HandInSummary::Continue);
@@ -1106,6 +1238,13 @@ void TFrm_PeopleMachineMain::placeBrowser()
         const int left = std::max(16, std::min(x0, room - natural));
         status->setGeometry(left, 112, std::max(0, room - left), 30);
     }
+    lbl_warning->setGeometry(16, 80, std::max(0, footerWidth - 32), 28);
+    if (lbl_notice->isVisible() || !lbl_notice->text().isEmpty()) {
+        const QSize hint = lbl_notice->sizeHint();
+        const int noticeWidth = std::min(hint.width(), std::max(0, wb1->width() - 16));
+        lbl_notice->setGeometry(wb1->x() + (wb1->width() - noticeWidth) / 2,
+                                std::max(0, wb1->height() - hint.height() - 24), noticeWidth, hint.height());
+    }
     // The board's picture reaches the bottom of its column, or further when the cells need it.
     board->resize(kColumnWidth, std::max(m_boardBottom, ScrollBox1->viewport()->height()));
 }
@@ -1131,8 +1270,18 @@ bool TFrm_PeopleMachineMain::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
     case QEvent::KeyPress:
-        if (watched == m_inputWatched)
+    case QEvent::KeyRelease:
+        if (watched != m_inputWatched)
+            break;
+        if (m_turning) {
+            // The page on screen is the one being left.
+            if (event->type() == QEvent::MouseButtonPress)
+                dropPageClick();
+            return true;
+        }
+        if (event->type() != QEvent::KeyRelease)
             m_pageInput.restart();
         break;
     default:

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,6 +30,10 @@ class Database;
 
 namespace pages {
 class PageView;
+}
+
+namespace ui {
+class InputLock;
 }
 
 namespace exam {
@@ -93,6 +98,7 @@ public:
     ExamPictureButton *btn5 = nullptr;
     ExamPictureButton *btnFlag = nullptr; // 标记
     QLabel *lbl_warning = nullptr;        // the time warnings' banner
+    QLabel *lbl_notice = nullptr;         // a passing note over the page: a click that was not taken
     QLabel *lbl_time = nullptr;
     QLabel *lbl_answered = nullptr;
     QLabel *lbl_total = nullptr;
@@ -114,6 +120,11 @@ public:
     bool isFlagged(int n) const { return m_flags.contains(n); }
     // True while a move waits for the answer of the page it leaves.
     bool isLeavingPage() const { return m_leaving; }
+    // True from the moment a move to another question starts until the page
+    // it leads to is shown and ready. The page on screen takes no click or
+    // key meanwhile: whatever the hand does then would land on a question
+    // the candidate no longer means.
+    bool isTurningPage() const { return m_turning; }
     // The hand-in summary while it is open.
     TFrm_HandInSummary *handInSummary() const { return m_summary; }
     bool clockRunning() const { return m_timer.isActive(); }
@@ -128,6 +139,8 @@ public:
     // An arrow key on board cell n: the focus moves to the cell it leads to.
     void stepOnBoard(int n, int key);
     void img2Click();
+    // True from the paper's first page until hand-in or the window's end.
+    bool isUnderWay() const { return m_formShown && !HandedIn && !m_handingIn; }
     void btnFlagClick();
     // The keyboard's choice of option `letter` (A, B, …) on the page shown.
     void chooseOption(const QString &letter);
@@ -168,6 +181,10 @@ private:
     void readPageAnswer(int no, std::function<void(const QString &answer, const QString &verdict)> found);
     void storeAnswer(int no, const QString &answer, const QString &verdict);
     void onPageLoaded(bool ok);
+    void beginTurn();
+    void settleTurn();
+    void pageOverdue();
+    void dropPageClick();
     void lockPage();
     void askBeforeEnding(bool closing);
     void handIn();
@@ -187,6 +204,7 @@ private:
     QPointer<TFrm_Calculator> m_calculator;
     QPointer<TFrm_HandInSummary> m_summary;
     std::unique_ptr<SessionStore> m_session;
+    std::unique_ptr<ui::InputLock> m_inputLock;
     Start m_start;
     QSet<int> m_flags;
     QList<int> m_warned;           // minutes whose warning has been given
@@ -194,6 +212,12 @@ private:
     QPointer<QObject> m_inputWatched;
     std::deque<std::function<void()>> m_afterLeave;
     bool m_leaving = false;
+    bool m_turning = false;
+    QStringList m_heldKeys;   // option letters typed while the page turned
+    QString m_pageBody;       // the body of the page written last, to write again
+    int m_pageRewrites = 0;
+    QTimer m_turnWatch;       // a page that never arrives is written again
+    QTimer m_noticeTimer;
     quint64 m_leaveGeneration = 0;
     bool m_leaveConfirmed = false;
     bool m_timeUp = false;
@@ -208,5 +232,10 @@ private:
 
 // The exam window of the running exam; null when none is open.
 extern QPointer<TFrm_PeopleMachineMain> Frm_PeopleMachineMain;
+
+// For the program's own close while an exam is under way: brings the exam to
+// the front and asks through its hand-in summary (continue, hand in, or
+// leave it). True when an exam was under way, so the close must wait.
+bool askRunningExamBeforeQuit();
 
 } // namespace exam

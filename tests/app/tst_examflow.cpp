@@ -262,10 +262,10 @@ private Q_SLOTS:
         QCOMPARE(testsupport::scalarText(db, caseSql), caseVerdict);
 
         // Two questions flagged for review; half an hour left brings the banner.
-        QTest::keyClick(w, Qt::Key_F);
+        QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
         QTest::mouseClick(w->cell(3), Qt::LeftButton);
         QTRY_COMPARE(w->shownNumber(), 3);
-        QTest::keyClick(w, Qt::Key_F);
+        QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(w->cell(3)->isFlagged() && w->cell(caseNo)->isFlagged());
         base::Clock::set(base::Clock::now().addSecs(90 * 60));
         w->tmrtime1Timer();
@@ -347,6 +347,73 @@ private Q_SLOTS:
         QTRY_VERIFY(!third);
         QVERIFY(main.isVisible());
         QVERIFY(!exam::Frm_PeopleMachineMain);
+    }
+
+    // While the exam runs nothing else of the program takes input: raising
+    // the main window and clicking 考试题库 there, or pressing its keys,
+    // changes nothing and brings the exam back; closing the main window asks
+    // through the exam's hand-in summary.
+    void theRestOfTheProgramWaitsForTheExam()
+    {
+        testsupport::TempProgramFolder folder;
+        loadDemoBank(folder);
+        store::TDm_Sqlite dm(folder.path(), testsupport::scratchKey());
+        dm.open();
+        app::TFrm_Main main;
+        main.setDataModule(&dm);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QWidget *home = main.currentPage();
+
+        QTest::mouseClick(main.ImgPeopleMachine, Qt::LeftButton);
+        QPointer<exam::TFrm_PeopleMachineLogin> login = visibleTopLevel<exam::TFrm_PeopleMachineLogin>();
+        QVERIFY(login);
+        // The notices are real boxes here, closed by their button as a candidate does.
+        whenShown<exam::TFrm_PeopleMachineType>([](exam::TFrm_PeopleMachineType *t) {
+            QTest::mouseClick(t->SpeedButton2, Qt::LeftButton);
+        });
+        for (int i = 0; i < 2; ++i)
+            whenShown<ui::TFrmMessageBox>([](ui::TFrmMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+        QTest::mouseClick(login->RzBitBtn1, Qt::LeftButton);
+        QTRY_VERIFY(exam::Frm_PeopleMachineMain);
+        QPointer<TFrm_PeopleMachineMain> w = exam::Frm_PeopleMachineMain;
+        QTRY_COMPARE(MessageBoxSeam::shown().size(), 2);
+        QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == w);
+        // The page is up, and with it the view's own input widget.
+        QTRY_VERIFY(w->wb1->isReady() && w->wb1->focusProxy());
+
+        // The main window raised and clicked through the window system, as a hand does.
+        main.raise();
+        main.activateWindow();
+        QWindow *mainWindow = main.windowHandle();
+        QVERIFY(mainWindow);
+        const auto clickOnMain = [&](QWidget *target) {
+            QTest::mouseClick(mainWindow, Qt::LeftButton, {}, target->mapTo(&main, target->rect().center()));
+        };
+        clickOnMain(main.Img_KaoSTK);
+        QTest::keyClick(mainWindow, Qt::Key_Return);
+        QCOMPARE(main.currentPage(), home);
+        QCOMPARE(main.main_function_type, QStringLiteral("99"));
+        QVERIFY(testsupport::visibleWindowsOf("pages::TFrm_Problem").isEmpty());
+        // The exam comes back to the front.
+        QTRY_COMPARE(QApplication::activeWindow(), w.data());
+
+        // The main window's close asks through the summary; 继续答题 stays in the exam.
+        bool asked = false;
+        whenShown<exam::TFrm_HandInSummary>([&asked](exam::TFrm_HandInSummary *s) {
+            asked = true;
+            QTest::mouseClick(s->btnContinue, Qt::LeftButton);
+        });
+        main.close();
+        QTRY_VERIFY(asked);
+        QVERIFY(w && w->isVisible() && !w->HandedIn);
+        QVERIFY(main.isVisible());
+
+        // Once the exam is over the main window is the candidate's again.
+        w->close();
+        QTRY_VERIFY(!w);
+        clickOnMain(main.Img_KaoSTK);
+        QTRY_VERIFY(main.currentPage() != home);
     }
 
     // From the exam button to the results without the mouse.

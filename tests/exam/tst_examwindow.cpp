@@ -25,8 +25,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QtTest>
+
+#include <cmath>
 
 using exam::ExamPictureButton;
 using exam::TFrm_PeopleMachineMain;
@@ -535,6 +538,114 @@ private Q_SLOTS:
         w->close();
     }
 
+    // Input that comes while the page turns (下一题, →, a board cell, 上一题)
+    // reaches the question the candidate sees once the turn is over, or
+    // nothing, and then visibly: never the question being left. Each row
+    // answers a question, moves, then after each gap clicks where an option
+    // stood or types a letter; the machine is kept busy throughout.
+    void inputWhilePageTurnsReachesTheQuestionShown_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<bool>("byKey");
+        for (const char *move : {"next", "arrow", "board", "prev"})
+            for (bool byKey : {false, true})
+                QTest::addRow("%s by %s", move, byKey ? "key" : "mouse") << QString::fromLatin1(move) << byKey;
+    }
+
+    void inputWhilePageTurnsReachesTheQuestionShown()
+    {
+        QFETCH(QString, move);
+        QFETCH(bool, byKey);
+        auto db = bank();
+        QPointer<TFrm_PeopleMachineMain> w = open(*db);
+        QTRY_VERIFY(pageOf(*w, 1));
+        QWidget *input = w->wb1->focusProxy();
+        QVERIFY(input);
+        // Every question of the first part is a single answer; the moves stay in it.
+        const int end1 = number(*db, "select count(*) from ICOM_Person_Machine where LEVEL_TYPE = 1");
+        QVERIFY(end1 >= 16);
+        const bool backwards = move == QLatin1String("prev");
+        const int step = move == QLatin1String("board") ? 3 : 1;
+        int from = backwards ? end1 : 1;
+        if (from != 1) {
+            QTest::mouseClick(w->cell(from), Qt::LeftButton);
+            QTRY_VERIFY(pageOf(*w, from) && !w->isTurningPage());
+        }
+        const auto settled = [&](int n) {
+            return pageOf(*w, n) && !w->isTurningPage() &&
+                   testsupport::evaluate(*w->wb1, QStringLiteral("!!document.getElementById('useranswer_%1')").arg(n)).toBool();
+        };
+        // The letter of the option under `at` in the page shown; empty when none is.
+        const auto letterAt = [&](QPoint at) {
+            return testsupport::evaluate(*w->wb1, QStringLiteral("(function(){var e=document.elementFromPoint(%1,%2);"
+                                                                 "return e&&e.tagName=='INPUT'?e.value.toUpperCase():'';})()")
+                                                      .arg(at.x())
+                                                      .arg(at.y()))
+                .toString();
+        };
+        const auto letterOf = [&](int lsid, bool right) {
+            return testsupport::scalarText(*db, QStringLiteral("select upper(QUESTION_CODE) from ICOM_Person_Machine_Answer where "
+                                                               "QUESTION_ID = %1")
+                                                    .arg(optionId(*db, lsid, right).mid(QStringLiteral("answer_select_").size())));
+        };
+        testsupport::CpuLoad load;
+        QStringList outcomes;
+        for (int gap : {0, 50, 100, 200, 400}) {
+            const int to = backwards ? from - step : from + step;
+            QVERIFY(settled(from));
+            // The answer meant for the question on screen.
+            const QString mine = letterOf(from, true);
+            QVERIFY(testsupport::clickInPage(*w->wb1, optionId(*db, from, true),
+                                             [&] { return stateOf(*db, from) == QStringLiteral("1|") + mine; }));
+            // Where a wrong option of this page stands: the hurried hand clicks there again.
+            const QPoint at = testsupport::centreOf(*w->wb1, optionId(*db, from, false));
+            QVERIFY(at.x() >= 0);
+            w->lbl_notice->hide();
+            if (move == QLatin1String("next"))
+                QTest::mouseClick(w->btn_Next, Qt::LeftButton);
+            else if (move == QLatin1String("prev"))
+                QTest::mouseClick(w->btn_Prev, Qt::LeftButton);
+            else if (move == QLatin1String("arrow"))
+                QTest::keyClick(input, Qt::Key_Right);
+            else
+                QTest::mouseClick(w->cell(to), Qt::LeftButton);
+            if (gap > 0)
+                QTest::qWait(gap);
+            QString meant;
+            bool droppedNow = false;
+            if (byKey) {
+                meant = QStringLiteral("B");
+                QTest::keyClick(input, Qt::Key_B);
+            } else {
+                QTest::mouseClick(input, Qt::LeftButton, {}, at);
+                droppedNow = w->lbl_notice->isVisible();
+            }
+            QTRY_VERIFY2(settled(to), qPrintable(QStringLiteral("gap %1: question %2 not shown").arg(gap).arg(to)));
+            QCOMPARE(w->CurrentNo, to);
+            QCOMPARE(w->cell(from)->colour(), exam::kCellAnswered);
+            if (!byKey && !droppedNow)
+                meant = letterAt(at); // the click reached the new page: what lies under it there
+            // The question left keeps the answer given for it, whatever came after.
+            QCOMPARE(stateOf(*db, from), QStringLiteral("1|") + mine);
+            if (meant.isEmpty()) {
+                // A round trip to the page: any command it still had on its way is in by then.
+                testsupport::evaluate(*w->wb1, QStringLiteral("0"));
+                QCoreApplication::processEvents();
+                QCOMPARE(stateOf(*db, to).section('|', 1), QString());
+                outcomes << QStringLiteral("%1 ms: %2").arg(gap).arg(droppedNow ? "dropped, told" : "beside the options");
+            } else {
+                QTRY_COMPARE(stateOf(*db, to).section('|', 1), meant);
+                outcomes << QStringLiteral("%1 ms: %2 on question %3").arg(gap).arg(meant).arg(to);
+            }
+            // Keys typed during the turn are held for the new question, never dropped.
+            if (byKey)
+                QVERIFY(!droppedNow);
+            from = to;
+        }
+        qInfo("%s by %s: %s", qPrintable(move), byKey ? "key" : "mouse", qPrintable(outcomes.join(QStringLiteral("; "))));
+        w->close();
+    }
+
     void flagsAndTheHandInSummary()
     {
         auto db = bank();
@@ -548,13 +659,13 @@ private Q_SLOTS:
         QTest::mouseClick(w->cell(4), Qt::LeftButton);
         QTRY_VERIFY(pageOf(*w, 4));
         QVERIFY(!w->btnFlag->isChecked());
-        QTest::keyClick(w, Qt::Key_F);
+        QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(w->isFlagged(4));
         QVERIFY(w->btnFlag->isChecked());
         QTest::mouseClick(w->cell(1), Qt::LeftButton);
         QTRY_VERIFY(pageOf(*w, 1));
         QVERIFY(w->btnFlag->isChecked());
-        QTest::keyClick(w, Qt::Key_F);
+        QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(!w->isFlagged(1));
         QVERIFY(!w->cell(1)->isFlagged());
         QVERIFY(w->cell(4)->isFlagged());
@@ -619,6 +730,33 @@ private Q_SLOTS:
         QTRY_COMPARE(stateOf(*db, caseNo).section('|', 1), QStringLiteral("AC"));
         QTest::keyClick(w, Qt::Key_A);
         QTRY_COMPARE(stateOf(*db, caseNo).section('|', 1), QStringLiteral("C"));
+
+        // F is option F, never the flag (Ctrl+F flags): a case question with six options or more.
+        const int sixNo = number(*db, "select min(p.LSID) from ICOM_Person_Machine p where p.LEVEL_TYPE = 97 and "
+                                      "(select count(*) from ICOM_Person_Machine_Answer a where a.LEVEL_ID = p.LEVEL_ID) >= 6");
+        QVERIFY(sixNo > 0);
+        QTest::mouseClick(w->cell(sixNo), Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, sixNo) && !w->isTurningPage());
+        const QString ticked = stateOf(*db, sixNo).section('|', 1);
+        QVERIFY(!ticked.contains(QLatin1Char('F')));
+        QTest::keyClick(w, Qt::Key_F);
+        QTRY_COMPARE(stateOf(*db, sixNo).section('|', 1), ticked + QLatin1Char('F'));
+        QVERIFY(!w->isFlagged(sixNo));
+        QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(w->isFlagged(sixNo));
+        QCOMPARE(stateOf(*db, sixNo).section('|', 1), ticked + QLatin1Char('F'));
+
+        // A shared-option list as long as they come (A to O): the last letter chooses the last option.
+        const int listNo = firstOfKind(*db, 98);
+        db->exec(QStringLiteral("update ICOM_B_RADIO_LEVEL_TABLE set Answer_Count = 20 where level_id = "
+                                "(select UPPER_LEVEL_ID from ICOM_Person_Machine where LSID = %1 and LEVEL_TYPE = 98)")
+                     .arg(listNo));
+        QTest::mouseClick(w->cell(listNo), Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, listNo) && !w->isTurningPage());
+        for (const auto &[key, letter] : {std::pair{Qt::Key_M, "M"}, std::pair{Qt::Key_O, "O"}}) {
+            QTest::keyClick(w, key);
+            QTRY_COMPARE(stateOf(*db, listNo).section('|', 1), QString::fromLatin1(letter));
+        }
         w->close();
     }
 
@@ -629,6 +767,7 @@ private Q_SLOTS:
         QPointer<TFrm_PeopleMachineMain> w = open(*db);
         QTRY_VERIFY(pageOf(*w, 1));
         QVERIFY(w->lbl_warning->isHidden());
+        const QRect pageAt(w->wb1->mapTo(w, QPoint(0, 0)), w->wb1->size());
         const struct {
             int minutesGone;
             const char *text;
@@ -647,6 +786,15 @@ private Q_SLOTS:
             }
             QVERIFY(w->lbl_warning->isVisible());
             QCOMPARE(w->lbl_warning->text(), QString::fromUtf8(m.text));
+            // The question stays where it was; the strip covers none of the footer's controls.
+            QCoreApplication::processEvents();
+            QCOMPARE(QRect(w->wb1->mapTo(w, QPoint(0, 0)), w->wb1->size()), pageAt);
+            const QRect strip(w->lbl_warning->mapTo(w, QPoint(0, 0)), w->lbl_warning->size());
+            QVERIFY(QRect(w->pnlFooter->mapTo(w, QPoint(0, 0)), w->pnlFooter->size()).contains(strip));
+            for (QWidget *c : {static_cast<QWidget *>(w->btn_Next), static_cast<QWidget *>(w->btn5),
+                               static_cast<QWidget *>(w->lbl_time), static_cast<QWidget *>(w->pb1)})
+                QVERIFY2(!QRect(c->mapTo(w, QPoint(0, 0)), c->size()).intersects(strip), qPrintable(c->objectName()));
+            QVERIFY(w->lbl_warning->width() >= w->lbl_warning->fontMetrics().horizontalAdvance(w->lbl_warning->text()));
             // ... and is read out by a screen reader from the page's live region.
             QTRY_COMPARE(testsupport::evaluate(*w->wb1, QStringLiteral("document.getElementById('zt-live').textContent")).toString(),
                          QString::fromUtf8(m.text));
@@ -656,6 +804,57 @@ private Q_SLOTS:
         QVERIFY(!qobject_cast<QDialog *>(QApplication::activeModalWidget()));
         QVERIFY(testsupport::clickInPage(*w->wb1, optionId(*db, 1, true), [&] { return stateOf(*db, 1).startsWith('1'); }));
         QVERIFY(w->lbl_time->styleSheet().contains(QStringLiteral("background: #d02a2a")));
+        w->close();
+    }
+
+    // Time runs out while a part rule's box is up: the box goes, the results
+    // come up alone, and the page the box was about stays unturned.
+    void timeUpClosesAPartRuleBox()
+    {
+        base::Clock::set(QDateTime(QDate(2026, 6, 1), QTime(9, 0)));
+        auto db = bank();
+        QPointer<TFrm_PeopleMachineMain> w = open(*db);
+        QTRY_VERIFY(pageOf(*w, 1));
+        const int end1 = number(*db, "select count(*) from ICOM_Person_Machine where LEVEL_TYPE = 1");
+        QTest::mouseClick(w->cell(end1), Qt::LeftButton);
+        QTRY_VERIFY(pageOf(*w, end1) && !w->isTurningPage());
+        // The part 2 notice comes up as a real box; the clock runs out under it.
+        QPointer<ui::TFrmMessageBox> box;
+        auto boxPoll = std::make_shared<std::function<void()>>();
+        *boxPoll = [&box, w, boxPoll] {
+            box = qobject_cast<ui::TFrmMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) {
+                QTimer::singleShot(20, *boxPoll);
+                return;
+            }
+            base::Clock::advance(exam::kExamMinutes * 60 * 1000);
+            if (w)
+                w->tmrtime1Timer();
+        };
+        QTimer::singleShot(20, *boxPoll);
+        bool boxBehindResults = true;
+        bool resultsSeen = false;
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [&, poll] {
+            auto *results = qobject_cast<exam::TFrm_Knowledge *>(QApplication::activeModalWidget());
+            if (!results || !results->isVisible()) {
+                QTimer::singleShot(20, *poll);
+                return;
+            }
+            resultsSeen = true;
+            boxBehindResults = box && box->isVisible();
+            QTest::mouseClick(results->SpeedButton1, Qt::LeftButton);
+            // A box left behind would hold the test in its loop: it fails, not hangs.
+            if (box && box->isVisible())
+                box->answer(ui::ModalResult::OK);
+        };
+        QTimer::singleShot(20, *poll);
+        QTest::mouseClick(w->btn_Next, Qt::LeftButton);
+        QTRY_VERIFY(resultsSeen);
+        QVERIFY(!boxBehindResults);
+        QTRY_VERIFY(w->HandedIn);
+        QCOMPARE(w->CurrentNo, end1);
+        QCOMPARE(number(*db, "select count(*) from ZT_EXAM_HISTORY"), 1);
         w->close();
     }
 
@@ -738,6 +937,26 @@ private Q_SLOTS:
         w->ScrollBox1->ensureWidgetVisible(last);
         const QRect lastSeen(last->mapTo(w->ScrollBox1->viewport(), QPoint(0, 0)), last->size());
         QVERIFY(w->ScrollBox1->viewport()->rect().contains(lastSeen));
+        // Where the board scrolls, its bar can be seen: the handle stands out
+        // from the track and the board beside it (contrast of 3 to 1 at least).
+        if (QScrollBar *bar = w->ScrollBox1->verticalScrollBar(); bar->maximum() > 0) {
+            const QImage image = bar->grab().toImage();
+            const auto luminance = [](QRgb c) {
+                const auto lin = [](int v) {
+                    const double s = v / 255.0;
+                    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+                };
+                return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+            };
+            double darkest = 1, lightest = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                const double l = luminance(image.pixel(image.width() / 2, y));
+                darkest = std::min(darkest, l);
+                lightest = std::max(lightest, l);
+            }
+            QVERIFY2((lightest + 0.05) / (darkest + 0.05) >= 3.0,
+                     qPrintable(QStringLiteral("scroll bar contrast %1").arg((lightest + 0.05) / (darkest + 0.05))));
+        }
         // The whole status line is inside the footer, its counter on one line.
         const int footerRight = w->pnlFooter->width();
         for (QWidget *part : {static_cast<QWidget *>(w->lbl_time), static_cast<QWidget *>(w->lbl_answered),

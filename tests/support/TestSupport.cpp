@@ -10,6 +10,10 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace testsupport {
 
 namespace {
@@ -160,6 +164,29 @@ QString sourceDir()
 QString appDir()
 {
     return QStringLiteral(ZT_APP_DIR);
+}
+
+struct CpuLoad::State {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+};
+
+CpuLoad::CpuLoad() : m_state(std::make_unique<State>())
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i)
+        m_state->threads.emplace_back([state = m_state.get()] {
+            volatile unsigned long spin = 0;
+            while (!state->stop.load(std::memory_order_relaxed))
+                spin = spin + 1;
+        });
+}
+
+CpuLoad::~CpuLoad()
+{
+    m_state->stop = true;
+    for (std::thread &t : m_state->threads)
+        t.join();
 }
 
 } // namespace testsupport

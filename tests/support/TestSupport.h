@@ -107,4 +107,18 @@ CommandRun runCommand(const std::function<int(const QStringList &, QTextStream &
 QString sourceDir();
 QString appDir();
 
+// Keeps every core busy while it lives, so a test of timing-sensitive input
+// also runs on a machine that has no time to spare.
+class CpuLoad {
+public:
+    CpuLoad();
+    ~CpuLoad();
+    CpuLoad(const CpuLoad &) = delete;
+    CpuLoad &operator=(const CpuLoad &) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
 } // namespace testsupport

@@ -200,7 +200,20 @@ void helpSwatch(QPainter &p, qreal x, qreal y, const QColor &c, const QString &l
     p.setBrush(c);
     p.drawRect(QRectF(x + 0.5, y + 0.5, 24, 16));
     p.restore();
-    text(p, QRectF(x + 29, y - 2, 40, 20), Qt::AlignLeft | Qt::AlignVCenter, label, sans(12), skin::ink);
+    text(p, QRectF(x + 29, y - 2, 56, 20), Qt::AlignLeft | Qt::AlignVCenter, label, sans(12), skin::ink);
+}
+
+// The board's flag: an amber corner, top right.
+void flagCorner(QPainter &p, const QRectF &cell)
+{
+    const QPointF corner(cell.right(), cell.top() + 0.5);
+    const QPointF tri[] = {corner, corner - QPointF(10, 0), corner + QPointF(0, 10)};
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x6b, 0x45, 0x00), 1));
+    p.setBrush(QColor(0xf5, 0xa6, 0x23));
+    p.drawPolygon(tri, 3);
+    p.restore();
 }
 
 void helpPicture(QPainter &p, const QRectF &r)
@@ -215,27 +228,30 @@ void helpPicture(QPainter &p, const QRectF &r)
         const char *what;
     } rows[] = {{"上一题", "前一道题（←）"},
                 {"下一题", "后一道题（→）"},
-                {"标记", "标记，交卷前回看（F）"},
+                {"标记", "标记待回看（Ctrl+F）"},
                 {"计算器", "打开计算器"},
                 {"交卷", "交卷评分（Ctrl+Enter）"}};
     text(p, QRectF(face.left() + 12, face.top() + 40, face.width() - 24, 20), Qt::AlignLeft | Qt::AlignVCenter,
          u("鼠标、键盘均可操作（括号内为按键）"), sans(11), skin::muted);
     for (int i = 0; i < 5; ++i) {
-        const qreal y = face.top() + 62 + i * 26;
+        const qreal y = face.top() + 60 + i * 24;
         const QRectF key(face.left() + 12, y, 58, 22);
         pushButton(p, key, u(rows[i].key), i == 4, State::Normal);
         text(p, QRectF(key.right() + 6, y, face.width() - 88, 22), Qt::AlignLeft | Qt::AlignVCenter, u(rows[i].what),
              sans(11), skin::ink);
     }
-    text(p, QRectF(face.left() + 12, face.top() + 192, face.width() - 24, 18), Qt::AlignLeft | Qt::AlignVCenter,
-         u("选项：字母 A–E 或数字 1–5"), sans(11), skin::ink);
-    const qreal y = face.top() + 218;
-    p.fillRect(QRectF(face.left() + 12, y - 6, face.width() - 24, 1), skin::hairline);
+    // Every option has its letter key, however long the list; the first nine also a digit.
+    text(p, QRectF(face.left() + 12, face.top() + 182, face.width() - 24, 18), Qt::AlignLeft | Qt::AlignVCenter,
+         u("选项键：字母 A、B、C… 或 1–9"), sans(11), skin::ink);
+    const qreal y = face.top() + 208;
+    p.fillRect(QRectF(face.left() + 12, y - 5, face.width() - 24, 1), skin::hairline);
     text(p, QRectF(face.left() + 12, y, face.width() - 24, 18), Qt::AlignLeft | Qt::AlignVCenter, u("题号颜色："),
          sans(11), skin::muted);
-    helpSwatch(p, face.left() + 12, y + 22, kGreen, u("已答"));
-    helpSwatch(p, face.left() + 80, y + 22, QColor(0xf0, 0xf0, 0xf0), u("未答"));
-    helpSwatch(p, face.left() + 148, y + 22, kRed, u("在答"));
+    helpSwatch(p, face.left() + 12, y + 20, kGreen, u("已答"));
+    helpSwatch(p, face.left() + 80, y + 20, QColor(0xf0, 0xf0, 0xf0), u("未答"));
+    helpSwatch(p, face.left() + 148, y + 20, kRed, u("在答"));
+    helpSwatch(p, face.left() + 12, y + 40, QColor(0xf0, 0xf0, 0xf0), u("已标记"));
+    flagCorner(p, QRectF(face.left() + 12, y + 40, 25, 17));
 }
 
 // The exam window's button faces: a glyph-free, confident push button.
