@@ -26,13 +26,18 @@ namespace {
 // a Cancelled in them.
 class ProgressWindow {
 public:
-    ProgressWindow(QWidget *parent, const QString &label) : m_dialog(label, QStringLiteral("取消"), 0, 0, parent)
+    // `long`: the work is known to take a while (a large import): the window
+    // shows at once rather than after a silent wait.
+    ProgressWindow(QWidget *parent, const QString &label, bool isLong = false)
+        : m_dialog(label, QStringLiteral("取消"), 0, 0, parent)
     {
         m_dialog.setWindowTitle(QStringLiteral("题库导入导出"));
         m_dialog.setWindowModality(Qt::WindowModal);
         m_dialog.setMinimumDuration(400); // short files never show it
         m_dialog.setAutoClose(false);
         m_dialog.setAutoReset(false);
+        if (isLong)
+            m_dialog.show();
     }
 
     void setLabel(const QString &label) { m_dialog.setLabelText(label); }
@@ -53,6 +58,9 @@ public:
 private:
     QProgressDialog m_dialog;
 };
+
+// Questions from which an import is long enough to show its progress at once.
+constexpr int kLongImport = 5000;
 
 // Where the file dialogs open: the user's documents, else the home folder.
 QString startFolder()
@@ -165,7 +173,8 @@ int runImport(QWidget *parent, store::Database &db, const ImportHooks &hooks)
         ImportReportDialog dialog(report, parent);
         if (dialog.exec() != QDialog::Accepted || plan.questions() == 0)
             return 0;
-        ProgressWindow progress(parent, QStringLiteral("正在导入%1道题…").arg(plan.questions()));
+        ProgressWindow progress(parent, QStringLiteral("正在导入%1道题…").arg(plan.questions()),
+                                plan.questions() >= kLongImport);
         const ImportResult written = writeImport(db, plan, hooks, progress.callback());
         ui::PlainMessage(parent, QStringLiteral("已导入%1道题").arg(written.questions) +
                                      (written.newChapters ? QStringLiteral("，新建%1个章节。").arg(written.newChapters) : QStringLiteral("。")),

@@ -101,6 +101,9 @@ QList<QWidget *> tabUntil(const std::function<bool(QWidget *)> &done, int limit 
 {
     QList<QWidget *> passed;
     for (int i = 0; i < limit && !done(QApplication::focusWidget()); ++i) {
+        // A window just shown or activated gives its focus a moment later.
+        if (!QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000))
+            break;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         passed << QApplication::focusWidget();
     }
@@ -448,7 +451,7 @@ private Q_SLOTS:
             t->activateWindow();
             tabUntil([t](QWidget *f) { return f == t->SpeedButton2; }, 10);
             started = QApplication::focusWidget() == t->SpeedButton2;
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(t->SpeedButton2, Qt::Key_Return);
         });
         QTest::keyClick(login->edtNumber, Qt::Key_Return);
         QVERIFY(started);
@@ -509,7 +512,7 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), s->btnContinue);
             tabUntil([s](QWidget *f) { return f == s->btnHandIn; }, 10);
             handedIn = QApplication::focusWidget() == s->btnHandIn;
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(s->btnHandIn, Qt::Key_Return);
         });
         // In the results, Tab to 答题回顾 and Enter: the paper's review shows
         // its page (it is opened while the hand-in's page read is finishing).

@@ -198,12 +198,10 @@ private Q_SLOTS:
             auto *report = qobject_cast<exchange::ImportReportDialog *>(w);
             if (!report)
                 return;
-            // The write's progress window comes up once the report is accepted.
-            testsupport::onNextModal([&](QWidget *progress) {
-                auto *dialog = qobject_cast<QProgressDialog *>(progress);
-                if (!dialog)
-                    return;
-                for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            // The write's progress window comes up once the report is accepted;
+            // 取消 is pressed as soon as it shows, whatever the machine's pace.
+            testsupport::onNextShown("QProgressDialog", [&](QWidget *progress) {
+                for (QPushButton *b : progress->findChildren<QPushButton *>())
                     if (b->text() == u8("取消")) {
                         click(b);
                         cancelled = true;

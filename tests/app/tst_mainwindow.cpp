@@ -618,6 +618,7 @@ private Q_SLOTS:
         // Tab walks on to the tree, then to the chapter list.
         QList<QWidget *> passed;
         for (int i = 0; i < 30 && QApplication::focusWidget() != main.CRDBGrid1; ++i) {
+            QTRY_VERIFY(QApplication::focusWidget());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             passed << QApplication::focusWidget();
         }

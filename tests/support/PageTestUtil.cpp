@@ -3,6 +3,7 @@
 #include "pages/PageView.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -75,6 +76,42 @@ void onNextModal(const std::function<void(QWidget *)> &act)
         }
     });
     poll->start();
+}
+
+namespace {
+
+class ShowWatch : public QObject {
+public:
+    ShowWatch(const char *className, std::function<void(QWidget *)> act) : m_className(className), m_act(std::move(act))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && watched->inherits(m_className.constData())) {
+            qApp->removeEventFilter(this);
+            QPointer<QWidget> shown(static_cast<QWidget *>(watched));
+            QTimer::singleShot(0, qApp, [shown, act = m_act] {
+                if (shown)
+                    act(shown);
+            });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QByteArray m_className;
+    std::function<void(QWidget *)> m_act;
+};
+
+} // namespace
+
+void onNextShown(const char *className, const std::function<void(QWidget *)> &act)
+{
+    new ShowWatch(className, act);
 }
 
 QTreeWidgetItem *findTreeItem(QTreeWidget *tree, int role, qint64 value)

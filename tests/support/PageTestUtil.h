@@ -42,6 +42,12 @@ bool clickInPage(pages::PageView &view, const QString &id, const std::function<b
 // starts what opens it).
 void onNextModal(const std::function<void(QWidget *)> &act);
 
+// Runs `act` on the next widget of class `className` (by its meta-object
+// name) that is shown from now on, as soon as control is back in the event
+// loop after its showing: unlike a poll, it cannot miss a window that comes
+// and goes quickly, nor take another window for it.
+void onNextShown(const char *className, const std::function<void(QWidget *)> &act);
+
 // The first item of `tree` whose `role` data is `value`; nullptr when none is.
 QTreeWidgetItem *findTreeItem(QTreeWidget *tree, int role, qint64 value);
 
