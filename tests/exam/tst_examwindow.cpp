@@ -646,6 +646,87 @@ private Q_SLOTS:
         w->close();
     }
 
+    // The first and the last question of every part, answered right by
+    // their letters through the window: each is stored, and the hand-in
+    // scores every one of them in its part.
+    void theFirstAndLastQuestionOfEveryPartCount()
+    {
+        auto db = bank();
+        QPointer<TFrm_PeopleMachineMain> w = open(*db);
+        QTRY_VERIFY(pageOf(*w, 1));
+        const exam::PartBounds bounds = exam::readPartBounds(*db);
+        QCOMPARE(bounds.end[3], exam::ProblemTotal(*db));
+        QStringList expectedRights;
+        int begin = 1;
+        for (int part = 0; part < 4; ++part) {
+            const int end = bounds.end[part];
+            QVERIFY2(end > begin, qPrintable(QStringLiteral("part %1 has two questions or more").arg(part + 1)));
+            for (int n : {begin, end}) {
+                const QString row = QStringLiteral("from ICOM_Person_Machine where LSID = %1 and LEVEL_TYPE not in (3,7,8)").arg(n);
+                const int kind = number(*db, QStringLiteral("select LEVEL_TYPE ") + row);
+                const QString right =
+                    kind == 98 ? testsupport::scalarText(*db, QStringLiteral("select upper(trim(ANSWER)) ") + row)
+                               : testsupport::scalarText(*db, QStringLiteral("select group_concat(c, '') from (select upper(QUESTION_CODE) c "
+                                                                             "from ICOM_Person_Machine_Answer where IF_RIGHT = 1 and "
+                                                                             "LEVEL_ID = (select LEVEL_ID %1) order by c)")
+                                                                  .arg(row));
+                QVERIFY2(!right.isEmpty(), qPrintable(QStringLiteral("question %1").arg(n)));
+                QTest::mouseClick(w->cell(n), Qt::LeftButton);
+                QTRY_VERIFY(pageOf(*w, n) && !w->isTurningPage());
+                for (QChar letter : right)
+                    QTest::keyClick(w, Qt::Key(Qt::Key_A + (letter.unicode() - u'A')));
+                QTRY_COMPARE_WITH_TIMEOUT(stateOf(*db, n), QStringLiteral("1|") + right, 10000);
+            }
+            expectedRights << QStringLiteral("2");
+            begin = end + 1;
+        }
+        pressInSummary(&exam::TFrm_HandInSummary::btnHandIn);
+        leaveResultsWhenShown(true);
+        QTest::mouseClick(w->btn5, Qt::LeftButton);
+        QTRY_VERIFY(w->HandedIn);
+        QCOMPARE(testsupport::rowsText(*db, "select cast(RIGHT_TOTAL as integer) from TBL_KNOWLEDGE_SCORE "
+                                            "where SUBJECT_TYPE_TITLE <> '合计' order by rowid"),
+                 expectedRights);
+        w->close();
+    }
+
+    // A new paper shows only its own flags, never the last exam's; one taken
+    // up again shows exactly the flags it had.
+    void eachPaperHasItsOwnFlags()
+    {
+        auto db = bank();
+        QPointer<TFrm_PeopleMachineMain> w = open(*db);
+        QTRY_VERIFY(pageOf(*w, 1));
+        for (int n : {2, 5}) {
+            QTest::mouseClick(w->cell(n), Qt::LeftButton);
+            QTRY_VERIFY(pageOf(*w, n) && !w->isTurningPage());
+            QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
+        }
+        QCOMPARE(exam::readFlags(*db), (QSet<int>{2, 5}));
+        // The program ends with the exam under way: its window goes without a word.
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete w.data();
+        QVERIFY(exam::unfinishedSession(*db));
+
+        auto *resumed = new TFrm_PeopleMachineMain(*db, services(), nullptr, TFrm_PeopleMachineMain::Start::Resume);
+        resumed->show();
+        QPointer<TFrm_PeopleMachineMain> r(resumed);
+        QTRY_VERIFY(r->shownNumber() == 5 && r->wb1->isReady());
+        for (int n = 1; n <= r->cellCount(); ++n)
+            QCOMPARE(r->cell(n)->isFlagged(), n == 2 || n == 5);
+        QVERIFY(r->btnFlag->isChecked());
+        r->close(); // left: the exam is abandoned
+        QTRY_VERIFY(!r);
+
+        QPointer<TFrm_PeopleMachineMain> fresh = open(*db, 11);
+        QTRY_VERIFY(pageOf(*fresh, 1));
+        for (int n = 1; n <= fresh->cellCount(); ++n)
+            QVERIFY2(!fresh->cell(n)->isFlagged() && !fresh->isFlagged(n), qPrintable(QStringLiteral("cell %1").arg(n)));
+        QVERIFY(exam::readFlags(*db).isEmpty());
+        QVERIFY(!fresh->btnFlag->isChecked());
+        fresh->close();
+    }
+
     void flagsAndTheHandInSummary()
     {
         auto db = bank();
