@@ -59,10 +59,13 @@ double forgetStability(double d, double s, double r, const Parameters &p)
     return std::min(longTerm, s / std::exp(p.w[17] * p.w[18]));
 }
 
+// A same-day review: only Again may lower stability; from Hard up the
+// increase is at least 1, so a second look the same day never makes the
+// item less stable than the first left it.
 double shortTermStability(double s, int grade, const Parameters &p)
 {
     double increase = std::exp(p.w[17] * (grade - 3 + p.w[18])) * std::pow(s, -p.w[19]);
-    if (grade >= 3)
+    if (grade >= 2)
         increase = std::max(increase, 1.0);
     return s * increase;
 }

@@ -54,6 +54,36 @@ private Q_SLOTS:
         QVERIFY2(near(state->difficulty, 6.3574867, 1e-6), qPrintable(QString::number(state->difficulty, 'g', 12)));
     }
 
+    // A second review the same day: S' = S · e^{w17·(G−3+w18)} · S^{−w19},
+    // the increase kept at least 1 from Hard up. Worked by hand: with the
+    // default weights e^{0.5425·(−0.9088)} · 2.3065^{−0.0658} = 0.6108 ·
+    // 0.9465 = 0.5781 for Hard after a first Good (held at 1), and for Again
+    // after a first Again 0.212 · e^{0.5425·(−1.9088)} · 0.212^{−0.0658} =
+    // 0.08336; with w18 = 1.5 a Hard raises 2.3065 by e^{0.27125} · 0.9465 =
+    // 1.2414 to 2.86334.
+    void sameDayReview_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<double>("w18");
+        QTest::addColumn<double>("stability");
+        QTest::newRow("Good, then Hard: held") << 3 << 2 << 0.0912 << 2.3065;
+        QTest::newRow("Hard, then Hard: held") << 2 << 2 << 0.0912 << 1.2931;
+        QTest::newRow("Again, then Again: lowered") << 1 << 1 << 0.0912 << 0.0833567;
+        QTest::newRow("Good, then Hard, large w18: raised") << 3 << 2 << 1.5 << 2.8633438;
+    }
+    void sameDayReview()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(double, w18);
+        QFETCH(double, stability);
+        Parameters p;
+        p.w[18] = w18;
+        const MemoryState after = review(initialState(*gradeOf(first), p), 0, *gradeOf(second), p);
+        QVERIFY2(near(after.stability, stability, 1e-6), qPrintable(QString::number(after.stability, 'g', 12)));
+    }
+
     void retrievabilityAndInterval()
     {
         // By the model's definition the chance of recall is 90 % after S days.

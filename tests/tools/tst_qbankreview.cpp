@@ -78,6 +78,16 @@ private Q_SLOTS:
             QStringLiteral("\t28\n")));
     }
 
+    // Input in the output's own form, tab-separated (and with a CRLF end),
+    // reads as with spaces; a same-day Hard after Good keeps the stability.
+    void replayReadsTabsAndHoldsASameDayHard()
+    {
+        const CommandRun tabs = replay("a\t0\t3\r\na\t0\t2\na \t 1\t3\n");
+        QCOMPARE(tabs.code, 0);
+        QCOMPARE(tabs.outText(), replay("a 0 3\na 0 2\na 1 3\n").outText());
+        QCOMPARE(tabs.outText().split(QLatin1Char('\n')).value(1), QStringLiteral("a\t0\t2.3065\t4.7529\t2"));
+    }
+
     void badInputIsRefused_data()
     {
         QTest::addColumn<QByteArray>("input");

@@ -9,6 +9,7 @@
 #include "study/Review.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -49,7 +50,10 @@ int replayLines(const study::fsrs::Parameters &p, int maxInterval, QTextStream &
     while (!in.atEnd()) {
         const QString line = in.readLine();
         ++lineNumber;
-        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // Spaces or tabs: the output is tab-separated, and input is often
+        // cut from it or written by the same script.
+        static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+        const QStringList words = line.trimmed().split(blanks, Qt::SkipEmptyParts);
         if (words.isEmpty())
             continue;
         bool dayOk = false;
