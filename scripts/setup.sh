@@ -5,11 +5,11 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginecore6-bin qt6-tools-dev
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginecore6-bin qt6-tools-dev qt6-translations-l10n
   libgl1-mesa-dev libgl1-mesa-dri
   libsqlcipher-dev sqlcipher
   freetds-dev
-  libzip-dev python3-openpyxl libxml2-utils
+  libzip-dev python3-openpyxl libxml2-utils poppler-utils
   fonts-noto-cjk libjs-chart.js
   xvfb xauth imagemagick xdotool x11-utils openbox
   at-spi2-core python3-pyatspi dbus-x11

@@ -3,7 +3,9 @@
 #include "ui/Chrome.h"
 #include "ui/Palette.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +25,19 @@ QFont calcFont(int pixelSize, bool bold = false)
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     return f;
+}
+
+// What a screen reader says for a key whose face is a sign.
+QString keyName(const QString &face)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("×"), QStringLiteral("乘")},        {QStringLiteral("÷"), QStringLiteral("除")},
+        {QStringLiteral("−"), QStringLiteral("减")},        {QStringLiteral("+"), QStringLiteral("加")},
+        {QStringLiteral("="), QStringLiteral("等于")},      {QStringLiteral("√"), QStringLiteral("平方根")},
+        {QStringLiteral("%"), QStringLiteral("百分比")},    {QStringLiteral("±"), QStringLiteral("正负号")},
+        {QStringLiteral("←"), QStringLiteral("退格")},      {QStringLiteral("CE"), QStringLiteral("清除输入")},
+        {QStringLiteral("C"), QStringLiteral("全部清除")}, {QStringLiteral("."), QStringLiteral("小数点")}};
+    return names.value(face, face);
 }
 
 } // namespace
@@ -58,11 +73,16 @@ TFrm_Calculator::TFrm_Calculator(QWidget *owner) : QWidget(owner, Qt::Tool | Qt:
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *close = new QPushButton(QStringLiteral("×"), title);
     close->setObjectName(QStringLiteral("calc_close"));
-    close->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it: the keyboard has a way out besides Esc. Its face is the
+    // multiply key's; its name is not.
+    close->setFocusPolicy(Qt::TabFocus);
+    close->setAccessibleName(QStringLiteral("关闭计算器"));
+    close->setToolTip(QStringLiteral("关闭计算器（Esc）"));
     close->setFixedSize(27, 23);
     close->move(kWidth - 2 - 29, 2);
     close->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: white; font-size: 18px; }"
-                                        "QPushButton:hover { background: #e04848; }"));
+                                        "QPushButton:hover { background: #e04848; }"
+                                        "QPushButton:focus { border: 2px solid white; border-radius: 3px; }"));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     root->addWidget(title);
 
@@ -98,6 +118,7 @@ TFrm_Calculator::TFrm_Calculator(QWidget *owner) : QWidget(owner, Qt::Tool | Qt:
             auto *b = new QPushButton(face, body);
             b->setObjectName(QStringLiteral("calc_") + face);
             b->setFocusPolicy(Qt::NoFocus);
+            b->setAccessibleName(keyName(face));
             b->setMinimumHeight(36);
             b->setFont(calcFont(17));
             const bool digit = face.size() == 1 && (face.at(0).isDigit() || face == QLatin1String("."));
@@ -112,6 +133,16 @@ TFrm_Calculator::TFrm_Calculator(QWidget *owner) : QWidget(owner, Qt::Tool | Qt:
     column->addLayout(grid, 1);
     root->addWidget(body, 1);
     refresh();
+}
+
+void TFrm_Calculator::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    // The keys work in the exam again at once.
+    if (QWidget *owner = parentWidget(); owner && owner->isVisible()) {
+        owner->raise();
+        owner->activateWindow();
+    }
 }
 
 QPushButton *TFrm_Calculator::key(const QString &face) const
@@ -157,6 +188,12 @@ void TFrm_Calculator::keyPressEvent(QKeyEvent *event)
         face = QStringLiteral("←");
         break;
     case Qt::Key_Escape:
+        // Esc clears; on a clear calculator it closes, so two take the
+        // keyboard back to the exam.
+        if (m_engine.display() == QLatin1String("0") && m_engine.pendingText().isEmpty()) {
+            close();
+            return;
+        }
         face = QStringLiteral("C");
         break;
     case Qt::Key_Delete:

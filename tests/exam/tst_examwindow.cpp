@@ -1125,8 +1125,27 @@ private Q_SLOTS:
         // The exam goes on meanwhile: the window still takes clicks.
         QTest::mouseClick(w->cell(2), Qt::LeftButton);
         QTRY_VERIFY(pageOf(*w, 2));
-        w->close();
+
+        // The way out by keys: Tab reaches its close button, which has a name of its own.
+        auto *closeKey = calc->findChild<QPushButton *>(QStringLiteral("calc_close"));
+        QVERIFY(closeKey);
+        QCOMPARE(closeKey->accessibleName(), QStringLiteral("关闭计算器"));
+        QCOMPARE(calc->key(QStringLiteral("×"))->accessibleName(), QStringLiteral("乘"));
+        QApplication::setActiveWindow(calc);
+        calc->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), calc.data());
+        QTest::keyClick(calc, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), closeKey);
+        // Esc clears first, then closes; the exam has the keys again.
+        calc->setFocus();
+        QTest::keyClicks(calc, "12");
+        QTest::keyClick(calc, Qt::Key_Escape);
+        QVERIFY(calc);
+        QCOMPARE(calc->displayText(), QStringLiteral("0"));
+        QTest::keyClick(calc, Qt::Key_Escape);
         QTRY_VERIFY(!calc);
+        QTRY_COMPARE(QApplication::activeWindow(), w.data());
+        w->close();
     }
 
     // 历次成绩 on the login screen: after a second paper has been drawn and
