@@ -145,11 +145,31 @@ ProgramRun::~ProgramRun()
         store::Dm_Sqlite = nullptr;
 }
 
+void bringProgramToFront()
+{
+    // From the bottom up, so that the window taking input ends on top: the
+    // main window (the splash before it), the exam over it, a box over both.
+    QList<QWidget *> stack;
+    if (frmSplash && frmSplash->isVisible())
+        stack << frmSplash;
+    if (Frm_Main && Frm_Main->isVisible())
+        stack << Frm_Main;
+    if (exam::Frm_PeopleMachineMain)
+        stack << exam::Frm_PeopleMachineMain;
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && !stack.contains(modal))
+        stack << modal;
+    for (QWidget *w : std::as_const(stack)) {
+        if (w->isMinimized())
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        w->show();
+        w->raise();
+    }
+    if (!stack.isEmpty())
+        stack.last()->activateWindow();
+}
+
 int runProgram(int argc, char *argv[])
 {
-    if (!CheckSingleInstance())
-        return 0;
-
     // The web engine shares its GL contexts only when told before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
@@ -159,8 +179,18 @@ int runProgram(int argc, char *argv[])
     // The program ends when the splash, its first window, is closed.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    ProgramRun run;
-    return QApplication::exec();
+    // Before anything reads or writes the data folder (a first start of an
+    // installed copy fills it from the template).
+    if (!CheckSingleInstance(base::ProgramFolder::dataPath(), bringProgramToFront))
+        return 0;
+
+    int code = 0;
+    {
+        ProgramRun run;
+        code = QApplication::exec();
+    }
+    clearLockRecords();
+    return code;
 }
 
 } // namespace app

@@ -13,8 +13,9 @@ namespace app {
 
 class TFrm_Main;
 
-// The whole life of the program: single instance, title, then a ProgramRun
-// in the application's event loop.
+// The whole life of the program: the application object, the data folder's
+// lock (or the running program brought to the front), then a ProgramRun in
+// the application's event loop.
 int runProgram(int argc, char *argv[]);
 
 // One run of the program once the application object exists: the splash
@@ -46,6 +47,10 @@ private:
 
 // The windows and modules start-up created, in order (for diagnostics and tests).
 const QStringList &creationOrder();
+
+// Brings the program's windows to the front, the one that takes input on
+// top (a second start in the same session asks for it).
+void bringProgramToFront();
 
 // Writes to the log, once per start, where the program keeps the user's data.
 void logFolderMode();

@@ -8,6 +8,7 @@
 #include "ui/Chrome.h"
 #include "store/Database.h"
 #include "ui/Dialogs.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -294,6 +295,36 @@ QWidget *openExamEntry(store::Database &db, const ExamServices &services)
     return g_login;
 }
 
+namespace {
+
+enum class ResumeChoice { Resume, HandIn, Abandon, Later };
+
+// Three ways on, all buttons: the cross and Escape decide nothing, so the
+// exam waits for the next start.
+ResumeChoice askAboutUnfinishedExam(int minutes)
+{
+    using Place = ui::TFrmMessageBox::Place;
+    auto *box = new ui::TFrmMessageBox;
+    box->setKind(ui::BoxKind::YesNoCancel);
+    box->setViewCaption(resumeQuestionText(minutes));
+    box->setButtonFace(Place::Yes, QStringLiteral("msgbox_resume"), QStringLiteral("继续考试"));
+    box->setButtonFace(Place::No, QStringLiteral("msgbox_handin"), QStringLiteral("交卷"));
+    box->setButtonFace(Place::Cancel, QStringLiteral("msgbox_abandon"), QStringLiteral("放弃考试"));
+    box->setCrossAnswer(ui::ModalResult::Close);
+    switch (box->exec()) {
+    case ui::ModalResult::Yes:
+        return ResumeChoice::Resume;
+    case ui::ModalResult::No:
+        return ResumeChoice::HandIn;
+    case ui::ModalResult::Cancel:
+        return ResumeChoice::Abandon;
+    default:
+        return ResumeChoice::Later;
+    }
+}
+
+} // namespace
+
 bool offerUnfinishedExam(store::Database &db, const ExamServices &services)
 {
     std::optional<SessionProgress> kept;
@@ -307,7 +338,15 @@ bool offerUnfinishedExam(store::Database &db, const ExamServices &services)
         return false;
     const int minutes = (kept->secondsLeft + 59) / 60;
     qCInfo(lcExam) << "an exam was cut short with" << kept->secondsLeft << "seconds left";
-    if (OKCancelDlg(resumeQuestionText(minutes)) != 1) {
+    ResumeChoice choice = askAboutUnfinishedExam(minutes);
+    // Throwing the answers away takes a second yes; a no goes back to the choice.
+    while (choice == ResumeChoice::Abandon && OKCancelDlg(abandonQuestionText()) != 1)
+        choice = askAboutUnfinishedExam(minutes);
+    if (choice == ResumeChoice::Later) {
+        qCInfo(lcExam) << "the unfinished exam waits for the next start";
+        return false;
+    }
+    if (choice == ResumeChoice::Abandon) {
         try {
             endSession(db, SessionState::Abandoned);
         } catch (const store::DbError &e) {
@@ -317,8 +356,21 @@ bool offerUnfinishedExam(store::Database &db, const ExamServices &services)
         return false;
     }
     auto *window = new TFrm_PeopleMachineMain(db, services, nullptr, TFrm_PeopleMachineMain::Start::Resume);
+    if (choice == ResumeChoice::HandIn) {
+        // Handed in as the button hands in: the summary first, where the
+        // candidate confirms or goes back to the paper. Out of the page's
+        // writing first, since the summary waits modally.
+        QObject::connect(
+            window, &TFrm_PeopleMachineMain::pageShown, window,
+            [window] { QTimer::singleShot(0, window, &TFrm_PeopleMachineMain::btn5Click); }, Qt::SingleShotConnection);
+    }
     window->showMaximized();
     return true;
+}
+
+QString abandonQuestionText()
+{
+    return QStringLiteral("放弃后本次考试的作答将不再保留，确定放弃吗？");
 }
 
 QString resumeQuestionText(int minutes)

@@ -87,11 +87,14 @@ QStringList candidateDetails();
 // way, that window brought to the front. Returns the window shown.
 QWidget *openExamEntry(store::Database &db, const ExamServices &services);
 
-// At start-up: an exam the program's end cut short is offered to be taken
-// up again with the time that was left; declined, it is abandoned as closing
-// its window does. True when the exam window opened.
+// At start-up: an exam the program's end cut short is offered with the time
+// that was left: 继续考试 takes it up, 交卷 opens it at the hand-in summary,
+// 放弃考试 (asked twice) abandons it as closing its window does; the box's
+// cross or Escape leaves it for the next start. True when the exam window opened.
 bool offerUnfinishedExam(store::Database &db, const ExamServices &services);
 QString resumeQuestionText(int minutes);
+// The second question before an unfinished exam is thrown away.
+QString abandonQuestionText();
 
 // Opens the exam window (it draws the paper and shows question 1), then the
 // two opening notices over it; while an exam is under way it only brings that

@@ -11,6 +11,8 @@ inline constexpr int OK = 1;
 inline constexpr int Cancel = 2;
 inline constexpr int Yes = 6;
 inline constexpr int No = 7;
+// Closed by the cross or Escape, where a box tells that apart from Cancel.
+inline constexpr int Close = 8;
 } // namespace ModalResult
 
 // The kinds of message box. The numbers are the tags callers have always set

@@ -175,7 +175,7 @@ TFrmMessageBox::TFrmMessageBox(QWidget *parent) : QDialog(parent)
     connect(m_imgYes, &PictureButton::clicked, this, [this] { answer(m_yesReturn); });
     connect(m_imgNo, &PictureButton::clicked, this, [this] { answer(ModalResult::No); });
     connect(m_imgCancel, &PictureButton::clicked, this, [this] { answer(ModalResult::Cancel); });
-    connect(m_imgClose, &PictureButton::clicked, this, [this] { answer(ModalResult::Cancel); });
+    connect(m_imgClose, &PictureButton::clicked, this, [this] { answer(m_crossAnswer); });
 
     m_fade = new QPropertyAnimation(this, "fadeLevel", this);
     g_current = this;
@@ -184,6 +184,11 @@ TFrmMessageBox::TFrmMessageBox(QWidget *parent) : QDialog(parent)
 TFrmMessageBox::~TFrmMessageBox()
 {
     qApp->removeEventFilter(this);
+}
+
+void TFrmMessageBox::setButtonFace(Place place, const QString &picture, const QString &text)
+{
+    m_faces[static_cast<int>(place)] = {picture, text};
 }
 
 TFrmMessageBox *TFrmMessageBox::current()
@@ -220,6 +225,10 @@ void TFrmMessageBox::prepare()
         if (!at.isNull())
             button->move(at);
     };
+    PictureButton *const places[] = {m_imgYes, m_imgNo, m_imgCancel};
+    for (int i = 0; i < 3; ++i)
+        if (!m_faces[i].picture.isEmpty())
+            places[i]->setFace(m_faces[i].picture, m_faces[i].text);
     place(m_imgYes, look.yes);
     place(m_imgNo, look.no);
     place(m_imgCancel, look.cancel);
@@ -335,7 +344,7 @@ void TFrmMessageBox::answer(int result)
 void TFrmMessageBox::reject()
 {
     if (!m_imgClose->isHidden() && m_imgClose->isEnabled())
-        answer(ModalResult::Cancel);
+        answer(m_crossAnswer);
 }
 
 void TFrmMessageBox::keyPressEvent(QKeyEvent *event)

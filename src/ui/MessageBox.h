@@ -42,6 +42,16 @@ public:
     QString viewCaption() const { return m_viewCaption; }
     int yesReturn() const { return m_yesReturn; }
 
+    // The box's three places, left to right in a Yes/No/Cancel box.
+    enum class Place { Yes, No, Cancel };
+    // A button of the caller's own in a place the kind shows: the pictures
+    // "<picture>_1.png"… and the text the stand-in and a screen reader show.
+    // Its answer stays the place's.
+    void setButtonFace(Place place, const QString &picture, const QString &text);
+    // What the cross and Escape answer where they mean something else than
+    // the Cancel button (a box whose choices are all buttons).
+    void setCrossAnswer(int result) { m_crossAnswer = result; }
+
     // The show-time set-up: text, title, icons, buttons, cross and place on the
     // screen. exec() runs it; tests may run it on a box that is never shown.
     void prepare();
@@ -91,6 +101,12 @@ private:
     BoxKind m_kind = BoxKind::Information;
     QString m_viewCaption;
     int m_yesReturn = ModalResult::OK;
+    int m_crossAnswer = ModalResult::Cancel;
+    struct Face {
+        QString picture;
+        QString text;
+    };
+    Face m_faces[3]; // by Place; an empty picture keeps the kind's button
     bool m_prepared = false;
     bool m_closing = false;
     qreal m_fadeLevel = 1.0;

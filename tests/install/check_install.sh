@@ -65,6 +65,10 @@ sql "insert into tbl_collect (LEVEL_ID, LEVEL_TYPE, TREE_ID, FUNCTION_TYPE) valu
 run_once "$work/run2.log"
 [ "$(sql 'select count(*) from tbl_collect where LEVEL_ID=424242;')" = 1 ] || fail "the favourite did not survive a restart"
 grep -q "正式版试题量：$count" "$work/run2.log" || fail "the second start showed another count"
+# The first run was ended by a signal: its lock, beside the user's database, is taken over.
+grep -q "已接管数据文件夹：$HOME/.local/share/zhituxue/data" "$work/run2.log" ||
+  fail "the second start did not take over the user's data folder's lock"
+grep -q "^pid=" "$HOME/.local/share/zhituxue/data/Qm_Data.lock" || fail "no lock beside the user's database"
 
 hashes > "$work/after"
 diff -u "$work/before" "$work/after" || fail "files of the installation changed"

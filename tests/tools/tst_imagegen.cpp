@@ -57,7 +57,8 @@ private Q_SLOTS:
         row(QStringLiteral("images/msgbox_title.png"), {477, 33});
         row(QStringLiteral("images/msgbox_body.png"), {477, 161});
         row(QStringLiteral("images/msgbox_buttons.png"), {477, 98});
-        for (const char *base : {"msgbox_ok", "msgbox_yes", "msgbox_no", "msgbox_cancel"})
+        for (const char *base : {"msgbox_ok", "msgbox_yes", "msgbox_no", "msgbox_cancel", "msgbox_resume", "msgbox_handin",
+                                 "msgbox_abandon"})
             for (int s = 1; s <= 3; ++s)
                 row(QStringLiteral("images/%1_%2.png").arg(QLatin1String(base)).arg(s), {120, 35});
         for (int s = 1; s <= 3; ++s)

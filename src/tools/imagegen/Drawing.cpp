@@ -1227,7 +1227,11 @@ QList<Picture> pictures()
     } boxButtons[] = {{"msgbox_ok", "确定", true},
                       {"msgbox_yes", "是", true},
                       {"msgbox_no", "否", false},
-                      {"msgbox_cancel", "取消", false}};
+                      {"msgbox_cancel", "取消", false},
+                      // the choices for an exam the program's end cut short
+                      {"msgbox_resume", "继续考试", true},
+                      {"msgbox_handin", "交卷", false},
+                      {"msgbox_abandon", "放弃考试", false}};
     for (const auto &b : boxButtons) {
         const QString label = u(b.label);
         const bool primary = b.primary;
