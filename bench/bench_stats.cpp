@@ -143,7 +143,7 @@ double openStats(store::Database &db, QString *pageText, double *drawMs = nullpt
 {
     QElapsedTimer t;
     t.start();
-    QPointer<study::StatsWindow> w = new study::StatsWindow(db, app::examFigures);
+    QPointer<study::StatsWindow> w = new study::StatsWindow(db, key(), app::examFigures);
     w->show();
     const bool loaded = pages::waitForLoad(*w->wb1, kLoadTimeoutMs);
     const double ms = elapsedMs(t);

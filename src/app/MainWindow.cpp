@@ -198,7 +198,7 @@ void TFrm_Main::openStats()
         ErrorDlg(QStringLiteral("数据库未打开，无法显示学习统计"));
         return;
     }
-    StatsWindow1 = new study::StatsWindow(m_dm->db(), examFigures);
+    StatsWindow1 = new study::StatsWindow(m_dm->db(), m_dm->key(), examFigures);
     StatsWindow1->setHandInOpener(openHandIn);
     StatsWindow1->show();
 }

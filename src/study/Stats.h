@@ -5,21 +5,26 @@
 // review log (Review.h).
 //
 // A log of a long preparation holds a million rows, so the window does not
-// read it whole each time: summary tables of our own (created when missing)
-// hold the counts per study day and kind, the seconds per study day and
-// kind, and per question the number of answers and whether the last one was
-// right. They remember the last log row they hold and take in the rows added
-// since at every reading, so they stay right whoever wrote the log (the
-// program, a tool, an older version); a log that lost rows (a database put
-// back from an older copy) is summed again from the start.
+// read it whole each time: summary tables of our own hold the counts per
+// study day and kind, the seconds per study day and kind, and per question
+// the number of answers and whether the last one was right. They remember
+// the last log row they hold; refreshStudySums takes in the rows added
+// since, so they stay right whoever wrote the log (the program, a tool, an
+// older version). A log that lost rows (a database put back from an older
+// copy), a summary without its mark or with a table missing is summed again
+// from the start. The readings below only read: the window brings the sums
+// up to date on a thread of its own first (StatsSums.h).
 //
 //   ZT_STATS_MARK   LOG_ID: the last log row the sums hold
 //   ZT_STATS_DAY    STUDY_DAY, KIND, ANSWERS, RIGHT_ANSWERS
 //   ZT_STATS_PACE   STUDY_DAY, KIND, SECONDS, ANSWERS (answers given with a time)
 //   ZT_STATS_ITEM   KIND, LEVEL_ID, ANSWERS, LAST_LOG_ID, LAST_RIGHT, TREE_ID
 //                   (the chapter the question lives in; null when the bank lacks it)
-//   ZT_STATS_BANK   SIGNATURE: the bank the chapters were read from; when the
-//                   bank changes, every answered question's chapter is read again
+//   ZT_STATS_BANK   SIGNATURE: the bank the chapters were read from (per kind
+//                   the question count and the highest id). When a kind's
+//                   table only grew by questions above its old highest id (an
+//                   import), only answered questions among those are placed
+//                   again; any other change places that kind's questions again
 //
 // KIND is the kind of bank chapter that holds the question (bankKindOf), so
 // a case question answered in the exam and in practice is one question.
@@ -28,6 +33,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace store {
@@ -36,9 +42,25 @@ class Database;
 
 namespace study {
 
-// Takes the log rows added since the last reading into the summary tables,
-// in one savepoint. Every reading below calls it first.
-void refreshStudySums(store::Database &db);
+// What the summary tables lack before they answer for the log and the bank.
+struct SumsState {
+    bool fromStart = false; // tables or mark missing, or the log shorter than the sums
+    qint64 logRows = 0;     // log rows to take in (at most; ids may have gaps)
+    bool bankChanged = false;
+    bool current() const { return !fromStart && logRows == 0 && !bankChanged; }
+};
+
+// Reads only: a few scalars and the bank's signature.
+SumsState studySumsState(store::Database &db);
+
+// Told how far a refresh has come, in thousandths; returning false stops it.
+using SumsProgress = std::function<bool(int permille)>;
+
+// Takes the log rows added since the last reading into the summary tables
+// and places answered questions in their chapters where the bank changed,
+// in one savepoint. Told often enough that a stop is quick; a stopped
+// refresh writes nothing and returns false.
+bool refreshStudySums(store::Database &db, const SumsProgress &progress = {});
 
 struct DayTotal {
     QDate day;

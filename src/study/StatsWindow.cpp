@@ -3,6 +3,7 @@
 #include "pages/PageScheme.h"
 #include "pages/PageView.h"
 #include "store/Database.h"
+#include "study/StatsSums.h"
 #include "study/StudyLog.h"
 #include "ui/Dialogs.h"
 #include "ui/KeyboardFocus.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
@@ -40,9 +42,13 @@ const QString kButtonStyle = QStringLiteral(
 
 } // namespace
 
-StatsWindow::StatsWindow(store::Database &db, ExamSource exams, QWidget *parent)
+StatsWindow::StatsWindow(store::Database &db, QString key, ExamSource exams, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_db(db), m_exams(std::move(exams))
 {
+    m_sums = new SumsBuilder(db.path(), std::move(key), this);
+    connect(m_sums, &SumsBuilder::progressed, this, [this](int permille) { Bar_Sums->setValue(permille); });
+    connect(m_sums, &SumsBuilder::finished, this, [this] { sumsDone(true, QString()); });
+    connect(m_sums, &SumsBuilder::failed, this, [this](const QString &error) { sumsDone(false, error); });
     setObjectName(QStringLiteral("StatsWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("学习统计"));
@@ -89,6 +95,14 @@ StatsWindow::StatsWindow(store::Database &db, ExamSource exams, QWidget *parent)
     // A line to read, not a stop of the Tab chain (empty, it would be a nameless one).
     Lbl_Status->setFocusPolicy(Qt::NoFocus);
     row->addWidget(Lbl_Status, 1);
+    Bar_Sums = new QProgressBar(tools);
+    Bar_Sums->setObjectName(QStringLiteral("Bar_Sums"));
+    Bar_Sums->setAccessibleName(QStringLiteral("整理学习记录的进度"));
+    Bar_Sums->setRange(0, 1000);
+    Bar_Sums->setFixedSize(160, 16);
+    Bar_Sums->setTextVisible(false);
+    Bar_Sums->hide();
+    row->addWidget(Bar_Sums);
     Btn_Pdf = new QPushButton(QStringLiteral("保存为PDF"), tools);
     Btn_Csv = new QPushButton(QStringLiteral("导出CSV"), tools);
     Btn_Pdf->setObjectName(QStringLiteral("Btn_Pdf"));
@@ -130,7 +144,11 @@ StatsWindow::StatsWindow(store::Database &db, ExamSource exams, QWidget *parent)
     });
 }
 
-StatsWindow::~StatsWindow() = default;
+StatsWindow::~StatsWindow()
+{
+    // Closing while the sums are built stops them: they write nothing.
+    m_sums->stop();
+}
 
 QPushButton *StatsWindow::rangeButton(const QString &text, const char *name, StatsRange range, QWidget *parent)
 {
@@ -179,7 +197,66 @@ void StatsWindow::setRange(StatsRange range)
         refresh();
 }
 
+bool StatsWindow::buildingSums() const
+{
+    return m_sums->isRunning();
+}
+
 void StatsWindow::refresh()
+{
+    if (m_sums->isRunning())
+        return; // the page is written when they are done
+    SumsState state;
+    try {
+        state = studySumsState(m_db);
+    } catch (const store::DbError &e) {
+        qCWarning(lcStudy) << "statistics not checked:" << e.message();
+    }
+    if (state.current()) {
+        showReport();
+        return;
+    }
+    qCInfo(lcStudy) << "study sums to bring up to date: from the start" << state.fromStart << "log rows"
+                    << state.logRows << "bank changed" << state.bankChanged;
+    Lbl_Status->setText(state.fromStart ? QStringLiteral("正在整理全部作答记录，记录多时需要一些时间…")
+                                        : QStringLiteral("正在整理新的作答记录…"));
+    Bar_Sums->setValue(0);
+    Bar_Sums->show();
+    // Saved files would show figures about to change.
+    Btn_Pdf->setEnabled(false);
+    Btn_Csv->setEnabled(false);
+    if (m_mark.isEmpty())
+        // The first page: what the window is doing, until the figures are ready.
+        wb1->browserPage()->writePageText(QStringLiteral(
+            "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>学习统计</title><style>"
+            "body{margin:0;padding:48px 22px;background:#f3f8fb;color:#6b8695;text-align:center;"
+            "font:15px/1.6 \"Noto Sans CJK SC\",\"Noto Sans\",sans-serif}</style></head>"
+            "<body aria-busy=\"true\"><p id=\"stats-building\" role=\"status\">正在整理学习记录，完成后显示统计。"
+            "可以随时关闭窗口，下次打开时继续。</p></body></html>"));
+    m_sums->start();
+}
+
+void StatsWindow::sumsDone(bool ok, const QString &error)
+{
+    Bar_Sums->hide();
+    Lbl_Status->clear();
+    Btn_Pdf->setEnabled(!m_printing);
+    Btn_Csv->setEnabled(true);
+    if (!ok) {
+        ui::ErrorDlg(QStringLiteral("学习统计无法读取：%1").arg(error));
+        m_mark = QStringLiteral("-");
+        m_report = StatsReport{};
+        m_report.today = ScheduleRules().today();
+        m_report.range = m_range;
+        m_report.from = m_report.today;
+        wb1->browserPage()->writePageText(
+            statsPageText(m_report, pages::assetAddress(QStringLiteral("chart.min.js")).toString()));
+        return;
+    }
+    showReport();
+}
+
+void StatsWindow::showReport()
 {
     QElapsedTimer timer;
     timer.start();
@@ -205,6 +282,8 @@ void StatsWindow::refresh()
 
 bool StatsWindow::refreshIfChanged()
 {
+    if (m_sums->isRunning())
+        return false;
     try {
         if (statsMark(m_db) == m_mark)
             return false;
@@ -226,7 +305,7 @@ void StatsWindow::changeEvent(QEvent *event)
 
 void StatsWindow::savePdf()
 {
-    if (m_printing)
+    if (m_printing || m_sums->isRunning())
         return;
     ui::FileDialogRequest request;
     request.kind = ui::FileDialogRequest::Kind::Save;
@@ -251,6 +330,8 @@ void StatsWindow::savePdf()
 
 void StatsWindow::exportCsv()
 {
+    if (m_sums->isRunning())
+        return;
     ui::FileDialogRequest request;
     request.kind = ui::FileDialogRequest::Kind::Save;
     request.caption = QStringLiteral("导出CSV（每张表一个文件）");

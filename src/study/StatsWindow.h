@@ -11,6 +11,7 @@
 
 class QButtonGroup;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace store {
@@ -23,14 +24,18 @@ class PageView;
 
 namespace study {
 
+class SumsBuilder;
+
 class StatsWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 1000;
     static constexpr int kHeight = 700;
 
-    // `exams` reads the exam history when the page is built.
-    StatsWindow(store::Database &db, ExamSource exams, QWidget *parent = nullptr);
+    // `exams` reads the exam history when the page is built; `key` opens a
+    // second connection to `db`'s file, on which the summary tables are
+    // brought up to date away from the window.
+    StatsWindow(store::Database &db, QString key, ExamSource exams, QWidget *parent = nullptr);
     ~StatsWindow() override;
 
     // What a click on a hand-in in the page opens (its score table and review).
@@ -41,8 +46,12 @@ public:
     StatsRange range() const { return m_range; }
     // Shows the page for `range` (Activity and Pace follow it).
     void setRange(StatsRange range);
-    // Reads everything again and writes the page.
+    // Reads everything again and writes the page; when the summary tables
+    // lag behind the log or the bank, brings them up to date first, off
+    // this thread, with its progress shown.
     void refresh();
+    // Whether the summary tables are being brought up to date.
+    bool buildingSums() const;
     // refresh() when an answer, a hand-in, the schedule or the exam date has
     // changed since the page was written (the window does it when it becomes
     // active again). True when it did.
@@ -58,7 +67,8 @@ public:
     QPushButton *Btn_All = nullptr;
     QPushButton *Btn_Pdf = nullptr;
     QPushButton *Btn_Csv = nullptr;
-    QLabel *Lbl_Status = nullptr; // what the last save or export did
+    QLabel *Lbl_Status = nullptr; // what the last save or export did, or what is being built
+    QProgressBar *Bar_Sums = nullptr; // shown while the summary tables are built
     pages::PageView *wb1 = nullptr;
 
 Q_SIGNALS:
@@ -74,8 +84,11 @@ private:
     QPushButton *rangeButton(const QString &text, const char *name, StatsRange range, QWidget *parent);
     void placeTitleButtons();
     void setPrintingControls(bool enabled);
+    void showReport();
+    void sumsDone(bool ok, const QString &error);
 
     store::Database &m_db;
+    SumsBuilder *m_sums = nullptr;
     ExamSource m_exams;
     HandInOpener m_openHandIn;
     StatsRange m_range = StatsRange::HalfYear;

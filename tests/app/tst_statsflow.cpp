@@ -12,6 +12,8 @@
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
+#include "study/Stats.h"
+#include "study/StatsSums.h"
 #include "study/StatsWindow.h"
 #include "support/BankBuilder.h"
 #include "support/ExamPaperFixture.h"
@@ -32,7 +34,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QProgressBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 using namespace app;
@@ -163,6 +167,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        study::SumsBuilderSeam::hold(false);
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->inherits("pages::TFrm_Problem") || w->inherits("study::StatsWindow"))
                 w->close();
@@ -304,6 +309,96 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(pageTable(page, QStringLiteral("activity")).value(0),
                                   QStringLiteral("2026-03-10|5|3|60%"), kWait);
         QCOMPARE(stats->range(), study::StatsRange::Month);
+    }
+
+    // Summaries that must be made again (lost here): the window opens with
+    // its progress shown and stays live while they are built (a timer on its
+    // thread keeps ticking, a range button takes its click), then shows the
+    // right figures. Closed while they are built, it closes at once and
+    // nothing half made is left: the next opening makes them and shows the
+    // same figures.
+    void summariesAreBuiltWhileTheWindowStaysLive()
+    {
+        base::Clock::set(QDateTime(QDate(2026, 3, 9), QTime(21, 0)));
+        Fixture f;
+        store::Database &db = f.dm->db();
+        const auto give = [&db](qint64 levelId, qint64 treeId, const char *letters) {
+            pages::PageAnswer a;
+            a.levelId = levelId;
+            a.chapter = {treeId, 1};
+            a.letters = QString::fromLatin1(letters);
+            questionActions(nullptr).recordAnswer(db, a, nullptr);
+        };
+        give(1001, 111, "A");
+        base::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        give(1002, 111, "C");
+        give(1004, 112, "A");
+        QVERIFY(study::refreshStudySums(db));
+        db.exec(QStringLiteral("drop table ZT_STATS_DAY"));
+
+        TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.Timer2.stop();
+        const QStringList activity{QStringLiteral("2026-03-10|2|1|50%"), QStringLiteral("2026-03-09|1|0|0%")};
+        const QStringList chapters{QStringLiteral("药理学|第一章 总论|3|2|67%|1|50%"),
+                                   QStringLiteral("药理学|第二章 药动学|1|1|100%|0|0%")};
+
+        study::SumsBuilderSeam::hold(true);
+        QTest::mouseClick(main.img_stats, Qt::LeftButton, {}, main.img_stats->rect().center());
+        QPointer<study::StatsWindow> stats = testsupport::waitForWindow<study::StatsWindow>("study::StatsWindow");
+        QVERIFY(stats);
+        QTRY_VERIFY(stats->Bar_Sums->isVisible());
+        QVERIFY(stats->buildingSums());
+        QVERIFY2(stats->Lbl_Status->text().startsWith(QStringLiteral("正在整理")), qPrintable(stats->Lbl_Status->text()));
+        QVERIFY(!stats->Btn_Csv->isEnabled());
+        pages::PageView &page = *stats->wb1;
+        QVERIFY(pages::waitForLoad(page, kWait));
+        QTRY_COMPARE(testsupport::evaluate(page, QStringLiteral("document.getElementById('stats-building') !== null")).toBool(),
+                     true);
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start();
+        QTRY_VERIFY(ticks >= 5);
+        QTest::mouseClick(stats->Btn_Month, Qt::LeftButton);
+        QCOMPARE(stats->range(), study::StatsRange::Month);
+        QVERIFY(stats->buildingSums());
+
+        study::SumsBuilderSeam::hold(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!stats->buildingSums(), kWait);
+        QVERIFY(!stats->Bar_Sums->isVisible());
+        QVERIFY(stats->Btn_Csv->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(chartsDrawn(page), kWait);
+        QVERIFY(page.browserPage()->pageText().contains(QStringLiteral("范围：近30天")));
+        QCOMPARE(pageTable(page, QStringLiteral("activity")), activity);
+        QCOMPARE(pageTable(page, QStringLiteral("chapters")), chapters);
+        stats->close();
+        QTRY_VERIFY(!stats);
+
+        // Lost again, and the window closed (Esc) while it makes them.
+        db.exec(QStringLiteral("delete from ZT_STATS_MARK"));
+        study::SumsBuilderSeam::hold(true);
+        QTest::mouseClick(main.img_stats, Qt::LeftButton, {}, main.img_stats->rect().center());
+        stats = testsupport::waitForWindow<study::StatsWindow>("study::StatsWindow");
+        QVERIFY(stats);
+        QTRY_VERIFY(stats->Bar_Sums->isVisible());
+        QApplication::setActiveWindow(stats);
+        QTRY_VERIFY(stats->isActiveWindow());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : stats.data(), Qt::Key_Escape);
+        QTRY_VERIFY(!stats);
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from ZT_STATS_MARK")), 0);
+        QVERIFY(study::studySumsState(db).fromStart);
+        study::SumsBuilderSeam::hold(false);
+
+        stats = openStatsByClick(main);
+        QVERIFY(stats);
+        QVERIFY(!stats->buildingSums());
+        QCOMPARE(pageTable(*stats->wb1, QStringLiteral("activity")), activity);
+        QCOMPARE(pageTable(*stats->wb1, QStringLiteral("chapters")), chapters);
+        QVERIFY(study::studySumsState(db).current());
     }
 
     // Every hand-in in the page opens its own score table and review, by

@@ -73,8 +73,10 @@ QStringList daysFromLog(store::Database &db)
                                                     "group by STUDY_DAY order by STUDY_DAY"));
 }
 
+// The summaries brought up to date, then read as the window reads them.
 QStringList daysFromSums(store::Database &db)
 {
+    study::refreshStudySums(db);
     QStringList out;
     for (const study::DayTotal &d : study::dayTotals(db))
         out << QStringLiteral("%1|%2|%3").arg(d.day.toString(Qt::ISODate)).arg(d.answers).arg(d.right);
@@ -98,6 +100,14 @@ class TestStats : public QObject {
     void give(const QList<AnswerRecord> &answers)
     {
         study::recordAnswers(db(), answers, study::ScheduleRules(), collections::FileInWrongBook);
+        QVERIFY(study::refreshStudySums(db()));
+    }
+
+    QString answeredLines()
+    {
+        return testsupport::rowsText(db(), QStringLiteral("select KIND, LEVEL_ID, ifnull(TREE_ID, '-') from ZT_STATS_ITEM "
+                                                          "order by KIND, LEVEL_ID"))
+            .join(QLatin1Char(' '));
     }
 
 private Q_SLOTS:
@@ -131,6 +141,107 @@ private Q_SLOTS:
                  scalar(db(), QStringLiteral("select count(*) from ZT_REVIEW_LOG")));
     }
 
+    // Summaries that must be made again from the log: a log from a version
+    // without them, a table of them lost, their mark lost, a log shorter
+    // than they are. Each is seen without writing and made right again.
+    void damagedSumsAreMadeAgain_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("an older version's log") << QStringLiteral(
+            "drop table ZT_STATS_MARK; drop table ZT_STATS_BANK; drop table ZT_STATS_DAY; drop table ZT_STATS_PACE; "
+            "drop table ZT_STATS_ITEM");
+        QTest::newRow("a day table lost") << QStringLiteral("drop table ZT_STATS_DAY");
+        QTest::newRow("the mark lost") << QStringLiteral("delete from ZT_STATS_MARK");
+        QTest::newRow("a log put back shorter") << QStringLiteral("delete from ZT_REVIEW_LOG where ID > 3");
+    }
+    void damagedSumsAreMadeAgain()
+    {
+        QFETCH(QString, damage);
+        give({answer(1001, 1, false, kToday.addDays(-2), 30), answer(1001, 1, true, kToday.addDays(-1), 20),
+              answer(1002, 1, true, kToday, 40), answer(3101, 3, false, kToday, 10), answer(2001, 1, true, kToday, 15)});
+        db().exec(damage);
+        const study::SumsState state = study::studySumsState(db());
+        QVERIFY(state.fromStart);
+        QVERIFY(!state.current());
+        QVERIFY(study::refreshStudySums(db()));
+        QVERIFY(study::studySumsState(db()).current());
+        QCOMPARE(daysFromSums(db()), daysFromLog(db()));
+        QCOMPARE(scalar(db(), QStringLiteral("select sum(ANSWERS) from ZT_STATS_ITEM")),
+                 scalar(db(), QStringLiteral("select count(*) from ZT_REVIEW_LOG")));
+        QCOMPARE(scalar(db(), QStringLiteral("select sum(ANSWERS) from ZT_STATS_PACE")),
+                 scalar(db(), QStringLiteral("select count(*) from ZT_REVIEW_LOG where SECONDS is not null")));
+        QCOMPARE(chapterLine(study::chapterTotals(db()).chapters.first()), QStringLiteral("111 药理学 3/2/2"));
+    }
+
+    // A refresh tells its progress up to the end, and one told to stop
+    // writes nothing: the figures stay as they were until a refresh ends.
+    void refreshTellsItsProgressAndStops()
+    {
+        give({answer(1001, 1, true, kToday.addDays(-1), 20)});
+        const QStringList before = daysFromSums(db());
+        study::recordAnswers(db(), {answer(1002, 1, true, kToday, 40), answer(2001, 1, false, kToday, 15)},
+                             study::ScheduleRules(), collections::FileInWrongBook);
+        QCOMPARE(study::studySumsState(db()).logRows, 2);
+        QList<int> told;
+        QVERIFY(!study::refreshStudySums(db(), [&](int permille) {
+            told.append(permille);
+            return permille < 600; // stops once the log is read
+        }));
+        QVERIFY(told.size() >= 2);
+        QCOMPARE(told.first(), 0);
+        QVERIFY(std::is_sorted(told.cbegin(), told.cend()));
+        QCOMPARE(study::studySumsState(db()).logRows, 2);
+        QCOMPARE(study::dayTotals(db()).size(), before.size());
+        told.clear();
+        QVERIFY(study::refreshStudySums(db(), [&](int permille) {
+            told.append(permille);
+            return true;
+        }));
+        QCOMPARE(told.last(), 1000);
+        QVERIFY(study::studySumsState(db()).current());
+        QCOMPARE(daysFromSums(db()), daysFromLog(db()));
+    }
+
+    // The readings only read: on a connection that may not write they
+    // give the figures the sums hold, and say what they lack.
+    void readingsOnlyRead()
+    {
+        give({answer(1001, 1, true, kToday, 20), answer(3101, 3, true, kToday, 60)});
+        study::recordAnswers(db(), {answer(1002, 1, true, kToday, 40)}, study::ScheduleRules(),
+                             collections::FileInWrongBook);
+        db().exec(QStringLiteral("PRAGMA query_only = 1"));
+        const study::SumsState state = study::studySumsState(db());
+        QCOMPARE(state.logRows, 1);
+        QVERIFY(!state.fromStart && !state.bankChanged);
+        QCOMPARE(study::dayTotals(db()).value(0).answers, 2);
+        QCOMPARE(chapterLine(study::chapterTotals(db()).chapters.first()), QStringLiteral("111 药理学 3/1/1"));
+        QCOMPARE(study::paceRows(db()).size(), 2);
+        QVERIFY(!study::statsMark(db()).isEmpty());
+        db().exec(QStringLiteral("PRAGMA query_only = 0"));
+    }
+
+    // A bank that grew by an import places again only the answered
+    // questions it gained: one answered while the bank lacked it moves into
+    // its new chapter, and no other is read again (a chapter planted by hand
+    // stays). Any other change to a kind's table places all of that kind.
+    void importPlacesOnlyTheQuestionsItAdded()
+    {
+        give({answer(1001, 1, true, kToday, 20), answer(9001, 1, false, kToday, 20), answer(3101, 3, true, kToday, 20)});
+        QCOMPARE(answeredLines(), QStringLiteral("1|1001|111 1|9001|- 3|3101|112"));
+        db().exec(QStringLiteral("update ZT_STATS_ITEM set TREE_ID = 121 where LEVEL_ID = 1001"));
+        testsupport::BankBuilder(db()).single(Question(9001, 121, 3, QStringLiteral("题9001")),
+                                              testsupport::letteredOptions(9001, 4), QStringLiteral("B"));
+        QVERIFY(study::studySumsState(db()).bankChanged);
+        QVERIFY(study::refreshStudySums(db()));
+        QCOMPARE(answeredLines(), QStringLiteral("1|1001|121 1|9001|121 3|3101|112"));
+        QCOMPARE(study::chapterTotals(db()).unplaced, 0);
+
+        db().exec(QStringLiteral("delete from ICOM_RADIO_LEVEL_TABLE where LEVEL_ID = 1002"));
+        QVERIFY(study::refreshStudySums(db()));
+        QCOMPARE(answeredLines(), QStringLiteral("1|1001|111 1|9001|121 3|3101|112"));
+        QVERIFY(study::studySumsState(db()).current());
+    }
+
     void daysBetween()
     {
         give({answer(1001, 1, false, kToday.addDays(-10), 5), answer(1001, 1, true, kToday.addDays(-5), 5),
@@ -161,6 +272,7 @@ private Q_SLOTS:
 
         // The bank loses a question already answered: it leaves its chapter.
         db().exec(QStringLiteral("delete from ICOM_RADIO_LEVEL_TABLE where LEVEL_ID = 1002"));
+        QVERIFY(study::refreshStudySums(db()));
         const study::ChapterTotals after = study::chapterTotals(db());
         QCOMPARE(chapterLine(after.chapters.first()), QStringLiteral("111 药理学 3/1/1"));
         QCOMPARE(after.unplaced, 2);

@@ -58,8 +58,10 @@ void writeStats(store::Database &db, QTextStream &out)
     out << "question-bank size: " << store::questionBankSize(db) << '\n';
 }
 
+// The tool brings the summaries up to date itself: no window does it here.
 void writeChapterFigures(store::Database &db, QTextStream &out)
 {
+    study::refreshStudySums(db);
     out << "tree_id\ttitle\tquestions\tanswered\tright\n";
     for (const study::ChapterTotal &c : study::chapterTotals(db).chapters)
         out << c.treeId << '\t' << c.title << '\t' << c.questions << '\t' << c.answered << '\t' << c.right << '\n';
@@ -67,6 +69,7 @@ void writeChapterFigures(store::Database &db, QTextStream &out)
 
 void writeDayFigures(store::Database &db, const StatsDays &days, QTextStream &out)
 {
+    study::refreshStudySums(db);
     out << "date\tanswers\tright\n";
     for (const study::DayTotal &d : study::dayTotals(db, days.from, days.to))
         out << d.day.toString(QStringLiteral("yyyy-MM-dd")) << '\t' << d.answers << '\t' << d.right << '\n';
