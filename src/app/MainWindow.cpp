@@ -20,6 +20,7 @@
 #include "ui/Accessible.h"
 #include "ui/Chrome.h"
 #include "ui/Desktop.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/Dialogs.h"
 #include "ui/PictureButton.h"
 #include "ui/Pictures.h"
@@ -48,6 +49,8 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
 
     setObjectName(QStringLiteral("TFrm_Main"));
     setWindowTitle(QStringLiteral("墨岚题苑"));
+    // Enter presses the focused button in every window of the program.
+    ui::enableEnterOnButtons();
     resize(kWidth, kHeight);
     setMinimumSize(kWidth, kHeight);
 
@@ -95,6 +98,9 @@ void TFrm_Main::showEvent(QShowEvent *event)
         m_shownOnce = true;
         ui::centreOnScreen(this);
         FormShow();
+        // The keyboard starts on the toolbar's first page, never on the
+        // title's 最小化, where one Enter would hide the whole program.
+        Img_HomePage->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -213,6 +213,8 @@ void TFrm_Main::buildPages(QVBoxLayout *root)
     CRDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     CRDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     CRDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One Tab stop: the arrows walk the rows, Tab goes on to the buttons.
+    CRDBGrid1->setTabKeyNavigation(false);
     CRDBGrid1->setShowGrid(true);
     CRDBGrid1->setAlternatingRowColors(true);
     CRDBGrid1->verticalHeader()->setVisible(true);

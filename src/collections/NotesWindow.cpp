@@ -63,6 +63,11 @@ TFrm_Notes::TFrm_Notes(store::Database &db, qint64 levelId, int levelType, qint6
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setAccessibleName(QStringLiteral("学习笔记"));
+    // A note has no use for tab characters; Tab goes on to 确定 and 取消
+    // (Ctrl+Tab too, as in other text fields).
+    Memo1->setTabChangesFocus(true);
+    Memo1->installEventFilter(this);
 
     SpeedButton1 = ui::dialogButton(QStringLiteral("确定"), "SpeedButton1", this);
     SpeedButton2 = ui::dialogButton(QStringLiteral("取消"), "SpeedButton2", this);
@@ -106,6 +111,18 @@ void TFrm_Notes::FormShow()
         const QString message = e.message();
         QTimer::singleShot(0, this, [this, message] { ui::PlainMessage(this, message); });
     }
+}
+
+bool TFrm_Notes::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Memo1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & Qt::ControlModifier) && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFrm_Notes::SpeedButton1Click()

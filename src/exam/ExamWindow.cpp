@@ -417,6 +417,9 @@ void TFrm_PeopleMachineMain::showEvent(QShowEvent *event)
         return;
     m_formShown = true;
     FormShow();
+    // The keyboard starts in the question: letters answer it, a screen
+    // reader reads it, and Enter lands on nothing that ends the exam.
+    wb1->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrm_PeopleMachineMain::FormShow()

@@ -82,6 +82,8 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, qint64 handInId, QWidget *pa
                                      QStringLiteral("正确率")});
     grid->setColumnHidden(0, true);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One Tab stop: the arrows walk the rows, Tab goes on to the buttons.
+    grid->setTabKeyNavigation(false);
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setFocusPolicy(Qt::NoFocus);
     ui::keepCurrentRow(grid);
@@ -157,6 +159,8 @@ void TFrm_Knowledge::showEvent(QShowEvent *event)
     const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
     const QRect area = over ? over->frameGeometry() : screen()->availableGeometry();
     QDialog::move(area.center() - QPoint(width() / 2, height() / 2));
+    // The keyboard starts on the way on, not on the title's close image.
+    SpeedButton1->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrm_Knowledge::readWorkingScores(QList<QStringList> &rows, QString &line)

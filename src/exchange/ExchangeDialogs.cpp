@@ -114,6 +114,8 @@ ImportReportDialog::ImportReportDialog(const ImportReport &report, QWidget *pare
     m_table->setObjectName(QStringLiteral("problems"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("类别"), QStringLiteral("位置"), QStringLiteral("原因")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One Tab stop: the arrows walk the rows, Tab goes on to the buttons.
+    m_table->setTabKeyNavigation(false);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->setVisible(false);
     m_table->horizontalHeader()->setStretchLastSection(true);

@@ -2,14 +2,52 @@
 
 #include "ui/Palette.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
 #include <QPen>
+#include <QPointer>
+#include <QPushButton>
 #include <QShortcut>
 #include <QWidget>
 
 namespace ui {
+
+namespace {
+
+class EnterOnButtons : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (!button || !button->isEnabled() || !button->isVisible() || button->autoDefault() || button->isDefault())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods != Qt::NoModifier || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void enableEnterOnButtons()
+{
+    static QPointer<EnterOnButtons> filter;
+    if (filter || !qApp)
+        return;
+    filter = new EnterOnButtons(qApp);
+    qApp->installEventFilter(filter);
+}
 
 bool isPressKey(const QKeyEvent *event)
 {

@@ -32,6 +32,13 @@ void paintFocusFrame(QPainter &p, const QRect &r);
 // and the row would open twice.)
 void onEnterKey(QWidget *widget, const std::function<void()> &action);
 
+// From now on Return or keypad Enter on a focused push button presses it, as
+// Space does, in every window of the program (Qt leaves it to dialogs, and
+// only for their default buttons). Buttons a dialog already presses on Enter
+// are left to it, so nothing is pressed twice. Once is enough; later calls do
+// nothing.
+void enableEnterOnButtons();
+
 // Esc anywhere in `window` runs `close` (which may ask first). A page view
 // reports Esc as used, so a window that waited for the key to come back from
 // its page would never see it; a drop-down list open in the page is a popup

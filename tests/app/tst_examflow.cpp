@@ -460,6 +460,9 @@ private Q_SLOTS:
         QTRY_VERIFY(w->wb1->isReady());
         QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
+        // The keyboard starts in the question, not on 关闭.
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    (QApplication::focusWidget() == w->wb1 || w->wb1->isAncestorOf(QApplication::focusWidget())));
 
         // The right letter answers question 1.
         const QString right = testsupport::scalarText(db, "select QUESTION_CODE from ICOM_Person_Machine_Answer where IF_RIGHT = 1 and "
@@ -518,7 +521,11 @@ private Q_SLOTS:
         // its page (it is opened while the hand-in's page read is finishing).
         bool resultsClosed = false;
         bool reviewShown = false;
+        bool resultsFocusedOnTheirButton = false;
         whenShown<exam::TFrm_Knowledge>([&](exam::TFrm_Knowledge *k) {
+            // The window system activates the results a moment after they show.
+            resultsFocusedOnTheirButton =
+                QTest::qWaitFor([k] { return QApplication::focusWidget() == k->SpeedButton1; }, 5000);
             tabUntil([k](QWidget *f) { return f == k->btnReview; }, 10);
             if (QApplication::focusWidget() == k->btnReview) {
                 QTest::keyClick(k->btnReview, Qt::Key_Return);
@@ -538,6 +545,7 @@ private Q_SLOTS:
         QTRY_VERIFY(w->HandedIn);
         QVERIFY(handedIn);
         QTRY_VERIFY(resultsClosed);
+        QVERIFY(resultsFocusedOnTheirButton);
         QVERIFY(reviewShown);
         QTRY_VERIFY(!visibleTopLevel<exam::TFrm_Knowledge>());
         QCOMPARE(testsupport::scalarText(db, "select count(*) from TBL_KNOWLEDGE_SCORE") != QLatin1String("0"), true);

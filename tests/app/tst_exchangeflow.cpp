@@ -216,6 +216,22 @@ private Q_SLOTS:
         QCOMPARE(scalar(f.dm->db(), QStringLiteral("select count(*) from ICOM_QUESTION_TREE_TABLE")), 3);
     }
 
+    // Enter on a focused 导入题库… does what a click does.
+    void enterPressesTheImportButton()
+    {
+        Fixture f;
+        TFrm_Main main;
+        QVERIFY(showMain(main, f));
+        main.Img_KaoSTKClick();
+        ui::FileDialogSeam::cancelNext();
+        QApplication::setActiveWindow(&main);
+        main.btnImport->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), main.btnImport);
+        QTest::keyClick(main.btnImport, Qt::Key_Return);
+        QCOMPARE(ui::FileDialogSeam::requests().size(), 1);
+        QCOMPARE(ui::FileDialogSeam::requests().front().caption, u8("导入题库"));
+    }
+
     // 导出… under the favourites takes the favourites out.
     void exportsTheOpenCollection()
     {

@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QTimeZone>
 #include <QTreeWidget>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace app;
@@ -611,7 +612,8 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&main);
         QVERIFY(QTest::qWaitForWindowActive(&main));
 
-        main.Img_HomePage->setFocus(Qt::TabFocusReason);
+        // The keyboard starts on 首页, not on the title's 最小化.
+        QTRY_COMPARE(QApplication::focusWidget(), main.Img_HomePage);
         QTest::keyClick(main.Img_HomePage, Qt::Key_Tab);
         QTest::keyClick(main.Img_KaoSTK, Qt::Key_Return);
         QCOMPARE(main.currentPage(), main.rzpnlKaoSProblem);
@@ -625,6 +627,11 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), main.CRDBGrid1);
         QVERIFY(passed.contains(main.dxDBTreeView2));
         QCOMPARE(main.CRDBGrid1->rowCount(), 2);
+        // The list is one Tab stop: Tab leaves it for 导入题库…, Shift+Tab comes back.
+        QTest::keyClick(main.CRDBGrid1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), main.btnImport);
+        QTest::keyClick(main.btnImport, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), main.CRDBGrid1);
         // Enter on the tree's current node does what its click does: the list again.
         main.CRDBGrid1->setRowCount(0);
         main.dxDBTreeView2->setFocus(Qt::BacktabFocusReason);

@@ -10,6 +10,7 @@
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/MessageBoxSeam.h"
 #include "ui/PlainMessage.h"
 
@@ -418,6 +419,32 @@ private Q_SLOTS:
         QTest::keyClick(again->Memo1, Qt::Key_Escape);
         QTRY_VERIFY(again.isNull());
         QCOMPARE(ui::MessageBoxSeam::shown().size(), 2);
+    }
+
+    // The keyboard in the note: Tab (and Ctrl+Tab) leaves the field without
+    // typing a tab, Enter on a focused button presses it; the field has a name.
+    void keyboardLeavesTheNoteAndPressesItsButtons()
+    {
+        ui::enableEnterOnButtons();
+        BankBuilder(m_db).collect(601, 2, 112, store::CollectKind::StudyNote, "旧笔记");
+        const QString before = snapshot(m_db);
+        auto w = openNotes(601, 2, 112);
+        QCOMPARE(w->Memo1->accessibleName(), QStringLiteral("学习笔记"));
+        QApplication::setActiveWindow(w);
+        w->Memo1->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), w->Memo1);
+        for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+            w->Memo1->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(w->Memo1, Qt::Key_Tab, mods);
+            QVERIFY(QApplication::focusWidget() != w->Memo1);
+            QCOMPARE(w->Memo1->toPlainText(), QStringLiteral("旧笔记"));
+        }
+        // Enter on 取消 (the note unchanged) closes at once and keeps the store.
+        w->SpeedButton2->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), w->SpeedButton2);
+        QTest::keyClick(w->SpeedButton2, Qt::Key_Return);
+        QTRY_VERIFY(w.isNull());
+        QCOMPARE(snapshot(m_db), before);
     }
 
     void unreadableNoteCannotBeOverwritten()
