@@ -12,6 +12,7 @@
 #include "store/Backup.h"
 #include "store/DmSqlite.h"
 #include "ui/Dialogs.h"
+#include "ui/Translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -178,6 +179,8 @@ int runProgram(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("知途学"));
     // The program ends when the splash, its first window, is closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own boxes and file dialogs speak the program's language.
+    ui::installQtTranslations(application);
 
     // Before anything reads or writes the data folder (a first start of an
     // installed copy fills it from the template).
