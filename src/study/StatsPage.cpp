@@ -42,6 +42,13 @@ QString secondsText(double seconds)
     return QString::number(std::round(seconds * 10.0) / 10.0, 'f', seconds == std::floor(seconds) ? 0 : 1);
 }
 
+// A share as a table cell: empty without a whole, so a spreadsheet reads
+// the column as numbers.
+QString shareCell(qint64 part, qint64 whole)
+{
+    return whole > 0 ? percentText(part, whole) : QString();
+}
+
 // A part's title without its explanation in brackets: "A1型题（单句型最佳选择题）"
 // → "A1型题", so a table of parts fits the page.
 QString shortTitle(const QString &title)
@@ -138,12 +145,15 @@ QList<StatsTable> statsTables(const StatsReport &r)
 {
     QList<StatsTable> out;
 
-    StatsTable activity{QStringLiteral("activity"), QStringLiteral("每日作答"),
+    // The tables that follow the range say it in their names (and so in
+    // their files' names).
+    const QString range = rangeName(r.range);
+    StatsTable activity{QStringLiteral("activity"), QStringLiteral("每日作答-") + range,
                         {QStringLiteral("日期"), QStringLiteral("作答"), QStringLiteral("答对"), QStringLiteral("正确率")},
                         {}};
     for (auto it = r.days.crbegin(); it != r.days.crend(); ++it)
         activity.rows.append({dayText(it->day), QString::number(it->answers), QString::number(it->right),
-                              percentText(it->right, it->answers)});
+                              shareCell(it->right, it->answers)});
     out.append(activity);
 
     StatsTable chapters{QStringLiteral("chapters"), QStringLiteral("章节"),
@@ -152,8 +162,8 @@ QList<StatsTable> statsTables(const StatsReport &r)
                         {}};
     for (const ChapterTotal &c : r.chapters.chapters)
         chapters.rows.append({c.part, c.title, QString::number(c.questions), QString::number(c.answered),
-                              percentText(std::min(c.answered, c.questions), c.questions), QString::number(c.right),
-                              percentText(c.right, c.answered)});
+                              shareCell(std::min(c.answered, c.questions), c.questions), QString::number(c.right),
+                              shareCell(c.right, c.answered)});
     out.append(chapters);
 
     const QStringList parts = partTitles(r.exams);
@@ -177,19 +187,17 @@ QList<StatsTable> statsTables(const StatsReport &r)
     StatsTable review{QStringLiteral("review"), QStringLiteral("复习预测"),
                       {QStringLiteral("日期"), QStringLiteral("到期题数")},
                       {}};
-    // Today, and the days something falls due.
     for (qsizetype i = 0; i < r.forecast.size(); ++i)
-        if (i == 0 || r.forecast.at(i) > 0)
-            review.rows.append({dayText(r.today.addDays(i)), QString::number(r.forecast.at(i))});
+        review.rows.append({dayText(r.today.addDays(i)), QString::number(r.forecast.at(i))});
     out.append(review);
 
-    StatsTable pace{QStringLiteral("pace"), QStringLiteral("答题速度"),
+    StatsTable pace{QStringLiteral("pace"), QStringLiteral("答题速度-") + range,
                     {QStringLiteral("题型"), QStringLiteral("计时作答"), QStringLiteral("中位用时（秒）"),
                      QStringLiteral("考试每题可用（秒）")},
                     {}};
     for (const PaceRow &p : r.pace)
         pace.rows.append({kindName(p.kind), QString::number(p.answers), secondsText(p.medianSeconds),
-                          r.budgetSeconds > 0 ? secondsText(r.budgetSeconds) : QStringLiteral("—")});
+                          r.budgetSeconds > 0 ? secondsText(r.budgetSeconds) : QString()});
     out.append(pace);
     return out;
 }
@@ -302,7 +310,8 @@ QJsonObject activityData(const StatsReport &r)
                                  {QStringLiteral("r"), d ? d->right : 0}});
         if (day.month() != lastMonth) {
             lastMonth = day.month();
-            months.append(QJsonObject{{QStringLiteral("x"), week}, {QStringLiteral("label"), QStringLiteral("%1月").arg(day.month())}});
+            months.append(QJsonObject{{QStringLiteral("x"), week}, {QStringLiteral("year"), day.year()},
+                                      {QStringLiteral("month"), day.month()}});
         }
     }
     return QJsonObject{{QStringLiteral("cells"), cells},
@@ -317,7 +326,9 @@ QJsonObject examsData(const StatsReport &r)
     QJsonArray pass;
     QJsonArray links;
     for (const ExamRecord &e : r.exams.handIns) {
-        labels.append(e.handedInAt.toString(QStringLiteral("MM-dd HH:mm")));
+        // Two lines: the date with its year, then the time.
+        labels.append(QJsonArray{e.handedInAt.toString(QStringLiteral("yyyy-MM-dd")),
+                                 e.handedInAt.toString(QStringLiteral("HH:mm"))});
         links.append(e.id > 0 ? handInAddress(e.id) : QString());
         total.append(static_cast<double>(e.scoreCents) / 100.0);
         pass.append(std::round(static_cast<double>(e.totalCents) * kPassShare) / 100.0);
@@ -359,7 +370,9 @@ QJsonObject paceData(const StatsReport &r)
     }
     return QJsonObject{{QStringLiteral("labels"), labels},
                        {QStringLiteral("median"), medians},
-                       {QStringLiteral("budget"), r.budgetSeconds}};
+                       {QStringLiteral("budget"), r.budgetSeconds},
+                       // Written as the table writes it.
+                       {QStringLiteral("budgetText"), secondsText(r.budgetSeconds)}};
 }
 
 // JSON inside a script element: "<" only ever stands inside strings there,
@@ -391,6 +404,7 @@ th:first-child, td:first-child { text-align: left; }
 #chapters-table th:nth-child(2), #chapters-table td:nth-child(2) { text-align: left; white-space: normal; }
 thead th { background: #eef5f9; color: #1f3b4c; font-weight: 600; }
 tbody tr:nth-child(even) { background: #f8fbfd; }
+td:empty::before { content: "—"; color: #9bb0bc; }
 .table-box { border: 1px solid #e4eef3; border-radius: 6px; }
 .tools { text-align: right; margin: -4px 0 0; }
 #exams-table tbody tr[data-href] { cursor: pointer; }
@@ -410,6 +424,9 @@ summary:focus-visible { outline: 2px solid #128ccf; outline-offset: 2px; }
   .table-box { border: none; }
   .tools { display: none; }
   canvas { max-width: 100% !important; height: auto !important; }
+  /* A chart narrowed to the paper keeps its shape: its box follows it. */
+  .chart { height: auto !important; }
+  summary { display: none; }
   tr { break-inside: avoid; }
 }
 )css";
@@ -507,25 +524,48 @@ document.addEventListener('DOMContentLoaded', function () {
       var q = n / most;
       return q <= 0.25 ? '#b9e3f9' : q <= 0.5 ? '#7ccbf4' : q <= 0.75 ? accent : '#0f79b0';
     };
+    // Month labels that fit the width: every month, else every 2nd, 3rd,
+    // 6th or 12th, never two closer than their text; the year on the first
+    // label and wherever it changes.
+    var measurer = document.createElement('canvas').getContext('2d');
+    measurer.font = Chart.defaults.font.size + 'px ' + Chart.defaults.font.family;
     var monthAt = {};
-    a.months.forEach(function (m) { monthAt[m.x] = m.label; });
-    // Colours and the square's size worked out once, not per point and draw.
+    var monthTicks = function (width) {
+      var perWeek = width / a.weeks, best = null;
+      [1, 2, 3, 6, 12].some(function (k) {
+        var candidates = a.months.filter(function (m) { return (m.month - 1) % k === 0; });
+        var kept = [], year = null, end = -Infinity;
+        candidates.forEach(function (m) {
+          var label = (m.year !== year ? m.year + '年' : '') + m.month + '月';
+          var w = measurer.measureText(label).width, centre = (m.x + 0.5) * perWeek;
+          if (centre - w / 2 < end + 8) return;
+          kept.push({ value: m.x, label: label });
+          year = m.year;
+          end = centre + w / 2;
+        });
+        best = kept;
+        // The range's first month may start too close to the next to be named.
+        return kept.length >= candidates.length - 1;
+      });
+      monthAt = {};
+      best.forEach(function (t) { monthAt[t.value] = t.label; });
+      return best.map(function (t) { return { value: t.value }; });
+    };
+    // Colours worked out once, not per point and draw.
     var colours = a.cells.map(function (c) { return shade(c.n); });
-    var radiusFor = function (width, height) {
-      return Math.max(2, Math.min((width - 60) / a.weeks, (height - 30) / 7)) * 0.62;
+    // Squares of four fifths of their cell, measured on the laid-out chart:
+    // a gap around each, across and down.
+    var squareRadius = function (ctx) {
+      var area = ctx.chart.chartArea;
+      if (!area) return 2;
+      return Math.max(1, Math.min(area.width / a.weeks, area.height / 7) * 0.8 / (2 * Math.SQRT1_2));
     };
     var activityCanvas = sized('activity');
-    var radius = radiusFor(boxWidth, boxHeight(activityCanvas));
     charts.activity = new Chart(activityCanvas, {
       type: 'scatter',
       data: { datasets: [{ data: a.cells, pointStyle: 'rect', borderWidth: 0, backgroundColor: colours,
-        pointRadius: radius, pointHoverRadius: radius * 1.12 }] },
+        pointRadius: squareRadius, pointHoverRadius: squareRadius }] },
       options: {
-        onResize: function (chart, size) {
-          var r = radiusFor(size.width, size.height);
-          chart.data.datasets[0].pointRadius = r;
-          chart.data.datasets[0].pointHoverRadius = r * 1.12;
-        },
         parsing: false,
         plugins: { legend: { display: false },
           tooltip: { displayColors: false, callbacks: {
@@ -533,7 +573,7 @@ document.addEventListener('DOMContentLoaded', function () {
             label: function (item) { return '作答 ' + item.raw.n + ' 题，正确率 ' + pct(item.raw.r, item.raw.n); } } } },
         scales: {
           x: { type: 'linear', min: -0.5, max: a.weeks - 0.5, grid: { display: false },
-               afterBuildTicks: function (scale) { scale.ticks = a.months.map(function (m) { return { value: m.x }; }); },
+               afterBuildTicks: function (scale) { scale.ticks = monthTicks(scale.width || boxWidth - 60); },
                ticks: { autoSkip: false, maxRotation: 0, callback: function (v) { return monthAt[v] || ''; } } },
           y: { type: 'linear', min: -0.5, max: 6.5, reverse: true, grid: { display: false },
                afterBuildTicks: function (scale) { scale.ticks = [0, 2, 4, 6].map(function (v) { return { value: v }; }); },
@@ -564,7 +604,7 @@ document.addEventListener('DOMContentLoaded', function () {
         plugins: { tooltip: { callbacks: { label: function (i) { return i.dataset.label + '：' + Math.round(i.raw) + '%'; } } } },
         scales: { x: { min: 0, max: 100, ticks: { callback: function (v) { return v + '%'; } }, grid: { color: hairline } },
                   y: { grid: { display: false }, ticks: { autoSkip: false,
-                       callback: function (v) { var t = labels[v] || ''; return t.length > 18 ? t.slice(0, 17) + '…' : t; } } } } }
+                       callback: function (v) { var t = labels[v] || ''; return t.length > 26 ? t.slice(0, 25) + '…' : t; } } } } }
     });
   }
   drawChapters();
@@ -622,7 +662,7 @@ document.addEventListener('DOMContentLoaded', function () {
     var p = data.pace;
     var paceSets = [{ type: 'bar', label: '中位用时（秒）', data: p.median, backgroundColor: teal, borderRadius: 3 }];
     if (p.budget > 0)
-      paceSets.push({ type: 'line', label: '考试每题可用（' + Math.round(p.budget) + ' 秒）',
+      paceSets.push({ type: 'line', label: '考试每题可用（' + p.budgetText + ' 秒）',
                       data: p.median.map(function () { return p.budget; }), borderColor: coral, backgroundColor: coral,
                       borderDash: [6, 4], borderWidth: 2, pointRadius: 0 });
     charts.pace = new Chart(sized('pace'), {
@@ -716,7 +756,8 @@ QString statsPageText(const StatsReport &r, const QString &chartScript)
             attributes.append({QStringLiteral("data-order=\"%1\"").arg(order++),
                                QStringLiteral("data-share=\"%1\"").arg(share, 0, 'f', 2),
                                QStringLiteral("data-answered=\"%1\"").arg(done, 0, 'f', 2),
-                               QStringLiteral("data-title=\"%1\"").arg(esc(c.title))});
+                               // The subject too: two subjects may each have a "第一章".
+                               QStringLiteral("data-title=\"%1\"").arg(esc(c.part.isEmpty() ? c.title : c.part + QStringLiteral(" · ") + c.title))});
         }
         QString lead = QStringLiteral("题库 %1 章、%2 题，已做 <b>%3</b>。")
                            .arg(r.chapters.chapters.size())
@@ -794,7 +835,7 @@ QString statsPageText(const StatsReport &r, const QString &chartScript)
             data.insert(QStringLiteral("review"), reviewData(r));
             content = chartBox(QStringLiteral("review"), 200, QStringLiteral("未来30天每天到期的复习题数")) +
                       QStringLiteral("<div class=\"table-box\">") +
-                      tableHtml(table(QStringLiteral("review")), QStringLiteral("今天起 30 天内有题到期的日子")) +
+                      tableHtml(table(QStringLiteral("review")), QStringLiteral("今天起 30 天，每天到期的题数")) +
                       QStringLiteral("</div>");
         }
         body += section(QStringLiteral("review"), QStringLiteral("复习预测"), lead, content);

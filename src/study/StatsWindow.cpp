@@ -5,6 +5,7 @@
 #include "store/Database.h"
 #include "study/StatsSums.h"
 #include "study/StudyLog.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/FileDialog.h"
@@ -124,6 +125,7 @@ StatsWindow::StatsWindow(store::Database &db, QString key, ExamSource exams, QWi
     root->addWidget(hairline);
 
     wb1 = new pages::PageView(this);
+    wb1->setPageName(QStringLiteral("学习统计"));
     wb1->setZoomKind(QStringLiteral("statistics"));
     wb1->setObjectName(QStringLiteral("wb1"));
     root->addWidget(wb1, 1);
@@ -131,6 +133,9 @@ StatsWindow::StatsWindow(store::Database &db, QString key, ExamSource exams, QWi
     ui::onEscape(this, [this] { close(); });
     connect(wb1->browserPage(), &QWebEnginePage::pdfPrintingFinished, this, [this](const QString &path, bool ok) {
         m_printing = false;
+        wb1->runScript(QStringLiteral("Array.prototype.forEach.call(document.querySelectorAll('details[data-print-opened]'),"
+                                      "function (d) { d.open = false; d.removeAttribute('data-print-opened'); }); true"),
+                       [](const QVariant &) {});
         setPrintingControls(true);
         if (ok) {
             qCInfo(lcStudy) << "statistics saved as PDF:" << path;
@@ -160,6 +165,7 @@ QPushButton *StatsWindow::rangeButton(const QString &text, const char *name, Sta
     b->setFixedHeight(28);
     b->setStyleSheet(kButtonStyle);
     m_rangeGroup->addButton(b);
+    ui::markOneOfMany(b);
     connect(b, &QPushButton::clicked, this, [this, range] { setRange(range); });
     return b;
 }
@@ -325,7 +331,11 @@ void StatsWindow::savePdf()
     Lbl_Status->setText(QStringLiteral("正在保存 PDF…"));
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12),
                              QPageLayout::Millimeter);
-    wb1->browserPage()->printToPdf(path, layout);
+    // Tables folded away on screen are printed open (a folded one would
+    // print as its summary line alone), and folded again once printed.
+    wb1->runScript(QStringLiteral("Array.prototype.forEach.call(document.querySelectorAll('details:not([open])'),"
+                                  "function (d) { d.open = true; d.setAttribute('data-print-opened', ''); }); true"),
+                   [this, path, layout](const QVariant &) { wb1->browserPage()->printToPdf(path, layout); });
 }
 
 void StatsWindow::exportCsv()
@@ -345,8 +355,21 @@ void StatsWindow::exportCsv()
                              ? info.completeBaseName()
                              : info.fileName();
     const QDir folder = info.absoluteDir();
+    const QList<StatsTable> tables = statsTables(m_report);
+    // The chosen name is a stem, not one of the files written: the dialog
+    // cannot ask about them, so this does, before anything is written.
+    QStringList existing;
+    for (const StatsTable &table : tables)
+        if (QFileInfo::exists(folder.filePath(QStringLiteral("%1-%2.csv").arg(stem, table.name))))
+            existing.append(QStringLiteral("%1-%2.csv").arg(stem, table.name));
+    if (!existing.isEmpty() &&
+        ui::OKCancelDlg(QStringLiteral("%1 中已有这些文件：\n%2\n要替换它们吗？")
+                            .arg(QDir::toNativeSeparators(folder.path()), existing.join(QLatin1Char('\n')))) != 1) {
+        qCInfo(lcStudy) << "CSV export not written: the files exist and were kept" << existing;
+        return;
+    }
     QStringList written;
-    for (const StatsTable &table : statsTables(m_report)) {
+    for (const StatsTable &table : tables) {
         const QString path = folder.filePath(QStringLiteral("%1-%2.csv").arg(stem, table.name));
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(csvBytes(table)) < 0 || !file.commit()) {

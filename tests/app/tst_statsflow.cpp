@@ -139,6 +139,37 @@ bool clickInExamChart(pages::PageView &view, int index, const std::function<bool
     return false;
 }
 
+// A practice answer to `levelId` of chapter `treeId`, logged at `when`.
+void answerAt(store::Database &db, const QDateTime &when, qint64 levelId, qint64 treeId, const char *letters)
+{
+    base::Clock::set(when);
+    pages::PageAnswer a;
+    a.levelId = levelId;
+    a.chapter = {treeId, 1};
+    a.letters = QString::fromLatin1(letters);
+    a.seconds = 30;
+    questionActions(nullptr).recordAnswer(db, a, nullptr);
+}
+
+// The text of a PDF as pdftotext reads it; empty when it cannot.
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A CSV file's lines after its byte-order mark.
+QStringList csvLines(const QString &path)
+{
+    const QByteArray bytes = testsupport::readFile(path);
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return {};
+    return QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
 struct Fixture : testsupport::OpenProgramFolder {
     Fixture() : OpenProgramFolder(kKey, fillFixture) {}
 };
@@ -262,7 +293,7 @@ private Q_SLOTS:
             return pageTable(page, QStringLiteral("chapters")).value(0).contains(QStringLiteral("第二章"));
         }));
         QCOMPARE(testsupport::evaluate(page, QStringLiteral("ztStats.charts.chapters.data.labels[0]")).toString(),
-                 QStringLiteral("第二章 药动学"));
+                 QStringLiteral("药理学 · 第二章 药动学"));
 
         // 近30天 from the range buttons: the page is written for it.
         QTest::mouseClick(stats->Btn_Month, Qt::LeftButton);
@@ -281,7 +312,15 @@ private Q_SLOTS:
         QCOMPARE(printed.first().at(1).toBool(), true);
         const int sections = testsupport::evaluate(page, QStringLiteral("document.querySelectorAll('section').length")).toInt();
         QCOMPARE(sections, 5);
-        QCOMPARE(pdfPages(testsupport::readFile(pdf)), sections);
+        // Each section begins a page (a long table runs on to the next).
+        QVERIFY(pdfPages(testsupport::readFile(pdf)) >= sections);
+        QStringList pageHeads;
+        for (const QString &pdfPage : pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts))
+            pageHeads << pdfPage.trimmed().section(QLatin1Char('\n'), 0, 4); // the first page has the page's title above
+        for (const char *heading : {"每日作答", "章节掌握", "模拟考试", "复习预测", "答题速度"})
+            QVERIFY2(std::any_of(pageHeads.cbegin(), pageHeads.cend(),
+                                 [heading](const QString &head) { return head.contains(QString::fromUtf8(heading)); }),
+                     heading);
         QVERIFY(stats->Lbl_Status->text().contains(QStringLiteral("统计.pdf")));
 
         // 导出CSV: a file per table, UTF-8 with its mark, the page's rows.
@@ -293,7 +332,7 @@ private Q_SLOTS:
         QCOMPARE(csvRows.takeFirst(), QStringLiteral("科目,章节,题数,已做,已做比例,最近一次答对,正确率"));
         QCOMPARE(csvRows, (QStringList{QStringLiteral("药理学,第一章 总论,3,3,100%,3,100%"),
                                        QStringLiteral("药理学,第二章 药动学,1,1,100%,0,0%")}));
-        for (const char *name : {"每日作答", "模拟考试", "复习预测", "答题速度"})
+        for (const char *name : {"每日作答-近30天", "模拟考试", "复习预测", "答题速度-近30天"})
             QVERIFY2(QFile::exists(out.filePath(QStringLiteral("我的统计-%1.csv").arg(QString::fromUtf8(name)))), name);
 
         // Back from more practice: the window shows the new answer once it is active again.
@@ -399,6 +438,117 @@ private Q_SLOTS:
         QCOMPARE(pageTable(*stats->wb1, QStringLiteral("activity")), activity);
         QCOMPARE(pageTable(*stats->wb1, QStringLiteral("chapters")), chapters);
         QVERIFY(study::studySumsState(db).current());
+    }
+
+    // What 导出CSV and 保存为PDF write, read back: the forecast has all 30
+    // days, the day table's file names its range, a cell without a figure
+    // is empty, a second export asks before it replaces the first (and
+    // keeps it when told no); the PDF has the day table open with every
+    // day. The charts' labels: months with their year, never overlapping;
+    // hand-ins with their year; chapters with their subject; the pace
+    // legend as the table writes it; day squares apart from each other.
+    void savedFilesAndChartLabels()
+    {
+        base::Clock::set(QDateTime(QDate(2025, 1, 15), QTime(20, 0)));
+        Fixture f;
+        store::Database &db = f.dm->db();
+        answerAt(db, QDateTime(QDate(2025, 1, 15), QTime(20, 0)), 1001, 111, "A");
+        answerAt(db, QDateTime(QDate(2025, 6, 1), QTime(20, 0)), 1002, 111, "C");
+        answerAt(db, QDateTime(QDate(2026, 3, 10), QTime(9, 0)), 1003, 111, "A");
+        exam::ScoreRow part;
+        part.subjectTypeId = 1;
+        part.title = QStringLiteral("单选题");
+        part.problemTotal = 7; // 120 minutes for 7 questions: 1028.6 seconds each
+        part.rightTotal = 5;
+        part.scoreTotalCents = 700;
+        part.scoreCents = 500;
+        {
+            store::Transaction tx(db);
+            exam::recordHandIn(db, QDateTime(QDate(2026, 3, 8), QTime(9, 0)), 80, {part});
+            tx.commit();
+        }
+        base::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+
+        TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.Timer2.stop();
+        QPointer<study::StatsWindow> stats = openStatsByClick(main);
+        QVERIFY(stats);
+        pages::PageView &page = *stats->wb1;
+        QTest::mouseClick(stats->Btn_All, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page.browserPage()->pageText().contains(QStringLiteral("范围：全部")), kWait);
+        QVERIFY(pages::waitForLoad(page, kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(chartsDrawn(page), kWait);
+
+        // 导出CSV, twice.
+        QTemporaryDir out;
+        const auto file = [&out](const char *name) { return out.filePath(QStringLiteral("我的统计-%1.csv").arg(QString::fromUtf8(name))); };
+        ui::FileDialogSeam::chooseNext(out.filePath(QStringLiteral("我的统计.csv")));
+        QTest::mouseClick(stats->Btn_Csv, Qt::LeftButton);
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 0);
+        const QStringList days = csvLines(file("每日作答-全部"));
+        QCOMPARE(days, (QStringList{QStringLiteral("日期,作答,答对,正确率"), QStringLiteral("2026-03-10,1,1,100%"),
+                                    QStringLiteral("2025-06-01,1,1,100%"), QStringLiteral("2025-01-15,1,0,0%")}));
+        const QStringList forecast = csvLines(file("复习预测"));
+        QCOMPARE(forecast.size(), 1 + 30);
+        QCOMPARE(forecast.value(1).section(QLatin1Char(','), 0, 0), QStringLiteral("2026-03-10"));
+        QCOMPARE(forecast.value(30), QStringLiteral("2026-04-08,0"));
+        QCOMPARE(csvLines(file("章节")).value(2), QStringLiteral("药理学,第二章 药动学,1,0,0%,0,"));
+        QCOMPARE(csvLines(file("答题速度-全部")).value(1), QStringLiteral("单选题,3,30,1028.6"));
+
+        testsupport::writeFile(file("章节"), "kept");
+        ui::FileDialogSeam::chooseNext(out.filePath(QStringLiteral("我的统计.csv")));
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::Cancel);
+        QTest::mouseClick(stats->Btn_Csv, Qt::LeftButton);
+        QTRY_COMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QVERIFY2(ui::MessageBoxSeam::lastShown().text.contains(QStringLiteral("我的统计-章节.csv")),
+                 qPrintable(ui::MessageBoxSeam::lastShown().text));
+        QCOMPARE(testsupport::readFile(file("章节")), QByteArray("kept"));
+        ui::FileDialogSeam::chooseNext(out.filePath(QStringLiteral("我的统计.csv")));
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        QTest::mouseClick(stats->Btn_Csv, Qt::LeftButton);
+        QTRY_COMPARE(ui::MessageBoxSeam::shown().size(), 2);
+        QCOMPARE(csvLines(file("章节")).value(2), QStringLiteral("药理学,第二章 药动学,1,0,0%,0,"));
+
+        // 保存为PDF: the folded day table printed open, then folded again.
+        const QString pdf = out.filePath(QStringLiteral("统计.pdf"));
+        ui::FileDialogSeam::chooseNext(pdf);
+        QSignalSpy printed(stats.data(), &study::StatsWindow::pdfFinished);
+        QTest::mouseClick(stats->Btn_Pdf, Qt::LeftButton);
+        QVERIFY(printed.wait(kWait));
+        QCOMPARE(printed.first().at(1).toBool(), true);
+        const QString text = pdfText(pdf);
+        QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
+        for (const char *day : {"2026-03-10", "2025-06-01", "2025-01-15"})
+            QVERIFY2(text.contains(QString::fromLatin1(day)), day);
+        QVERIFY(!text.contains(QStringLiteral("▶")));
+        QTRY_COMPARE(testsupport::evaluate(page, QStringLiteral("document.getElementById('activity-days').open")).toBool(), false);
+
+        // The charts' labels.
+        const QVariantList months = testsupport::evaluate(page, QStringLiteral(
+            "(function(){var s=ztStats.charts.activity.scales.x,c=document.createElement('canvas').getContext('2d');"
+            "c.font=Chart.defaults.font.size+'px '+Chart.defaults.font.family;var end=-1e9,apart=true,labels=[];"
+            "s.ticks.forEach(function(t){if(!t.label)return;var w=c.measureText(t.label).width,x=s.getPixelForValue(t.value);"
+            "if(x-w/2<end)apart=false;end=x+w/2;labels.push(t.label);});return [apart,labels.join(' ')];})()")).toList();
+        QCOMPARE(months.value(0).toBool(), true);
+        const QString monthLabels = months.value(1).toString();
+        QVERIFY2(monthLabels.startsWith(QStringLiteral("2025年")) && monthLabels.contains(QStringLiteral("2026年")),
+                 qPrintable(monthLabels));
+        QCOMPARE(testsupport::evaluate(page, QStringLiteral("ztStats.charts.exams.data.labels[0].join(' ')")).toString(),
+                 QStringLiteral("2026-03-08 09:00"));
+        QCOMPARE(testsupport::evaluate(page, QStringLiteral("ztStats.charts.chapters.data.labels[0]")).toString(),
+                 QStringLiteral("药理学 · 第一章 总论"));
+        QCOMPARE(pageTable(page, QStringLiteral("pace")).value(0).section(QLatin1Char('|'), 3), QStringLiteral("1028.6"));
+        QCOMPARE(testsupport::evaluate(page, QStringLiteral("ztStats.charts.pace.data.datasets[1].label")).toString(),
+                 QStringLiteral("考试每题可用（1028.6 秒）"));
+        const QVariantList square = testsupport::evaluate(page, QStringLiteral(
+            "(function(){var c=ztStats.charts.activity,a=c.chartArea,p=c.getDatasetMeta(0).data[0];"
+            "return [2*Math.SQRT1_2*p.options.radius, a.height/7, a.width/(c.scales.x.max-c.scales.x.min)];})()")).toList();
+        const double side = square.value(0).toDouble();
+        QVERIFY2(side > 0 && side <= 0.85 * square.value(1).toDouble() && side <= 0.85 * square.value(2).toDouble(),
+                 qPrintable(QStringLiteral("square %1, row %2, column %3").arg(side).arg(square.value(1).toDouble()).arg(square.value(2).toDouble())));
     }
 
     // Every hand-in in the page opens its own score table and review, by
