@@ -238,7 +238,7 @@ void StatsWindow::refresh()
             "body{margin:0;padding:48px 22px;background:#f3f8fb;color:#6b8695;text-align:center;"
             "font:15px/1.6 \"Noto Sans CJK SC\",\"Noto Sans\",sans-serif}</style></head>"
             "<body aria-busy=\"true\"><p id=\"stats-building\" role=\"status\">正在整理学习记录，完成后显示统计。"
-            "可以随时关闭窗口，下次打开时继续。</p></body></html>"));
+            "可以随时关闭窗口，下次打开时重新整理。</p></body></html>"));
     m_sums->start();
 }
 
