@@ -111,6 +111,8 @@ void TFrm_Main::buildToolbar(QVBoxLayout *root)
     }
     row->addStretch(1);
     Img_KaoSTK->setToolTip(QStringLiteral("这是我的提示"));
+    // The hint stays for the mouse; a screen reader hears what the page holds.
+    Img_KaoSTK->setAccessibleDescription(QStringLiteral("按章节练习题库中的题目，也可导入和导出题库"));
     connect(Img_HomePage, &PictureButton::clicked, this, &TFrm_Main::Img_HomePageClick);
     connect(Img_KaoSTK, &PictureButton::clicked, this, &TFrm_Main::Img_KaoSTKClick);
     connect(Img_KaoSTG, &PictureButton::clicked, this, &TFrm_Main::Img_KaoSTGClick);
@@ -203,7 +205,7 @@ void TFrm_Main::buildPages(QVBoxLayout *root)
     WebBrowser1 = new pages::PageView;
     WebBrowser1->setZoomKind(QStringLiteral("syllabus"));
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setAccessibleName(QStringLiteral("大纲内容"));
+    WebBrowser1->setPageName(QStringLiteral("大纲内容"));
     rzpnlKaoSDG = buildSplitPage(QStringLiteral("rzpnlKaoSDG"), dxDBTreeView1, WebBrowser1);
 
     CRDBGrid1 = new QTableWidget(0, 3);
@@ -251,7 +253,7 @@ void TFrm_Main::buildPages(QVBoxLayout *root)
     wb2->setZoomKind(QStringLiteral("collections"));
     wb2->enableQuestionKeys();
     wb2->setObjectName(QStringLiteral("wb2"));
-    wb2->setAccessibleName(QStringLiteral("题目"));
+    wb2->setPageName(QStringLiteral("收藏与错题的题目"));
     btnExportCollection = new QPushButton(QStringLiteral("导出…"));
     btnExportCollection->setObjectName(QStringLiteral("btnExportCollection"));
     btnExportCollection->setToolTip(QStringLiteral("把这里的题目导出为Excel、QTI 2.1或Anki卡组"));
@@ -293,6 +295,10 @@ void TFrm_Main::buildHomePage()
     link(Img_phone, "Img_phone", 752, 126, "手机学习");
     link(Image10, "Image10", 245, 102, "数据备份");
     link(Image17, "Image17", 245, 148, "数据备份");
+    // Hairlines for the mouse over the hint's text: the keyboard reaches the
+    // backup by the tile above, and a Tab stop one pixel high shows no focus.
+    for (LinkLabel *hairline : {Image10, Image17})
+        hairline->setFocusPolicy(Qt::NoFocus);
 
     Label2 = new LinkLabel(rzpnlMain_Home);
     Label2->setObjectName(QStringLiteral("Label2"));

@@ -55,6 +55,7 @@ TFrm_Notes::TFrm_Notes(store::Database &db, qint64 levelId, int levelType, qint6
     panelLayout->setContentsMargins(Panel1->frameWidth(), Panel1->frameWidth(), Panel1->frameWidth(),
                                     Panel1->frameWidth());
     WebBrowser1 = new pages::PageView(Panel1);
+    WebBrowser1->setPageName(QStringLiteral("学习笔记"));
     WebBrowser1->setZoomKind(QStringLiteral("notes"));
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setCursor(Qt::PointingHandCursor);

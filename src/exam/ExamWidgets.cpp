@@ -1,5 +1,6 @@
 #include "exam/ExamWidgets.h"
 
+#include "ui/Accessible.h"
 #include "ui/Chrome.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/Pictures.h"
@@ -109,22 +110,43 @@ BoardCellWidget::BoardCellWidget(int number, const QString &caption, QWidget *pa
     setCursor(Qt::PointingHandCursor);
     // Focus only from the keyboard: a click keeps ← and → for the pages.
     setFocusPolicy(Qt::NoFocus);
+    ui::markPressable(this);
     describe();
 }
 
 void BoardCellWidget::describe()
 {
-    // What the cell shows, for the mouse (tooltip) and the screen reader (name).
+    // What the cell shows, for the mouse (tooltip) and the screen reader
+    // (name, with what its colour means in words).
     const QString text = QStringLiteral("第%1题").arg(m_caption.isEmpty() ? QString::number(m_number) : m_caption) +
                          (m_flagged ? QStringLiteral("（已标记）") : QString());
     setToolTip(text);
-    setAccessibleName(text);
+    QString state;
+    if (m_colour == kCellAnswered)
+        state = m_results ? QStringLiteral("回答正确") : QStringLiteral("已答");
+    else if (m_colour == kCellCurrent)
+        state = m_results ? QStringLiteral("回答错误") : QStringLiteral("在答");
+    else
+        state = QStringLiteral("未答");
+    setAccessibleName(text + QStringLiteral("，") + state);
 }
 
 void BoardCellWidget::setColour(const QColor &colour)
 {
     m_colour = colour;
+    describe();
     update();
+}
+
+void BoardCellWidget::setShowsResults(bool results)
+{
+    m_results = results;
+    describe();
+}
+
+void BoardCellWidget::click()
+{
+    Q_EMIT clicked(m_number);
 }
 
 QColor BoardCellWidget::colour() const

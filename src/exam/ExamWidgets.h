@@ -65,6 +65,10 @@ public:
     // Flagged for review: a mark in the cell's corner, whatever its colour.
     void setFlagged(bool flagged);
     bool isFlagged() const { return m_flagged; }
+    // After the hand-in green and red mean right and wrong.
+    void setShowsResults(bool results);
+    // What a screen reader's press does: opens the question.
+    Q_INVOKABLE void click();
 
     // The board is one stop of the Tab chain: the cell that holds it takes
     // Tab, the others are reached from it by the arrow keys.
@@ -91,6 +95,7 @@ private:
     QString m_caption;
     QColor m_colour;
     bool m_flagged = false;
+    bool m_results = false;
     bool m_focusFrame = false;
 };
 

@@ -185,6 +185,7 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     pnlMiddle = new ui::PicturePanel(QStringLiteral("exam_middle.jpg"), QColor(0xf4, 0xf8, 0xfb), left);
     pnlMiddle->setObjectName(QStringLiteral("pnlMiddle"));
     wb1 = new pages::PageView(pnlMiddle);
+    wb1->setPageName(QStringLiteral("考试题目"));
     wb1->setZoomKind(QStringLiteral("exam"));
     wb1->setObjectName(QStringLiteral("wb1"));
     connect(wb1, &pages::PageView::commandRequested, this, &TFrm_PeopleMachineMain::wb1BeforeNavigate2);
@@ -1180,6 +1181,7 @@ void TFrm_PeopleMachineMain::showResultColours(const QList<QuestionState> &state
         BoardCellWidget *c = cell(q.number);
         if (!c)
             continue;
+        c->setShowsResults(true);
         if (q.ifTrue == store::AnswerState::Right)
             c->setColour(kCellAnswered);
         else if (q.ifTrue == store::AnswerState::Wrong)

@@ -3,6 +3,7 @@
 #include "exam/ExamLog.h"
 #include "exam/ExamWidgets.h"
 #include "pages/PageView.h"
+#include "ui/Accessible.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,6 +116,7 @@ ReviewWindow::ReviewWindow(QList<ReviewItem> items, QWidget *parent)
     root->addWidget(bar);
 
     view = new pages::PageView(this);
+    view->setPageName(QStringLiteral("答题回顾"));
     view->setZoomKind(QStringLiteral("exam_review"));
     view->setObjectName(QStringLiteral("wbReview"));
     root->addWidget(view, 1);
@@ -156,6 +158,7 @@ QPushButton *ReviewWindow::filterButton(const QString &text, ReviewFilter filter
 {
     auto *b = new QPushButton(text, this);
     b->setCheckable(true);
+    ui::markOneOfMany(b);
     b->setAutoDefault(false);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setFont(examFont(14, true));

@@ -75,6 +75,7 @@ TFrm_Feedback::TFrm_Feedback(store::Database &db, const FeedbackContext &context
     const int fw = Panel1->frameWidth();
     panelLayout->setContentsMargins(fw, fw, fw, fw);
     Wb_ErrorProblem = new pages::PageView(Panel1);
+    Wb_ErrorProblem->setPageName(QStringLiteral("反馈的题目"));
     Wb_ErrorProblem->setZoomKind(QStringLiteral("feedback"));
     Wb_ErrorProblem->setObjectName(QStringLiteral("Wb_ErrorProblem"));
     Wb_ErrorProblem->setCursor(Qt::PointingHandCursor);

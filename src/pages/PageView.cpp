@@ -7,6 +7,7 @@
 #include "pages/PageTemplate.h"
 #include "pages/PagesLog.h"
 #include "pages/RequestGuard.h"
+#include "ui/Accessible.h"
 #include "ui/Desktop.h"
 
 #include <QEventLoop>
@@ -459,8 +460,8 @@ PageView::PageView(QWidget *parent) : QWebEngineView(parent), m_page(new Page(th
     setPage(m_page);
     // Back, reload and the like would only lose the page's answers.
     setContextMenuPolicy(Qt::NoContextMenu);
-    // Windows that know what their page holds name it better.
-    setAccessibleName(QStringLiteral("页面"));
+    m_live = new ui::LiveRegion(this);
+    setPageName(QStringLiteral("题目"));
     connect(m_page, &Page::commandRequested, this, &PageView::commandRequested);
 }
 
@@ -551,8 +552,26 @@ bool waitForLoad(PageView &view, int timeoutMs)
     return waitForLoad(*view.browserPage(), timeoutMs);
 }
 
+void PageView::setPageName(const QString &name)
+{
+    setAccessibleName(name);
+    const QString title = QStringLiteral("document.title = %1;").arg(jsStringLiteral(name));
+    const QString scriptName = QStringLiteral("zt-page-name");
+    for (const QWebEngineScript &old : m_page->scripts().find(scriptName))
+        m_page->scripts().remove(old);
+    addScript(m_page->scripts(), scriptName, title, QWebEngineScript::DocumentReady, QWebEngineScript::ApplicationWorld);
+    if (m_page->isReady() && !m_page->pageText().isEmpty())
+        m_page->runJavaScript(title, QWebEngineScript::ApplicationWorld);
+}
+
+QString PageView::lastAnnounced() const
+{
+    return m_live->text();
+}
+
 void PageView::announce(const QString &text)
 {
+    m_live->say(text);
     // The text travels as a JSON string: whatever it holds stays text.
     const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
     runScript(QStringLiteral("window.ztAnnounce && window.ztAnnounce(%1[0]);").arg(literal));

@@ -25,6 +25,10 @@
 #include <vector>
 
 class QWebEngineLoadingInfo;
+
+namespace ui {
+class LiveRegion;
+}
 class QWebEngineProfile;
 
 namespace pages {
@@ -153,9 +157,17 @@ public:
     {
         m_page->runScript(script, std::move(callback));
     }
-    // Puts `text` in the page's live region, which a screen reader reads out
-    // without the reader leaving its place (a verdict, a warning).
+    // Puts `text` in the page's live region and in the view's own live line
+    // (ui::LiveRegion), which a screen reader reads out without the reader
+    // leaving its place (a verdict, a warning).
     void announce(const QString &text);
+    QString lastAnnounced() const;
+
+    // What the view shows ("练习题", "学习统计"…): the view's accessible
+    // name and the title its pages' documents carry for a screen reader
+    // (the bank's head titles every page "无标题文档"; the text served stays
+    // as it is, the title is set once the page is there).
+    void setPageName(const QString &name);
 
     // Makes the page text follow the zoom of `kind` (practice, exam,
     // notes…): Ctrl + and Ctrl − in the page zoom it, Ctrl 0 sets it back,
@@ -176,6 +188,7 @@ private:
     void applyZoom(double factor);
 
     Page *m_page;
+    ui::LiveRegion *m_live;
     QString m_zoomKind;
 };
 

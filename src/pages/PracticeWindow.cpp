@@ -8,6 +8,7 @@
 #include "pages/PracticeLayout.h"
 #include "store/Codes.h"
 #include "store/Database.h"
+#include "ui/Accessible.h"
 #include "ui/Chrome.h"
 #include "ui/Dialogs.h"
 #include "ui/KeyboardFocus.h"
@@ -71,6 +72,20 @@ AnswerBox::AnswerBox(int number, QWidget *parent) : QWidget(parent), m_number(nu
     setFixedSize(kBoxSize, kBoxSize);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("第%1题").arg(number));
+    ui::markPressable(this);
+    describe();
+}
+
+void AnswerBox::describe()
+{
+    // The colour's meaning, in words, for a screen reader.
+    const char16_t *how = m_state == State::Right ? u"回答正确" : m_state == State::Wrong ? u"回答错误" : u"未答";
+    setAccessibleName(QStringLiteral("第%1题，%2").arg(m_number).arg(QString::fromUtf16(how)));
+}
+
+void AnswerBox::click()
+{
+    Q_EMIT clicked(m_number);
 }
 
 QColor AnswerBox::colour() const
@@ -89,6 +104,7 @@ QColor AnswerBox::colour() const
 void AnswerBox::setState(State state)
 {
     m_state = state;
+    describe();
     update();
 }
 
@@ -157,10 +173,10 @@ TFrm_Problem::TFrm_Problem(store::Database &db, const ChapterRecord &chapter, Qu
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     wb1 = new PageView(pnl2);
+    wb1->setPageName(QStringLiteral("练习题"));
     wb1->setZoomKind(QStringLiteral("practice"));
     wb1->enableQuestionKeys();
     wb1->setAccessibleDescription(kPracticeKeysHelp);
-    wb1->setAccessibleName(QStringLiteral("题目"));
     wb1->setObjectName(QStringLiteral("wb1"));
     m_buttons = std::make_unique<PageButtons>(m_db, *wb1, *this, m_actions);
     row->addWidget(wb1, 1);

@@ -50,6 +50,8 @@ public:
     State state() const { return m_state; }
     void setState(State state);
     QColor colour() const;
+    // What a screen reader's press does: goes to the question.
+    Q_INVOKABLE void click();
 
 Q_SIGNALS:
     void clicked(int number);
@@ -59,6 +61,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void describe();
+
     int m_number;
     State m_state = State::Untouched;
 };

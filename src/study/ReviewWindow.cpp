@@ -62,6 +62,7 @@ ReviewWindow::ReviewWindow(store::Database &db, pages::QuestionActions actions, 
 
     wb1 = new pages::PageView(this);
     wb1->setZoomKind(QStringLiteral("review"));
+    wb1->setPageName(QStringLiteral("复习题"));
     wb1->setObjectName(QStringLiteral("wb1"));
     root->addWidget(wb1, 1);
     // Every answer given is kept already: Esc closes at once.

@@ -3,11 +3,13 @@
 #include "ui/PictureButton.h"
 #include "ui/UiLog.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QItemSelectionModel>
+#include <QMetaObject>
 #include <QTableView>
 #include <QTreeView>
 
@@ -51,6 +53,8 @@ public:
             b->click();
         else if (auto *l = qobject_cast<LinkLabel *>(widget()))
             l->click();
+        else
+            QMetaObject::invokeMethod(widget(), "click");
     }
 
     QStringList keyBindingsForAction(const QString &action) const override
@@ -61,13 +65,97 @@ public:
     }
 };
 
+const char *const kPressable = "ztPressable";
+const char *const kOneOfMany = "ztOneOfMany";
+
+// A checkable button that stands for one of several exclusive choices.
+class OneOfManyInterface : public QAccessibleWidget {
+public:
+    explicit OneOfManyInterface(QAbstractButton *button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString s = QAccessibleWidget::text(t);
+        return t == QAccessible::Name && s.isEmpty() ? button()->text() : s;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = button()->isChecked();
+        return s;
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction()) {
+            if (button()->isEnabled())
+                button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
+// The live line: a notification whose name is its text.
+class LiveInterface : public QAccessibleWidget {
+public:
+    explicit LiveInterface(QLabel *label) : QAccessibleWidget(label, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const QLabel *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// A plain widget: a frame or a dialog when it is a window of its own (it
+// would read as a "filler" with nothing to say what it is), a filler as
+// before when it is a part of one.
+class WindowInterface : public QAccessibleWidget {
+public:
+    explicit WindowInterface(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Client) {}
+
+    QAccessible::Role role() const override
+    {
+        if (!widget()->isWindow())
+            return QAccessibleWidget::role();
+        return widget()->windowType() == Qt::Dialog ? QAccessible::Dialog : QAccessible::Window;
+    }
+};
+
 QAccessibleInterface *pressableFactory(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
+    auto *widget = static_cast<QWidget *>(object);
     if (className == QLatin1String(PictureButton::staticMetaObject.className()) ||
         className == QLatin1String(LinkLabel::staticMetaObject.className()))
-        return new PressableInterface(static_cast<QWidget *>(object));
+        return new PressableInterface(widget);
+    // The rest is decided once, on the object's own class; Qt's own
+    // interfaces for its base classes stay where nothing here applies.
+    if (className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    if (widget->property(kPressable).toBool())
+        return new PressableInterface(widget);
+    if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->property(kOneOfMany).toBool())
+        return new OneOfManyInterface(button);
+    if (auto *live = qobject_cast<LiveRegion *>(widget))
+        return new LiveInterface(live);
+    // Plain widgets only (ours live in namespaces): Qt's own classes have
+    // interfaces of their own. The
+    // role is asked each time, since a widget made without a parent is a
+    // window until it is placed (and may be asked before).
+    const QMetaObject *own = object->metaObject();
+    if (own == &QWidget::staticMetaObject ||
+        (own->superClass() == &QWidget::staticMetaObject && QByteArrayView(own->className()).contains("::")))
+        return new WindowInterface(widget);
     return nullptr;
 }
 
@@ -104,6 +192,61 @@ void installAccessibleFactory()
         return true;
     }();
     Q_UNUSED(installed)
+}
+
+namespace {
+
+// An interface made before the mark (a button's text set in its
+// constructor already asks for one) is let go, so the next question gets
+// the marked one.
+void forgetInterface(QWidget *widget)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+}
+
+} // namespace
+
+void markPressable(QWidget *widget)
+{
+    installAccessibleFactory();
+    widget->setProperty(kPressable, true);
+    forgetInterface(widget);
+}
+
+void markOneOfMany(QAbstractButton *button)
+{
+    installAccessibleFactory();
+    button->setProperty(kOneOfMany, true);
+    forgetInterface(button);
+}
+
+LiveRegion::LiveRegion(QWidget *parent) : QLabel(parent)
+{
+    installAccessibleFactory();
+    setObjectName(QStringLiteral("liveRegion"));
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(0, 0, 1, 1);
+    lower();
+}
+
+void LiveRegion::say(const QString &text)
+{
+    // Shown again, so a reader that presents notifications as they appear
+    // hears it; the new name tells the rest (the same text twice included).
+    hide();
+    const bool same = text == this->text();
+    setText(text);
+    if (same) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+    show();
+    lower();
+    qCDebug(lcUi) << "told a screen reader:" << text;
 }
 
 void keepCurrentRow(QAbstractItemView *view)

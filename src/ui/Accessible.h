@@ -3,7 +3,12 @@
 // What assistive technology (a screen reader over AT-SPI) learns of the
 // skin's own widgets, and the care the item views need for it.
 
+#include <QLabel>
+#include <QString>
+
+class QAbstractButton;
 class QAbstractItemView;
+class QWidget;
 
 namespace ui {
 
@@ -12,6 +17,33 @@ namespace ui {
 // This tells it they are push buttons, with their names and a press action.
 // Called by their constructors; once per program is enough.
 void installAccessibleFactory();
+
+// Besides the picture buttons, the factory gives:
+// - every top-level window that is no dialog the role of a frame (a plain
+//   widget window would read as a "filler" with nothing to say what it is);
+// - the widgets marked below their roles.
+
+// `widget` is something to press (a numbered box, a board cell): a push
+// button to a screen reader, named by its accessible name, with a press
+// action that calls its invokable click(). What its colour shows belongs in
+// that name.
+void markPressable(QWidget *widget);
+
+// `button` is one of several choices of which exactly one holds (a range, a
+// filter): a radio button, checked when it is, rather than a check box.
+void markOneOfMany(QAbstractButton *button);
+
+// A line a screen reader reads out when its text changes, wherever the
+// reader is: a verdict, a time warning. Qt 6.4 has no announcement of its
+// own, so the change is told as a notification's new name, shown again.
+// It takes no room: one pixel under whatever covers it, never a Tab stop.
+class LiveRegion : public QLabel {
+    Q_OBJECT
+public:
+    explicit LiveRegion(QWidget *parent);
+    // Replaces the text and tells it; the same text again is told again.
+    void say(const QString &text);
+};
 
 // Keeps `view` on a current row whenever its model has rows. A screen reader
 // walking a table that has none can bring the program down (Qt 6.4). The row

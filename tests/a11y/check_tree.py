@@ -8,8 +8,13 @@ bank, favourites and wrong-answer pages, a practice window opened from the
 chapter list, the statistics, notes, search, backup, restore and exam-date
 windows, and the exam from its login screen through its notices to the
 exam window and the hand-in summary. It fails for every control on screen
-that takes focus but has no name or no role, and for every answer control
-of a question page without a name.
+that takes focus but has no name or no role, or a role that says nothing (a
+filler, a panel), or no height to show its focus; for a window that is no
+frame or dialog; for a page view still named as a mere page or a document
+without its own title; for every answer control of a question page without
+a name; for the practice window's verdict and the numbered boxes, the exam
+board's cells and the statistics range when a reader would not hear what
+they are and what state they are in.
 
 Run by tests/a11y/run_a11y.sh, which provides the display and the buses.
 Exit status: 0 passed, 1 failed, 77 skipped (no accessibility bus here).
@@ -140,10 +145,11 @@ def named(role, name):
 def press(node):
     action = node.queryAction()
     for i in range(action.nActions):
-        if action.getName(i) in ("press", "Press", "click"):
+        if action.getName(i) in ("press", "Press", "click", "check", "select"):
             action.doAction(i)
             return
-    raise AssertionError("no press action on " + describe(node))
+    raise AssertionError("no press action on %s (only %s)"
+                         % (describe(node), [action.getName(i) for i in range(action.nActions)]))
 
 
 UNNAMED_ROLES_ALLOWED = {
@@ -153,24 +159,111 @@ UNNAMED_ROLES_ALLOWED = {
 }
 
 
+WINDOW_ROLES = (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT)
+# Roles that tell a reader nothing about what a control does.
+VAGUE_ROLES = (pyatspi.ROLE_FILLER, pyatspi.ROLE_PANEL)
+# What the bank's head titles every page; a document must say what it shows.
+UNTITLED = "无标题文档"
+
+
 def check_focusable(root, where, problems):
     seen = 0
+    unnamed = 0
+    wrong = 0
+    try:
+        if root.getRole() not in WINDOW_ROLES:
+            wrong += 1
+            problems.append("%s: the window is a %s, not a frame or dialog" % (where, root.getRoleName()))
+    except Exception:
+        pass
     for node in walk(root):
-        s = states(node)
-        if s is None or not s.contains(pyatspi.STATE_FOCUSABLE) or not s.contains(pyatspi.STATE_SHOWING):
-            continue
-        seen += 1
         try:
             role = node.getRole()
             name = (node.name or "").strip()
         except Exception:
             continue
+        if role in (pyatspi.ROLE_DOCUMENT_WEB, pyatspi.ROLE_DOCUMENT_FRAME) and showing(node) and name == UNTITLED:
+            wrong += 1
+            problems.append("%s: a page's document reads '%s': %s" % (where, name, describe(node)))
+        s = states(node)
+        if s is None or not s.contains(pyatspi.STATE_FOCUSABLE) or not s.contains(pyatspi.STATE_SHOWING):
+            continue
+        seen += 1
         if role in (pyatspi.ROLE_INVALID, pyatspi.ROLE_UNKNOWN):
+            wrong += 1
             problems.append("%s: focusable control without a role: %s" % (where, describe(node)))
+        elif role in VAGUE_ROLES:
+            wrong += 1
+            problems.append("%s: focusable control that is a mere %s: %s" % (where, node.getRoleName(), describe(node)))
         elif not name and role not in UNNAMED_ROLES_ALLOWED and not is_cell(node):
+            unnamed += 1
             problems.append("%s: focusable control without a name: %s" % (where, describe(node)))
-    log("%s: %d focusable controls on screen" % (where, seen))
+        if name == "页面":
+            wrong += 1
+            problems.append("%s: a page view named only '页面': %s" % (where, describe(node)))
+        try:
+            extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            if extents.width <= 2 or extents.height <= 2:
+                problems.append("%s: a Tab stop %dx%d pixels, its focus cannot be seen: %s"
+                                % (where, extents.width, extents.height, describe(node)))
+        except Exception:
+            pass
+    log("%s: %d focusable controls on screen, %d unnamed, %d with a wrong role" % (where, seen, unnamed, wrong))
     return seen
+
+
+def check_pressable(node, where, must_say, problems):
+    """A control drawn by the program that a reader must be able to press and
+    whose state (a colour on screen) must be in its name."""
+    if node.getRole() != pyatspi.ROLE_PUSH_BUTTON:
+        problems.append("%s: a %s, not a push button: %s" % (where, node.getRoleName(), describe(node)))
+    try:
+        action = node.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+    except Exception:
+        names = []
+    if not any(n in ("press", "Press", "click") for n in names):
+        problems.append("%s: no press action: %s" % (where, describe(node)))
+    if must_say not in (node.name or ""):
+        problems.append("%s: the name '%s' does not say '%s'" % (where, node.name, must_say))
+
+
+class Heard:
+    """What a screen reader hears of a program over the bus: the names and
+    texts its objects take while it listens."""
+
+    EVENTS = ("object:property-change:accessible-name", "object:text-changed:insert",
+              "object:state-changed:showing")
+
+    def __init__(self):
+        self.said = []
+        pyatspi.Registry.registerEventListener(self.on_event, *self.EVENTS)
+
+    def on_event(self, event):
+        try:
+            text = event.any_data if event.type.startswith("object:text-changed") else event.source.name
+            self.said.append((event.type, str(text or ""), event.source.getRoleName()))
+        except Exception:
+            pass
+
+    def pump(self):
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+    def wait_for(self, what, predicate, timeout=30):
+        def found():
+            self.pump()
+            return next((s for s in self.said if predicate(s[1])), None)
+        try:
+            return wait_for(what, found, timeout)
+        except AssertionError:
+            log("heard: %s" % self.said[-30:])
+            raise
+
+    def close(self):
+        pyatspi.Registry.deregisterEventListener(self.on_event, *self.EVENTS)
 
 
 def is_cell(node):
@@ -265,6 +358,22 @@ def check_answers(root, where, problems):
             problems.append("%s: answer control without a name: %s" % (where, describe(option)))
 
 
+# Choices of which exactly one holds, per window: a reader must hear them
+# as radio buttons (or tabs), and which one is chosen.
+ONE_OF_MANY = {"statistics window": ("近30天", "近6个月", "全部")}
+
+
+def check_one_of_many(window, where, problems):
+    for name in ONE_OF_MANY.get(where, ()):
+        node = find(window, lambda n: n.name == name and showing(n)
+                    and n.getRole() in (pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_PAGE_TAB,
+                                        pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_PUSH_BUTTON))
+        if node is None:
+            problems.append("%s: no choice named %s" % (where, name))
+        elif node.getRole() not in (pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PAGE_TAB):
+            problems.append("%s: the choice %s is a %s, not one of many" % (where, name, node.getRoleName()))
+
+
 def visit(app, where, opener, closers, problems):
     """Opens a window by a click on `opener`, checks it, closes it by a click
     on its button named one of `closers`, and waits until it is gone."""
@@ -273,6 +382,7 @@ def visit(app, where, opener, closers, problems):
     window = new_frame(app, before, where)
     time.sleep(1.0)  # laid out and named
     check_focusable(window, where, problems)
+    check_one_of_many(window, where, problems)
     closer = wait_for(where + ": its button " + "/".join(closers), lambda: button(window, *closers), 10)
     click(closer)
     wait_for(where + " closed", lambda: window not in frames(app), 30)
@@ -331,6 +441,16 @@ def tour(app, main_frame, problems):
                            lambda: next((f for f in frames(app) if button(f, "交卷")), None), 60)
     check_answers(exam_window, "exam window", problems)
     check_focusable(exam_window, "exam window", problems)
+    first_cell = find(exam_window, lambda n: (n.name or "").startswith("第1题") and showing(n)
+                      and not in_document(n))
+    if first_cell is None:
+        problems.append("exam window: no board cell named 第1题")
+    else:
+        check_pressable(first_cell, "exam window, board cell 1", "在答", problems)
+    second_cell = find(exam_window, lambda n: (n.name or "").startswith("第2题") and showing(n)
+                       and not in_document(n))
+    if second_cell is not None:
+        check_pressable(second_cell, "exam window, board cell 2", "未答", problems)
     before = frames(app)
     click(button(exam_window, "关闭"))
     summary = new_frame(app, before, "the hand-in summary")
@@ -389,6 +509,9 @@ def main():
             if not find(main_frame, named(pyatspi.ROLE_PUSH_BUTTON, name)):
                 problems.append("main window: no push button named %s" % name)
         check_focusable(main_frame, "main window, home page", problems)
+        bank = find(main_frame, named(pyatspi.ROLE_PUSH_BUTTON, "考试题库"))
+        if bank is not None and bank.description in ("", "这是我的提示"):
+            problems.append("main window: 考试题库 is described as '%s'" % bank.description)
 
         # The question bank page, through the button's press action as a
         # reader would press it.
@@ -409,6 +532,27 @@ def main():
         log("practice window: %s" % practice.name)
         check_answers(practice, "practice window", problems)
         check_focusable(practice, "practice window", problems)
+        box = find(practice, lambda n: (n.name or "").startswith("第1题") and showing(n) and not in_document(n))
+        if box is None:
+            problems.append("practice window: no numbered box named 第1题")
+        else:
+            check_pressable(box, "practice window, box 1", "未答", problems)
+        # An answer given: the verdict must reach the reader without its
+        # leaving the page (the box's new name says it too, so the
+        # notification's own role is checked).
+        heard = Heard()
+        try:
+            click(answer_controls(practice)[0])
+            said = heard.wait_for("the practice verdict told over the bus",
+                                  lambda text: text.startswith("第1题 回答"), 30)
+            log("practice window: heard %s" % (said,))
+            wait_for("the box's name telling the verdict",
+                     lambda: "回答" in (find(practice, lambda n: (n.name or "").startswith("第1题")
+                                               and not in_document(n)).name or ""), 15)
+        except AssertionError as error:
+            problems.append("practice window: %s" % error)
+        finally:
+            heard.close()
         click(button(practice, "关闭"))
         wait_for("the practice window closed", lambda: practice not in frames(app), 30)
 
@@ -425,6 +569,9 @@ def main():
         if problems or not finished:
             with open(os.path.join(work, "program.log")) as f:
                 log("--- program output ---\n" + f.read()[-4000:])
+            if not finished:
+                for p in problems:
+                    log("FAIL: " + p)
         shutil.rmtree(work, ignore_errors=True)
 
     for p in problems:
