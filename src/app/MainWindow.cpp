@@ -134,6 +134,8 @@ void TFrm_Main::loadContent()
             const QDateTime exam = store::readExamDate(db);
             const QDateTime now = base::Clock::now();
             lbl_showDate->setText(examDaysText(exam.isValid() ? exam : now, now));
+            // The picture around the figure says what it counts; a reader hears it whole.
+            lbl_showDate->setAccessibleName(QStringLiteral("距离考试还有 %1 天").arg(lbl_showDate->text()));
             StatusPanel1->setText(bankSizeStatusText(store::questionBankSize(db)));
             reloadTrees();
         } catch (const std::exception &e) {

@@ -509,6 +509,8 @@ def main():
             if not find(main_frame, named(pyatspi.ROLE_PUSH_BUTTON, name)):
                 problems.append("main window: no push button named %s" % name)
         check_focusable(main_frame, "main window, home page", problems)
+        if not find(main_frame, lambda n: (n.name or "").startswith("距离考试还有 ") and (n.name or "").endswith(" 天")):
+            problems.append("main window: the exam countdown does not read as 距离考试还有 N 天")
         bank = find(main_frame, named(pyatspi.ROLE_PUSH_BUTTON, "考试题库"))
         if bank is not None and bank.description in ("", "这是我的提示"):
             problems.append("main window: 考试题库 is described as '%s'" % bank.description)
