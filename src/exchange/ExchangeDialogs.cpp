@@ -42,6 +42,14 @@ public:
 
     void setLabel(const QString &label) { m_dialog.setLabelText(label); }
 
+    // Done: the window goes before the result is told, so that message is
+    // not left under a finished bar whose only button is 取消.
+    void close()
+    {
+        m_dialog.reset();
+        m_dialog.hide();
+    }
+
     Progress callback()
     {
         return [this](qint64 done, qint64 total) {
@@ -74,7 +82,8 @@ QString kindLabel(int which)
     switch (which) {
     case 0: return QStringLiteral("有错");
     case 1: return QStringLiteral("跳过");
-    default: return QStringLiteral("重复");
+    case 2: return QStringLiteral("重复");
+    default: return QStringLiteral("说明");
     }
 }
 
@@ -87,7 +96,7 @@ QString summaryText(const ImportReport &r)
     if (!r.skipped.empty())
         parts << QStringLiteral("%1处不是选择题，跳过").arg(r.skipped.size());
     if (!r.duplicates.empty())
-        parts << QStringLiteral("%1道题库里已有，跳过").arg(r.duplicates.size());
+        parts << QStringLiteral("%1道题库里已有，跳过").arg(r.duplicateQuestions);
     return parts.join(QStringLiteral("；")) + QStringLiteral("。");
 }
 
@@ -120,8 +129,8 @@ ImportReportDialog::ImportReportDialog(const ImportReport &report, QWidget *pare
     m_table->verticalHeader()->setVisible(false);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setWordWrap(true);
-    const std::vector<Problem> *lists[] = {&report.refused, &report.skipped, &report.duplicates};
-    for (int which = 0; which < 3; ++which) {
+    const std::vector<Problem> *lists[] = {&report.refused, &report.skipped, &report.duplicates, &report.notes};
+    for (int which = 0; which < 4; ++which) {
         for (const Problem &p : *lists[which]) {
             const int row = m_table->rowCount();
             m_table->insertRow(row);
@@ -178,6 +187,7 @@ int runImport(QWidget *parent, store::Database &db, const ImportHooks &hooks)
         ProgressWindow progress(parent, QStringLiteral("正在导入%1道题…").arg(plan.questions()),
                                 plan.questions() >= kLongImport);
         const ImportResult written = writeImport(db, plan, hooks, progress.callback());
+        progress.close();
         ui::PlainMessage(parent, QStringLiteral("已导入%1道题").arg(written.questions) +
                                      (written.newChapters ? QStringLiteral("，新建%1个章节。").arg(written.newChapters) : QStringLiteral("。")),
                          QStringLiteral("导入题库"));
@@ -218,6 +228,7 @@ void runExport(QWidget *parent, store::Database &db, const Selection &selection,
     try {
         ProgressWindow progress(parent, QStringLiteral("正在导出…"));
         const ExportResult r = exportItems(db, selection, format, path, QStringLiteral("知途学::%1").arg(name), progress.callback());
+        progress.close();
         QString text = QStringLiteral("已导出%1道题到 %2").arg(r.questions).arg(QDir::toNativeSeparators(path));
         if (!r.left.empty())
             text += QStringLiteral("\n另有%1处不是选择题，没有导出。").arg(r.left.size());

@@ -5,6 +5,7 @@
 #include "exchange/Moodle.h"
 #include "exchange/Qti.h"
 #include "exchange/Sheet.h"
+#include "exchange/Xhtml.h"
 #include "exchange/Zip.h"
 #include "store/Codes.h"
 #include "store/Database.h"
@@ -133,6 +134,50 @@ QVariant usualConfig(Database &db, ItemKind kind)
     return st.next() ? QVariant(st.integer(0)) : QVariant();
 }
 
+// Numbers a chapter's questions 1, 2, 3 … in the order its page lists them,
+// a group taking its first question's number, as the bank's own chapters
+// are numbered. A page lists a mixed chapter by row kind and the others by
+// heading, each then by number: rows appended in the file's order would
+// otherwise show their numbers out of turn (1, 2, 4, 3). Only the numbers
+// that change are written.
+void renumberChapter(Database &db, const store::NodeKindTables &t, qint64 treeId)
+{
+    const bool hasUpper = t.kind != store::NodeKind::Single && t.kind != store::NodeKind::Multiple;
+    const QLatin1String table(t.questionTable);
+    const QString pageOrder = t.kind == store::NodeKind::Exercise ? QStringLiteral("LEVEL_TYPE") : QStringLiteral("CONFIG_ID");
+    Statement top = db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_CODE, %1 from %2 where TREE_ID = ?1%3 order by %4, LEVEL_CODE, LEVEL_ID")
+                                   .arg(hasUpper ? QStringLiteral("UPPER_LEVEL_ID") : QStringLiteral("0"), table,
+                                        hasUpper ? QStringLiteral(" and coalesce(UPPER_LEVEL_ID, 0) <= 0") : QString(), pageOrder));
+    std::optional<Statement> subs;
+    if (hasUpper)
+        subs.emplace(db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_CODE from %1 where UPPER_LEVEL_ID = ?1 order by CONFIG_ID, LEVEL_CODE, LEVEL_ID")
+                                    .arg(table)));
+    Statement update = db.prepare(QStringLiteral("update %1 set LEVEL_CODE = ?1 where LEVEL_ID = ?2").arg(table));
+    std::vector<std::pair<qint64, qint64>> changes; // LEVEL_ID → its new number
+    const auto give = [&](qint64 id, qint64 oldCode, bool oldNull, qint64 code) {
+        if (oldNull || oldCode != code)
+            changes.emplace_back(id, code);
+    };
+    qint64 n = 0;
+    top.bind(1, treeId);
+    while (top.next()) {
+        const qint64 id = top.integer(0);
+        if (!subs || top.integer(2) != store::kGroupRow) {
+            give(id, top.integer(1), top.isNull(1), ++n);
+            continue;
+        }
+        give(id, top.integer(1), top.isNull(1), n + 1);
+        subs->reset();
+        subs->bind(1, id);
+        while (subs->next())
+            give(subs->integer(0), subs->integer(1), subs->isNull(1), ++n);
+    }
+    for (const auto &[id, code] : changes) {
+        update.reset();
+        update.bindAll(code, id).run();
+    }
+}
+
 } // namespace
 
 struct ImportPlan::Data {
@@ -166,7 +211,7 @@ ImportPlan planImport(Database &db, const ImportSet &set)
             TreeNode n;
             n.id = st.integer(0);
             n.parent = st.isNull(1) ? -1 : st.integer(1);
-            n.title = st.text(2).trimmed();
+            n.title = chapterName(st.text(2));
             n.order = st.isNull(3) ? 0 : st.integer(3);
             n.kind = static_cast<int>(st.integer(4));
             n.subject = st.isNull(5) ? 1 : st.integer(5);
@@ -210,12 +255,13 @@ ImportPlan planImport(Database &db, const ImportSet &set)
     // The chapter of every item; the kinds each planned chapter receives.
     std::vector<std::pair<std::size_t, qint64>> placed;
     QHash<qint64, QSet<ItemKind>> plannedKinds;
+    QSet<QString> padded; // short paths already told of in the notes
     const QList<qint64> tops = children.value(-1);
     for (std::size_t i = 0; i < set.items.size(); ++i) {
         const Item &item = set.items[i];
         QStringList path;
         for (const QString &name : item.chapter)
-            path << name.trimmed();
+            path << chapterName(name);
         qint64 at = -1;
         qsizetype from = 0;
         if (const auto top = childNamed(-1, path.front())) {
@@ -226,7 +272,34 @@ ImportPlan planImport(Database &db, const ImportSet &set)
         }
         // Only paths that stay within the depth the windows show are walked
         // (and their nodes planned).
-        const int depth = (at == -1 ? 0 : nodes[at].depth) + static_cast<int>(path.size() - from);
+        int depth = (at == -1 ? 0 : nodes[at].depth) + static_cast<int>(path.size() - from);
+        // A path that ends above a chapter's level (a one-level "练习一", a
+        // Moodle category with one name left) would make a node the windows
+        // show as a subject with nothing to open: its questions go to a
+        // chapter of the same name under it instead (where the last import
+        // of the file put them). A path naming another folder the bank
+        // already has stays a mistake, said as such below.
+        if (depth >= 1 && depth < kMaxChapterDepth && path.size() > from) {
+            std::optional<qint64> named = at;
+            for (qsizetype k = from; k < path.size() && named; ++k)
+                named = childNamed(*named, path.at(k));
+            if (!named || nodes[*named].kind != 0 || childNamed(*named, path.back())) {
+                const QString asWritten = item.chapter.join(QLatin1Char('/'));
+                while (depth < kMaxChapterDepth) {
+                    path << path.back();
+                    ++depth;
+                }
+                if (!padded.contains(asWritten)) {
+                    padded.insert(asWritten);
+                    QStringList full;
+                    for (qint64 p = at; p != -1 && nodes.count(p); p = nodes[p].parent)
+                        full.prepend(nodes[p].title);
+                    full << path.mid(from);
+                    plan.notes.push_back({item.where, QStringLiteral("章节“%1”不到章的一级，这些题放进“%2”（以它为名的科目和章节）")
+                                                          .arg(asWritten, full.join(QLatin1Char('/')))});
+                }
+            }
+        }
         if (depth > kMaxChapterDepth || depth < 1) {
             plan.refused.push_back({item.where, QStringLiteral("章节“%1”太深：题库的章节最多%2级（如 医药中级/药理学/第一章）")
                                                     .arg(item.chapter.join(QLatin1Char('/')))
@@ -301,12 +374,21 @@ ImportPlan planImport(Database &db, const ImportSet &set)
         const QString key = itemKey(item);
         if (keys[treeId].contains(key)) {
             plan.duplicates.push_back({item.where, QStringLiteral("章节“%1”里已有相同题干和选项的题").arg(item.chapter.join(QLatin1Char('/')))});
+            plan.duplicateQuestions += static_cast<int>(item.questions.size());
             continue;
         }
         keys[treeId].insert(key);
         PlannedItem p;
         p.item = item;
         p.treeId = treeId;
+        // No page shows a group's own explanation (the practice, exam and
+        // collection pages show each question's): kept, it would be text no
+        // one ever sees, so it is left out and the report says so.
+        if (isGrouped(item.kind) && !xhtml::trimAscii(item.explain).isEmpty()) {
+            p.item.explain = QString();
+            plan.notes.push_back({item.where, QStringLiteral("组的第一行的解析在练习和考试的页面里都不显示，没有保存；"
+                                                             "请把它写进本组各题的解析")});
+        }
         if (!item.typeTitle.isEmpty() && configByTitle.contains(item.typeTitle.trimmed())) {
             p.config = configByTitle.value(item.typeTitle.trimmed());
         } else {
@@ -470,6 +552,9 @@ ImportResult writeImport(Database &db, const ImportPlan &plan, const ImportHooks
         if (++done % 500 == 0)
             reportProgress(progress, done, total);
     }
+    for (auto it = d.chapterKinds.cbegin(); it != d.chapterKinds.cend(); ++it)
+        if (const store::NodeKindTables *t = store::tablesFor(it.value()))
+            renumberChapter(db, *t, it.key());
     reportProgress(progress, total, total);
     if (hooks.afterRows && !d.items.empty())
         hooks.afterRows(db, result.firstLevelId);
@@ -492,12 +577,28 @@ ImportSet readImportFile(const QString &path, const Progress &progress)
         throw ExchangeError(QStringLiteral("%1：无法读取（%2）").arg(QDir::toNativeSeparators(path), f.errorString()));
     const QByteArray head = f.read(4096);
     f.close();
+    const QString saveAs = QStringLiteral("请在表格程序里另存为.xlsx或CSV（UTF-8）后再导入");
+    // Spreadsheets of other kinds are told apart from what they are not
+    // (a QTI package, text) so the message says what to do with them.
+    if (head.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
+        throw ExchangeError(QStringLiteral("%1：这是Excel 97–2003工作簿（.xls）或其他旧版Office文件，本程序读不了；%2")
+                                .arg(QDir::toNativeSeparators(path), saveAs));
     if (head.startsWith(QByteArray("PK\x03\x04", 4)) || info.suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0 ||
         info.suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) {
         bool workbook = false;
         {
             ZipReader zip(path);
             workbook = zip.contains(QStringLiteral("xl/workbook.xml"));
+            // OpenDocument files name their kind in a first, stored member.
+            if (!workbook && zip.contains(QStringLiteral("mimetype"))) {
+                const QByteArray type = zip.read(QStringLiteral("mimetype")).left(200).trimmed();
+                if (type.startsWith("application/vnd.oasis.opendocument."))
+                    throw ExchangeError(QStringLiteral("%1：这是%2文件，本程序读不了；%3")
+                                            .arg(QDir::toNativeSeparators(path),
+                                                 type.endsWith(".spreadsheet") ? QStringLiteral("OpenDocument表格（.ods）")
+                                                                               : QStringLiteral("OpenDocument文档（%1）").arg(QString::fromLatin1(type)),
+                                                 saveAs));
+            }
         }
         if (workbook || info.suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
             return itemsFromSheet(readXlsxSheet(path, progress), path);
@@ -541,6 +642,9 @@ ImportReport makeReport(const ImportSet &set, const ImportPlan &plan)
     r.refused.insert(r.refused.end(), plan.refused.begin(), plan.refused.end());
     r.skipped = set.skipped;
     r.duplicates = plan.duplicates;
+    r.duplicateQuestions = plan.duplicateQuestions;
+    r.notes = plan.notes;
+    sortByPlace(r.notes);
     sortByPlace(r.refused);
     return r;
 }
@@ -560,8 +664,12 @@ QString reportText(const ImportReport &r, bool written)
     for (const Problem &p : r.skipped)
         lines << QStringLiteral("  %1：%2").arg(p.where, p.what);
     if (!r.duplicates.empty())
-        lines << QStringLiteral("重复的%1道（题库里已有，跳过）：").arg(r.duplicates.size());
+        lines << QStringLiteral("重复的%1道题（题库里已有，跳过）：").arg(r.duplicateQuestions);
     for (const Problem &p : r.duplicates)
+        lines << QStringLiteral("  %1：%2").arg(p.where, p.what);
+    if (!r.notes.empty())
+        lines << QStringLiteral("说明%1处：").arg(r.notes.size());
+    for (const Problem &p : r.notes)
         lines << QStringLiteral("  %1：%2").arg(p.where, p.what);
     return lines.join(QLatin1Char('\n'));
 }

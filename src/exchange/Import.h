@@ -32,6 +32,8 @@ public:
     int newChapters() const;   // question-bank nodes to create
     std::vector<Problem> refused;    // items the bank cannot take (wrong chapter kind, too deep)
     std::vector<Problem> duplicates; // items whose stem and options the chapter already has
+    int duplicateQuestions = 0;      // the questions of those items
+    std::vector<Problem> notes;      // what is written otherwise than the file has it, and why
 
 private:
     friend ImportPlan planImport(store::Database &db, const ImportSet &set);
@@ -81,6 +83,8 @@ struct ImportReport {
     std::vector<Problem> refused;
     std::vector<Problem> skipped;
     std::vector<Problem> duplicates;
+    int duplicateQuestions = 0;
+    std::vector<Problem> notes;
 };
 ImportReport makeReport(const ImportSet &set, const ImportPlan &plan);
 QString reportText(const ImportReport &report, bool written);

@@ -114,6 +114,11 @@ int listedLetters(const QString &stem)
     return n;
 }
 
+QString chapterName(const QString &text)
+{
+    return text.trimmed();
+}
+
 QChar optionLetter(int index)
 {
     return QChar(u'A' + index);

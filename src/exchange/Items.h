@@ -40,6 +40,12 @@ inline constexpr int kMaxDropDownLetters = 15;
 int listedLetters(const QString &stem);
 QChar optionLetter(int index); // 0 → 'A'
 
+// A chapter's name as every reader takes it and as the import matches it
+// against the bank's nodes: white space at its ends dropped, everything
+// between kept as written (the bank's titles hold ideographic spaces, as in
+// "第一章　抗菌药物", and a name must find its node again).
+QString chapterName(const QString &text);
+
 struct Question {
     QString stem;        // HTML fragment, as the bank stores it
     QStringList options; // lettered A, B, … in order; empty in a shared-option group

@@ -17,6 +17,10 @@ namespace {
 // The largest file read: questions with embedded pictures grow large.
 constexpr qint64 kMaxFile = 512LL * 1024 * 1024;
 
+// An answer's fraction is a percentage written with up to seven decimals
+// (100, 33.33333): full marks within what those decimals round away.
+constexpr double kFullMark = 100 - 1e-4;
+
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -125,7 +129,7 @@ QStringList categoryPath(const QString &text)
     parts << current;
     QStringList path;
     for (const QString &p : parts) {
-        const QString name = p.simplified();
+        const QString name = chapterName(p);
         if (!name.isEmpty())
             path << name;
     }
@@ -246,9 +250,12 @@ ImportSet readMoodleXml(const QString &path, const Progress &progress)
         item.where = where;
         Question q;
         q.stem = toHtml(stem);
+        // A single-answer question may give part marks to near misses
+        // (fractions 100 and 50): only the full mark is the right answer.
+        // In a several-answer one the right options share the marks.
         for (std::size_t i = 0; i < answers.size(); ++i) {
             q.options << toHtml(answers[i].field);
-            if (answers[i].fraction > 0)
+            if (isSingle ? answers[i].fraction >= kFullMark : answers[i].fraction > 0)
                 q.answer += optionLetter(static_cast<int>(i));
         }
         if (hasFeedback) {

@@ -482,6 +482,8 @@ bool hasClass(QStringView classes, QStringView name)
 struct Feedback {
     QString identifier;
     int interaction = -1; // the interaction it stands in, or -1
+    QString choice;       // the simpleChoice it stands in, or empty
+    bool hidden = false;  // showHide="hide": shown when its outcome is NOT reached
     QString html;
 };
 
@@ -512,6 +514,8 @@ struct ParsedItem {
     bool groupLeadSet = false;
     QString current;    // the body read since the last interaction
     QString trailing;   // the body after the last one
+    bool templated = false; // templateDeclaration / templateProcessing: values drawn per attempt
+    bool adaptive = false;  // adaptive="true": the item changes between attempts
 
     bool ours() const { return tool == toolName(); }
 };
@@ -530,15 +534,20 @@ public:
         m_item.title = m_xml.attribute(u"title");
         m_item.label = m_xml.attribute(u"label");
         m_item.tool = m_xml.attribute(u"toolName");
+        m_item.adaptive = m_xml.attribute(u"adaptive").trimmed() == u"true";
         m_xml.forEachChild([&] {
             const QStringView name = m_xml.name();
-            if (name == u"responseDeclaration") {
+            if (name == u"templateDeclaration" || name == u"templateProcessing") {
+                m_item.templated = true;
+                m_xml.skipElement();
+            } else if (name == u"responseDeclaration") {
                 responseDeclaration();
             } else if (name == u"itemBody") {
                 itemBody();
             } else if (name == u"modalFeedback") {
                 Feedback f;
                 f.identifier = m_xml.attribute(u"identifier");
+                f.hidden = m_xml.attribute(u"showHide").trimmed() == u"hide";
                 content(f.html, 1, -1);
                 m_item.feedback.push_back(std::move(f));
             } else {
@@ -632,8 +641,10 @@ private:
                 content(in.prompt, depth + 1, index);
             } else if (m_xml.name() == u"simpleChoice") {
                 in.choiceIds << m_xml.attribute(u"identifier").trimmed();
+                m_choice = in.choiceIds.back();
                 QString html;
                 content(html, depth + 1, index);
+                m_choice.clear();
                 in.choices << html;
             } else {
                 m_xml.skipElement();
@@ -705,7 +716,9 @@ private:
         if (name == u"feedbackBlock" || name == u"feedbackInline") {
             Feedback f;
             f.identifier = m_xml.attribute(u"identifier");
+            f.hidden = m_xml.attribute(u"showHide").trimmed() == u"hide";
             f.interaction = interaction;
+            f.choice = m_choice;
             content(f.html, depth, interaction);
             m_item.feedback.push_back(std::move(f));
             return;
@@ -758,6 +771,7 @@ private:
 
     XmlReader m_xml;
     ParsedItem m_item;
+    QString m_choice; // the simpleChoice being read
 };
 
 void appendExplanation(QString &to, const QString &html)
@@ -768,9 +782,69 @@ void appendExplanation(QString &to, const QString &html)
         to += html;
 }
 
+// Which answer a feedback is shown for.
+enum class Outcome { General, Right, Wrong };
+
+// A feedback's outcome from what a toolkit names it: an identifier such as
+// "correct", "incorrect", "fbwrong", or a choice's own identifier (the
+// response copied into the feedback outcome), or the choice it stands in.
+Outcome outcomeOf(const Feedback &f, const std::vector<Interaction> &interactions, const std::vector<QString> &answers)
+{
+    const auto choiceOutcome = [&](std::size_t k, const QString &id) -> std::optional<Outcome> {
+        const qsizetype index = interactions[k].choiceIds.indexOf(id);
+        if (index < 0)
+            return std::nullopt;
+        return answers[k].contains(optionLetter(static_cast<int>(index))) ? Outcome::Right : Outcome::Wrong;
+    };
+    if (!f.choice.isEmpty() && f.interaction >= 0)
+        if (const auto o = choiceOutcome(static_cast<std::size_t>(f.interaction), f.choice))
+            return *o; // feedbackInline in a choice: shown when that choice is taken
+    Outcome o = Outcome::General;
+    bool found = false;
+    for (std::size_t k = 0; k < interactions.size() && !found; ++k) {
+        if (f.interaction >= 0 && static_cast<std::size_t>(f.interaction) != k)
+            continue;
+        if (const auto c = choiceOutcome(k, f.identifier.trimmed())) {
+            o = *c;
+            found = true;
+        }
+    }
+    if (!found) {
+        QString word;
+        for (const QChar c : f.identifier)
+            if (c.isLetter())
+                word += c.toLower();
+        static const char16_t *const wrong[] = {u"incorrect", u"wrong", u"false", u"fail", u"partial", u"unanswered",
+                                                 u"错误", u"答错", u"不正确"};
+        static const char16_t *const right[] = {u"correct", u"right", u"true", u"pass", u"正确", u"答对"};
+        const auto any = [&](const auto &words) {
+            return std::any_of(std::begin(words), std::end(words), [&](const char16_t *w) { return word.contains(QStringView(w)); });
+        };
+        if (any(wrong))
+            o = Outcome::Wrong;
+        else if (any(right))
+            o = Outcome::Right;
+        else
+            return Outcome::General;
+    }
+    if (f.hidden) // shown unless its outcome is reached
+        o = o == Outcome::Right ? Outcome::Wrong : Outcome::Right;
+    return o;
+}
+
 // Turns a parsed item into an Item of `set`, or a refused or skipped entry.
 void addItem(ImportSet &set, const ParsedItem &p, const QString &where, const QStringList &chapter)
 {
+    // Items whose values are drawn afresh for each attempt, or whose body
+    // changes from one attempt to the next, have no single page to keep.
+    if (p.templated) {
+        set.skipped.push_back({where, QStringLiteral("模板题（templateDeclaration：数值每次作答时重新生成，如计算题），本程序不支持，未导入")});
+        return;
+    }
+    if (p.adaptive) {
+        set.skipped.push_back({where, QStringLiteral("自适应题（adaptive：随作答分步变化），本程序不支持，未导入")});
+        return;
+    }
     if (!p.others.isEmpty()) {
         QStringList kinds = p.others;
         kinds.removeDuplicates();
@@ -873,7 +947,10 @@ void addItem(ImportSet &set, const ParsedItem &p, const QString &where, const QS
     }
 
     // Feedback: question k's when it stands in interaction k or is named
-    // EXPLAIN_k; otherwise the group's, or the only question's.
+    // EXPLAIN_k; otherwise the group's, or the only question's. The
+    // explanation is what a candidate who answers right is shown: the
+    // feedback for everyone and the one for the right answer, never the one
+    // for a wrong answer (it would contradict the right one beside it).
     static const QRegularExpression numbered(QStringLiteral("^EXPLAIN_([0-9]{1,6})$"));
     for (const Feedback &f : p.feedback) {
         int target = f.interaction;
@@ -887,6 +964,8 @@ void addItem(ImportSet &set, const ParsedItem &p, const QString &where, const QS
         }
         if (target < 0 && !grouped)
             target = 0;
+        if (outcomeOf(f, p.interactions, answers) == Outcome::Wrong)
+            continue;
         appendExplanation(target < 0 ? item.explain : item.questions[static_cast<std::size_t>(target)].explain, f.html);
     }
     if (!ours) {
@@ -989,7 +1068,7 @@ private:
         QString title;
         m_xml.forEachChild([&] {
             if (m_xml.name() == u"title") {
-                title = xhtml::trimAscii(m_xml.elementText());
+                title = chapterName(m_xml.elementText());
             } else if (m_xml.name() == u"item") {
                 QStringList inner = path;
                 if (!title.isEmpty())

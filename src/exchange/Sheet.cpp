@@ -388,13 +388,36 @@ Sheet parseCsv(const QByteArray &bytes, const QString &file)
 {
     QByteArray body = bytes;
     QString text;
-    if (body.startsWith("\xEF\xBB\xBF")) {
+    if (body.startsWith("\xFF\xFE") || body.startsWith("\xFE\xFF"))
+        refuse(file, QStringLiteral("这是UTF-16（Unicode）编码的文本，本程序读不了；请另存为CSV（UTF-8）后再导入"));
+    const bool markedUtf8 = body.startsWith("\xEF\xBB\xBF");
+    if (markedUtf8) {
         body.remove(0, 3);
     }
     {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         text = utf8.decode(body);
         if (utf8.hasError()) {
+            // A file that begins as UTF-8 (its mark, or a header in Chinese
+            // that reads as UTF-8) and goes on in another encoding was put
+            // together from two sources: read either way, some rows would
+            // come out garbled, so it is refused with the first such line.
+            const QList<QByteArray> lines = body.split('\n');
+            const auto isUtf8 = [](const QByteArray &line) {
+                QStringDecoder check(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                const QString decoded = check.decode(line); // decoding happens on conversion
+                return !check.hasError();
+            };
+            const QByteArray &first = lines.front();
+            const bool headerUtf8 = isUtf8(first) && std::any_of(first.begin(), first.end(), [](char c) { return (c & 0x80) != 0; });
+            if (markedUtf8 || headerUtf8) {
+                qsizetype bad = 0;
+                while (bad < lines.size() && isUtf8(lines.at(bad)))
+                    ++bad;
+                refuse(file, QStringLiteral("第1行是UTF-8编码，第%1行却不是（多半是GB18030）：一个文件混用了两种编码；"
+                                            "请在表格程序里另存为CSV（UTF-8）后再导入")
+                                 .arg(bad + 1));
+            }
             // Spreadsheet programs on Chinese systems save CSV in GB18030.
             QStringDecoder gb("GB18030", QStringDecoder::Flag::Stateless);
             if (!gb.isValid())
@@ -533,7 +556,7 @@ QStringList chapterPath(const QString &cell)
     static const QRegularExpression separator(QStringLiteral("[/／]"));
     QStringList out;
     for (const QString &part : cell.split(separator))
-        out << part.trimmed();
+        out << chapterName(part);
     if (out.size() == 1 && out.front().isEmpty())
         out.clear();
     return out;

@@ -66,7 +66,7 @@ void XmlReader::fail(const QString &problem) const
 {
     const QString where = m_part.isEmpty() ? QDir::toNativeSeparators(m_file)
                                            : QStringLiteral("%1（%2）").arg(QDir::toNativeSeparators(m_file), m_part);
-    throw ExchangeError(QStringLiteral("%1第%2行：%3").arg(where).arg(m_xml.lineNumber()).arg(problem));
+    throw ExchangeError(QStringLiteral("%1：第%2行：%3").arg(where).arg(m_xml.lineNumber()).arg(problem));
 }
 
 } // namespace exchange

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -214,6 +215,44 @@ private Q_SLOTS:
         QCOMPARE(ui::PlainMessageSeam::shown(), (QStringList{u8("导入已取消，题库没有变化。")}));
         QCOMPARE(scalar(f.dm->db(), QStringLiteral("select count(*) from ICOM_RADIO_LEVEL_TABLE")), 2);
         QCOMPARE(scalar(f.dm->db(), QStringLiteral("select count(*) from ICOM_QUESTION_TREE_TABLE")), 3);
+    }
+
+    // A long import's progress window is gone when the result is told: the
+    // message is not left under a finished bar whose only button is 取消.
+    void theResultIsToldAfterTheProgressCloses()
+    {
+        Fixture f;
+        TFrm_Main main;
+        QVERIFY(showMain(main, f));
+        main.Img_KaoSTKClick();
+        QString rows = kHeader;
+        for (int i = 0; i < 6000; ++i)
+            rows += u8("药理学/第四章 较多,单选,,第%1题,甲,乙,丙,,,,,,,,,,B,\n").arg(i);
+        const QString file = m_dir.filePath(QStringLiteral("many.csv"));
+        testsupport::writeFile(file, rows.toUtf8());
+        ui::FileDialogSeam::chooseNext(file);
+        ui::PlainMessageSeam::record(false); // the desktop's own box, as the user gets it
+        bool progressShown = false;
+        QString told;
+        QStringList progressOverIt;
+        testsupport::onNextModal([&](QWidget *w) {
+            auto *report = qobject_cast<exchange::ImportReportDialog *>(w);
+            if (!report)
+                return;
+            testsupport::onNextShown("QProgressDialog", [&](QWidget *) { progressShown = true; });
+            testsupport::onNextShown("QMessageBox", [&](QWidget *box) {
+                told = qobject_cast<QMessageBox *>(box)->text();
+                for (QWidget *progress : testsupport::visibleWindowsOf("QProgressDialog"))
+                    progressOverIt << qobject_cast<QProgressDialog *>(progress)->labelText();
+                click(qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok));
+            });
+            click(report->importButton());
+        });
+        click(main.btnImport);
+        QVERIFY(progressShown);
+        QCOMPARE(told, u8("已导入6000道题，新建1个章节。"));
+        QCOMPARE(progressOverIt, QStringList());
+        QCOMPARE(scalar(f.dm->db(), QStringLiteral("select count(*) from ICOM_RADIO_LEVEL_TABLE")), 6002);
     }
 
     // Enter on a focused 导入题库… does what a click does.

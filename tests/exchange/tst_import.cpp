@@ -6,6 +6,7 @@
 #include "exchange/Export.h"
 #include "exchange/Import.h"
 #include "exchange/Sheet.h"
+#include "exchange/Zip.h"
 #include "collections/SearchIndex.h"
 #include "store/BankSize.h"
 #include "store/Codes.h"
@@ -54,12 +55,46 @@ qint64 treeIdOf(store::Database &db, const QString &title)
     return st.next() ? st.integer(0) : -1;
 }
 
-// The LEVEL_IDs of a chapter's rows in the order its page shows them.
-QStringList chapterIds(store::Database &db, qint64 treeId, const char *table)
+// The LEVEL_IDs and LEVEL_CODEs of a chapter's rows, as "id|code", in the
+// order of their numbers or, with `byId`, in the order they were written.
+QStringList chapterRows(store::Database &db, qint64 treeId, const char *table, bool byId = false)
 {
-    return testsupport::rowsText(db, QStringLiteral("select LEVEL_ID from %1 where TREE_ID = %2 order by LEVEL_CODE, rowid")
+    return testsupport::rowsText(db, QStringLiteral("select LEVEL_ID, LEVEL_CODE from %1 where TREE_ID = %2 order by %3")
                                          .arg(QLatin1String(table))
-                                         .arg(treeId));
+                                         .arg(treeId)
+                                         .arg(byId ? QStringLiteral("LEVEL_ID") : QStringLiteral("LEVEL_CODE, rowid")));
+}
+
+// The question numbers a page shows, in the order it shows them ("1、", …).
+QStringList shownNumbers(const QString &page)
+{
+    static const QRegularExpression number(QStringLiteral("(?:<p>|>)(\\d{1,4})、"));
+    QStringList out;
+    for (auto it = number.globalMatch(page); it.hasNext();)
+        out << it.next().captured(1);
+    return out;
+}
+
+// A Moodle quiz export: a category question naming `category`, then one
+// single-answer question.
+QByteArray moodleQuiz(const QString &category, const QString &stem)
+{
+    return (u8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n<!-- question: 0  -->\n"
+               "  <question type=\"category\">\n    <category>\n      <text>%1</text>\n    </category>\n"
+               "    <info format=\"moodle_auto_format\">\n      <text></text>\n    </info>\n    <idnumber></idnumber>\n"
+               "  </question>\n<!-- question: 12  -->\n  <question type=\"multichoice\">\n    <name>\n      <text>题12</text>\n"
+               "    </name>\n    <questiontext format=\"html\">\n      <text><![CDATA[<p>%2</p>]]></text>\n    </questiontext>\n"
+               "    <generalfeedback format=\"html\">\n      <text></text>\n    </generalfeedback>\n"
+               "    <defaultgrade>1.0000000</defaultgrade>\n    <penalty>0.3333333</penalty>\n    <hidden>0</hidden>\n"
+               "    <idnumber></idnumber>\n    <single>true</single>\n    <shuffleanswers>true</shuffleanswers>\n"
+               "    <answernumbering>abc</answernumbering>\n"
+               "    <answer fraction=\"100\" format=\"html\">\n      <text>甲</text>\n"
+               "      <feedback format=\"html\">\n        <text></text>\n      </feedback>\n    </answer>\n"
+               "    <answer fraction=\"0\" format=\"html\">\n      <text>乙</text>\n"
+               "      <feedback format=\"html\">\n        <text></text>\n      </feedback>\n    </answer>\n"
+               "  </question>\n\n</quiz>\n")
+                .arg(category, stem))
+        .toUtf8();
 }
 
 } // namespace
@@ -156,7 +191,7 @@ private slots:
         const QStringList before = [&] { store::Database d; d.open(bank, defaultKey()); return bankRows(d); }();
         const auto again = qbankRun({QStringLiteral("import"), file, bank});
         QCOMPARE(again.code, 0);
-        QVERIFY2(again.outText().contains(u8("重复的6道（题库里已有，跳过）")), qPrintable(again.outText()));
+        QVERIFY2(again.outText().contains(u8("重复的7道题（题库里已有，跳过）")), qPrintable(again.outText()));
         store::Database after;
         after.open(bank, defaultKey());
         QCOMPARE(bankRows(after), before);
@@ -275,25 +310,40 @@ private slots:
             QCOMPARE(testsupport::scalar(b, QStringLiteral("select LEVEL_TYPE from ICOM_QUESTION_TREE_TABLE where TREE_ID = %1").arg(newId)),
                      f[2].toLongLong());
             const char *table = store::tablesFor(f[2].toInt())->questionTable;
-            const QStringList oldIds = chapterIds(a, oldId, table);
-            const QStringList newIds = chapterIds(b, newId, table);
-            QCOMPARE(newIds.size(), oldIds.size());
+            // The sheet holds the rows in the order of their numbers; the new
+            // bank writes them in that order.
+            const QStringList oldRows = chapterRows(a, oldId, table);
+            const QStringList newRows = chapterRows(b, newId, table, true);
+            QCOMPARE(newRows.size(), oldRows.size());
             QString expected = qbankRun({QStringLiteral("render"), demo, QString::number(oldId)}).outText();
-            // The pages name their questions by LEVEL_ID, which the new bank gives afresh.
+            // The pages name their questions by LEVEL_ID, which the new bank
+            // gives afresh, and number them as the page lists them: where the
+            // demo's numbers run out of turn (a mixed chapter whose
+            // shared-option group comes before its case in the sources, so
+            // its page reads 1, 2, 6, 3, 4, 5), the copy is numbered in turn.
             QHash<QString, QString> ids;
-            for (qsizetype i = 0; i < oldIds.size(); ++i)
-                ids.insert(oldIds[i], newIds[i]);
-            static const QRegularExpression number(QStringLiteral("\\d{5,}"));
+            QHash<QString, QString> codes;
+            for (qsizetype i = 0; i < oldRows.size(); ++i) {
+                ids.insert(oldRows[i].section(QLatin1Char('|'), 0, 0), newRows[i].section(QLatin1Char('|'), 0, 0));
+                codes.insert(oldRows[i].section(QLatin1Char('|'), 1), newRows[i].section(QLatin1Char('|'), 1));
+            }
+            // A number is shown before "、", and names its anchor (point_6) and its answers' commands (stat6_…).
+            static const QRegularExpression number(QStringLiteral("\\d{5,}|(?<=<p>|>)\\d{1,4}(?=、)|(?<=point_|stat)\\d{1,4}"));
             QString mapped;
             qsizetype at = 0;
             for (auto it = number.globalMatch(expected); it.hasNext();) {
                 const auto m = it.next();
-                mapped += expected.mid(at, m.capturedStart() - at) + ids.value(m.captured(), m.captured());
+                const auto &map = m.capturedLength() >= 5 ? ids : codes;
+                mapped += expected.mid(at, m.capturedStart() - at) + map.value(m.captured(), m.captured());
                 at = m.capturedEnd();
             }
             mapped += expected.mid(at);
             const QString actual = qbankRun({QStringLiteral("render"), fresh, QString::number(newId)}).outText();
             QCOMPARE(actual, mapped);
+            QStringList inTurn;
+            for (int n = 1; n <= shownNumbers(actual).size(); ++n)
+                inTurn << QString::number(n);
+            QCOMPARE(shownNumbers(actual), inTurn);
             ++compared;
         }
         QCOMPARE(compared, chapters.size() - partial.size());
@@ -383,6 +433,232 @@ private slots:
         const auto run = qbankRun({QStringLiteral("import"), path, bank});
         QVERIFY2(run.code == 0, qPrintable(run.err + run.outText()));
         QVERIFY2(run.outText().contains(u8("已导入7道题，新建1个章节")), qPrintable(run.outText()));
+    }
+
+    // A path of one name (a sheet's "练习一", a Moodle category left with
+    // one name) would stand where the windows show subjects, with nothing to
+    // open: a subject and a chapter of that name take the questions, the
+    // report says so, and the same file a second time finds them there.
+    void aOneLevelPathGetsASubjectAndChapter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("chapter");
+        QTest::addColumn<QString>("stem");
+        QTest::newRow("sheet") << "one-level.csv" << (kHeader + u8("练习一,单选,,一级路径的题,甲,乙,,,,,,,,,,,A,\n")).toUtf8()
+                               << u8("练习一") << u8("一级路径的题");
+        QTest::newRow("moodle category")
+            << "one-level.xml" << moodleQuiz(u8("$course$/Default for 药学概论/Multichoice"), u8("默认类别里的题"))
+            << QStringLiteral("Multichoice") << u8("默认类别里的题");
+    }
+
+    void aOneLevelPathGetsASubjectAndChapter()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, chapter);
+        QFETCH(QString, stem);
+        const QString bank = demoCopy(QStringLiteral("one-level.db3"));
+        const QString file = m_dir.filePath(name);
+        testsupport::writeFile(file, bytes);
+        const auto run = qbankRun({QStringLiteral("import"), file, bank});
+        QVERIFY2(run.code == 0, qPrintable(run.err + run.outText()));
+        QVERIFY2(run.outText().contains(u8("已导入1道题，新建2个章节")), qPrintable(run.outText()));
+        QVERIFY2(run.outText().contains(u8("章节“%1”不到章的一级，这些题放进“医药中级/%1/%1”").arg(chapter)), qPrintable(run.outText()));
+
+        qint64 top = 0;
+        qint64 subject = 0;
+        {
+            store::Database db;
+            db.open(bank, defaultKey());
+            top = testsupport::scalar(db, QStringLiteral("select TREE_ID from ICOM_QUESTION_TREE_TABLE where ICO_TREE_ID = -1"));
+            store::Statement st = db.prepare(QStringLiteral("select TREE_ID from ICOM_QUESTION_TREE_TABLE where TREE_TITLE = ?1 and ICO_TREE_ID = ?2"));
+            st.bind(1, chapter);
+            st.bind(2, top);
+            subject = st.next() ? st.integer(0) : -1;
+        }
+        QVERIFY(subject > 0);
+        // The top node's list shows the subject; the subject's list the chapter and its count; the chapter opens.
+        QVERIFY2(qbankRun({QStringLiteral("chapters"), bank, QString::number(top)}).outText().contains(u8("\t%1\t").arg(chapter)),
+                 "the subject is listed under the top node");
+        const QStringList rows = qbankRun({QStringLiteral("chapters"), bank, QString::number(subject)}).outText().split(
+            QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(rows.front().endsWith(u8("\t%1\t1").arg(chapter)), qPrintable(rows.front()));
+        qint64 chapterId = 0;
+        {
+            store::Database db;
+            db.open(bank, defaultKey());
+            chapterId = testsupport::scalar(db, QStringLiteral("select TREE_ID from ICOM_QUESTION_TREE_TABLE where ICO_TREE_ID = %1").arg(subject));
+        }
+        QVERIFY(qbankRun({QStringLiteral("render"), bank, QString::number(chapterId)}).outText().contains(stem));
+
+        const auto again = qbankRun({QStringLiteral("import"), file, bank});
+        QVERIFY2(again.code == 0, qPrintable(again.err + again.outText()));
+        QVERIFY2(again.outText().contains(u8("重复的1道题")), qPrintable(again.outText()));
+    }
+
+    // Chapter names are kept as written, ideographic spaces and all, and
+    // found in the bank by the same rule whatever file they come in.
+    void chapterNamesFindTheirChapter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        const QString path = u8("药理学/第一章　药物效应动力学与药物代谢动力学");
+        QTest::newRow("sheet") << "named.csv" << (kHeader + path + u8(",单选,,按名找到的题,甲,乙,,,,,,,,,,,A,\n")).toUtf8();
+        QTest::newRow("moodle") << "named.xml" << moodleQuiz(u8("$course$/top/") + path, u8("按名找到的题"));
+    }
+
+    void chapterNamesFindTheirChapter()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString bank = demoCopy(QStringLiteral("named.db3"));
+        const QString file = m_dir.filePath(name);
+        testsupport::writeFile(file, bytes);
+        const auto run = qbankRun({QStringLiteral("import"), file, bank});
+        QVERIFY2(run.code == 0, qPrintable(run.err + run.outText()));
+        QVERIFY2(run.outText().contains(u8("已导入1道题")) && !run.outText().contains(u8("新建")), qPrintable(run.outText()));
+        store::Database db;
+        db.open(bank, defaultKey());
+        QCOMPARE(testsupport::scalar(db, QStringLiteral("select TREE_ID from ICOM_RADIO_LEVEL_TABLE where LEVEL_VALUE like '%按名找到的题%'")), 1101);
+    }
+
+    // A page lists a mixed chapter by kind (single, multiple, shared stem,
+    // case, shared option): the numbers follow that order, new chapter or old.
+    void mixedChaptersNumberInTurn()
+    {
+        const QString bank = demoCopy(QStringLiteral("numbers.db3"));
+        const QString file = csv(QStringLiteral("mixed.csv"), u8("药理学/第十二章　混合,单选,,头一道单选,甲,乙,,,,,,,,,,,A,\n"
+                                                                "药理学/第十二章　混合,配伍,3,,药A,药B,药C,,,,,,,,,,,\n"
+                                                                "药理学/第十二章　混合,配伍,3,配伍问一,,,,,,,,,,,,,C,\n"
+                                                                "药理学/第十二章　混合,案例,5,病例：男，50岁,,,,,,,,,,,,,,\n"
+                                                                "药理学/第十二章　混合,案例,5,病例问一,甲,乙,丙,,,,,,,,,,AC,\n"
+                                                                "药理学/第十二章　混合,案例,5,病例问二,甲,乙,丙,,,,,,,,,,B,\n"
+                                                                "药理学/第十二章　混合,单选,,末一道单选,甲,乙,,,,,,,,,,,B,\n"));
+        const auto run = qbankRun({QStringLiteral("import"), file, bank});
+        QVERIFY2(run.code == 0, qPrintable(run.err + run.outText()));
+        qint64 chapter = 0;
+        {
+            store::Database db;
+            db.open(bank, defaultKey());
+            chapter = treeIdOf(db, u8("第十二章　混合"));
+        }
+        const QString page = qbankRun({QStringLiteral("render"), bank, QString::number(chapter)}).outText();
+        QCOMPARE(shownNumbers(page), (QStringList{"1", "2", "3", "4", "5"}));
+        // The sheet's order within each kind.
+        QVERIFY(page.indexOf(u8("头一道单选")) < page.indexOf(u8("末一道单选")));
+        QVERIFY(page.indexOf(u8("末一道单选")) < page.indexOf(u8("病例问一")));
+        QVERIFY(page.indexOf(u8("病例问二")) < page.indexOf(u8("配伍问一")));
+
+        // A single-answer question added to the demo's mixed chapter stands
+        // after its single-answer questions, and the numbers after it move on.
+        const QString more = csv(QStringLiteral("more.csv"), u8("综合练习/综合练习（一）,单选,,补进混合章的单选,甲,乙,,,,,,,,,,,A,\n"));
+        const auto added = qbankRun({QStringLiteral("import"), more, bank});
+        QVERIFY2(added.code == 0, qPrintable(added.err + added.outText()));
+        const QString old = qbankRun({QStringLiteral("render"), bank, QStringLiteral("1501")}).outText();
+        QStringList inTurn;
+        for (int n = 1; n <= 17; ++n)
+            inTurn << QString::number(n);
+        QCOMPARE(shownNumbers(old), inTurn);
+        QVERIFY(old.indexOf(u8("补进混合章的单选")) < old.indexOf(u8("属于质子泵抑制剂的有")));
+    }
+
+    // No page shows a group's own explanation: the report says it is not
+    // kept, and the questions keep theirs.
+    void aGroupsOwnExplanationIsToldNotKept()
+    {
+        const QString bank = demoCopy(QStringLiteral("group-explain.db3"));
+        const QString file = csv(QStringLiteral("group.csv"), u8("药理学/第十三章　病例,案例,1,病例：女，30岁,,,,,,,,,,,,,,整个病例的解析\n"
+                                                                "药理学/第十三章　病例,案例,1,首选,甲,乙,,,,,,,,,,,A,这一问的解析\n"));
+        const auto run = qbankRun({QStringLiteral("import"), file, bank});
+        QVERIFY2(run.code == 0, qPrintable(run.err + run.outText()));
+        QVERIFY2(run.outText().contains(u8("第2行（组1）：组的第一行的解析在练习和考试的页面里都不显示，没有保存")), qPrintable(run.outText()));
+        store::Database db;
+        db.open(bank, defaultKey());
+        QCOMPARE(testsupport::rowsText(db, QStringLiteral("select LEVEL_VALUE, coalesce(EXPLAIN_VALUE, 'NULL') from ICOM_ALL_LEVEL_TABLE "
+                                                          "where TREE_ID = %1 order by LEVEL_ID")
+                                               .arg(treeIdOf(db, u8("第十三章　病例")))),
+                 (QStringList{u8("病例：女，30岁|NULL"), u8("首选|这一问的解析")}));
+    }
+
+    // Files the import cannot read say what they are and what to save them as.
+    void unreadableFilesSayWhatToDo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QByteArray ods;
+        {
+            const QString path = m_dir.filePath(QStringLiteral("made.ods"));
+            ZipWriter w(path);
+            w.add(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet", ZipWriter::Packing::Store);
+            w.add(QStringLiteral("META-INF/manifest.xml"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+                  "manifest:version=\"1.2\">\n <manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\" "
+                  "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>\n <manifest:file-entry "
+                  "manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n</manifest:manifest>\n");
+            w.add(QStringLiteral("content.xml"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                  "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                  "office:version=\"1.2\"><office:body><office:spreadsheet><table:table table:name=\"Sheet1\"><table:table-row>"
+                  "<table:table-cell office:value-type=\"string\"><text:p>章节</text:p></table:table-cell></table:table-row>"
+                  "</table:table></office:spreadsheet></office:body></office:document-content>\n");
+            w.close();
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            ods = f.readAll();
+        }
+        QTest::newRow("ods") << "题目.ods" << ods << u8("这是OpenDocument表格（.ods）文件");
+        // A compound file's header and the start of its first sector.
+        QByteArray xls("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        xls += QByteArray(16, '\0') + QByteArray("\x3E\x00\x03\x00\xFE\xFF\x09\x00\x06\x00", 10);
+        xls += QByteArray(512 - xls.size(), '\0') + QByteArray(512, '\xFF');
+        QTest::newRow("xls") << "题目.xls" << xls << u8("这是Excel 97–2003工作簿（.xls）");
+        const QString text = kHeader + u8("药理学/甲,单选,,题,甲,乙,,,,,,,,,,,A,\n");
+        QStringEncoder le(QStringEncoder::Utf16LE);
+        QStringEncoder be(QStringEncoder::Utf16BE);
+        QTest::newRow("utf-16 le") << "题目.csv" << QByteArray("\xFF\xFE") + QByteArray(le.encode(text)) << u8("这是UTF-16（Unicode）编码的文本");
+        QTest::newRow("utf-16 be") << "题目.txt" << QByteArray("\xFE\xFF") + QByteArray(be.encode(text)) << u8("这是UTF-16（Unicode）编码的文本");
+        QStringEncoder gb("GB18030");
+        QTest::newRow("utf-8 header, gb18030 rows") << "拼接.csv"
+                                                    << kHeader.toUtf8() + QByteArray(gb.encode(u8("药理学/甲,单选,,题,甲,乙,,,,,,,,,,,A,\n")))
+                                                    << u8("第1行是UTF-8编码，第2行却不是");
+        QTest::newRow("xml error") << "坏.xml" << QByteArray("<?xml version=\"1.0\"?>\n<quiz>\n<question type=\"multichoice\"><name>\n</quiz>\n")
+                                   << u8("坏.xml：第4行：不是格式正确的XML");
+    }
+
+    void unreadableFilesSayWhatToDo()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const QString path = m_dir.filePath(name);
+        testsupport::writeFile(path, bytes);
+        try {
+            readImportFile(path);
+            QFAIL("read without an error");
+        } catch (const ExchangeError &e) {
+            QVERIFY2(e.message().startsWith(QDir::toNativeSeparators(path)) && e.message().contains(message), qPrintable(e.message()));
+            if (!name.endsWith(QLatin1String(".xml")))
+                QVERIFY2(e.message().contains(u8("另存为")) && e.message().contains(u8("CSV（UTF-8）")), qPrintable(e.message()));
+        }
+    }
+
+    // Every command of the tool prints its usage when asked for help.
+    void everyCommandHasItsHelp()
+    {
+        for (const qbank::Command &c : qbank::commands()) {
+            for (const QString &ask : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+                const auto run = qbankRun({QLatin1String(c.name), ask});
+                QVERIFY2(run.code == 0, qPrintable(QLatin1String(c.name) + QLatin1Char(' ') + run.err));
+                QVERIFY2(run.outText().startsWith(QStringLiteral("usage: qbank %1 ").arg(QLatin1String(c.name))), qPrintable(run.outText()));
+                QVERIFY(run.err.isEmpty());
+            }
+        }
+        const auto late = qbankRun({QStringLiteral("import"), QStringLiteral("a.csv"), QStringLiteral("--help")});
+        QCOMPARE(late.code, 0);
+        QVERIFY(late.outText().contains(QStringLiteral("--valid-rows")));
     }
 
     void exportRefusesAnEmptySelection()

@@ -124,6 +124,8 @@ private slots:
     void doctypeRefused();
     void notMoodle_data();
     void notMoodle();
+    void partialCreditIsNotARightAnswer_data();
+    void partialCreditIsNotARightAnswer();
 
 private:
     QTemporaryDir m_dir;
@@ -234,6 +236,66 @@ void TstMoodle::notMoodle()
     } catch (const ExchangeError &e) {
         QVERIFY2(e.message().contains(expected) && e.message().contains(QStringLiteral("not-moodle.xml")), qPrintable(e.message()));
     }
+}
+
+// A question as a Moodle quiz export writes it, its answers with their
+// fractions (percent of the mark).
+QByteArray multichoice(const char *single, const std::vector<std::pair<const char *, const char *>> &answers)
+{
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n<!-- question: 0  -->\n"
+                     "  <question type=\"category\">\n    <category>\n      <text>$course$/top/药理学/抗菌药</text>\n"
+                     "    </category>\n    <info format=\"moodle_auto_format\">\n      <text></text>\n    </info>\n"
+                     "    <idnumber></idnumber>\n  </question>\n<!-- question: 41  -->\n"
+                     "  <question type=\"multichoice\">\n    <name>\n      <text>部分得分</text>\n    </name>\n"
+                     "    <questiontext format=\"html\">\n      <text><![CDATA[<p>治疗耐甲氧西林金黄色葡萄球菌感染宜选</p>]]></text>\n"
+                     "    </questiontext>\n    <generalfeedback format=\"html\">\n      <text></text>\n    </generalfeedback>\n"
+                     "    <defaultgrade>1.0000000</defaultgrade>\n    <penalty>0.3333333</penalty>\n    <hidden>0</hidden>\n"
+                     "    <idnumber></idnumber>\n    <single>";
+    out += single;
+    out += "</single>\n    <shuffleanswers>true</shuffleanswers>\n    <answernumbering>abc</answernumbering>\n"
+           "    <showstandardinstruction>0</showstandardinstruction>\n"
+           "    <correctfeedback format=\"html\">\n      <text>你的回答正确。</text>\n    </correctfeedback>\n"
+           "    <partiallycorrectfeedback format=\"html\">\n      <text>你的回答部分正确。</text>\n    </partiallycorrectfeedback>\n"
+           "    <incorrectfeedback format=\"html\">\n      <text>你的回答不正确。</text>\n    </incorrectfeedback>\n"
+           "    <shownumcorrect/>\n";
+    for (const auto &[fraction, text] : answers) {
+        out += "    <answer fraction=\"";
+        out += fraction;
+        out += "\" format=\"html\">\n      <text><![CDATA[<p>";
+        out += text;
+        out += "</p>]]></text>\n      <feedback format=\"html\">\n        <text></text>\n      </feedback>\n    </answer>\n";
+    }
+    return out + "  </question>\n\n</quiz>\n";
+}
+
+void TstMoodle::partialCreditIsNotARightAnswer_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("one answer, a near miss at half marks")
+        << multichoice("true", {{"50", "利奈唑胺"}, {"100", "万古霉素"}, {"0", "青霉素G"}}) << int(ItemKind::Single) << "B";
+    QTest::newRow("one answer, full marks written with decimals")
+        << multichoice("true", {{"100.0000000", "万古霉素"}, {"33.33333", "利奈唑胺"}, {"-33.33333", "青霉素G"}})
+        << int(ItemKind::Single) << "A";
+    QTest::newRow("several answers share the marks")
+        << multichoice("false", {{"50", "万古霉素"}, {"50", "利奈唑胺"}, {"-100", "青霉素G"}}) << int(ItemKind::Multiple) << "AB";
+}
+
+// A single-answer question may reward a near miss; only its full-mark
+// answer is the right one.
+void TstMoodle::partialCreditIsNotARightAnswer()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, kind);
+    QFETCH(QString, answer);
+    const QString file = m_dir.filePath(QStringLiteral("partial.xml"));
+    writeBytes(file, bytes);
+    const ImportSet read = readMoodleXml(file);
+    QVERIFY(read.refused.empty());
+    QCOMPARE(read.items.size(), std::size_t(1));
+    QCOMPARE(int(read.items.front().kind), kind);
+    QCOMPARE(read.items.front().questions.front().answer, answer);
 }
 
 QTEST_GUILESS_MAIN(TstMoodle)

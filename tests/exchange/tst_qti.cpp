@@ -540,6 +540,69 @@ QByteArray manifestFor(const QStringList &hrefs, const QString &organization = Q
         .toUtf8();
 }
 
+// A single-answer item as assessment toolkits write one with feedback: a
+// FEEDBACK outcome set by the response processing and the feedback texts
+// in `body` (inside the choices) and `modal` (after the processing).
+// Choice B is right.
+QByteArray feedbackItem(const char *processing, const char *modal, bool inlineFeedback = false)
+{
+    const auto choice = [&](const char *id, const char *text, const char *feedback) {
+        QString out = QStringLiteral("      <simpleChoice identifier=\"%1\">%2").arg(QLatin1String(id), QString::fromUtf8(text));
+        if (inlineFeedback)
+            out += QStringLiteral("<feedbackInline outcomeIdentifier=\"FEEDBACK\" identifier=\"%1\" showHide=\"show\">%2</feedbackInline>")
+                       .arg(QLatin1String(id), QString::fromUtf8(feedback));
+        return out + QStringLiteral("</simpleChoice>\n");
+    };
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<assessmentItem xmlns=\"http://www.imsglobal.org/xsd/imsqti_v2p1\"\n"
+                           "    xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
+                           "    xsi:schemaLocation=\"http://www.imsglobal.org/xsd/imsqti_v2p1 http://www.imsglobal.org/xsd/qti/qtiv2p1/imsqti_v2p1.xsd\"\n"
+                           "    identifier=\"fb1\" title=\"Cephalosporins\" adaptive=\"false\" timeDependent=\"false\">\n"
+                           "  <responseDeclaration identifier=\"RESPONSE\" cardinality=\"single\" baseType=\"identifier\">\n"
+                           "    <correctResponse><value>B</value></correctResponse>\n"
+                           "  </responseDeclaration>\n"
+                           "  <outcomeDeclaration identifier=\"SCORE\" cardinality=\"single\" baseType=\"float\">\n"
+                           "    <defaultValue><value>0</value></defaultValue>\n"
+                           "  </outcomeDeclaration>\n"
+                           "  <outcomeDeclaration identifier=\"FEEDBACK\" cardinality=\"single\" baseType=\"identifier\"/>\n"
+                           "  <itemBody>\n"
+                           "    <choiceInteraction responseIdentifier=\"RESPONSE\" shuffle=\"false\" maxChoices=\"1\">\n"
+                           "      <prompt>属于头孢菌素类的是</prompt>\n") +
+            choice("A", "阿莫西林", "阿莫西林是青霉素类") + choice("B", "头孢曲松", "对，头孢曲松是第三代头孢") +
+            choice("C", "红霉素", "红霉素是大环内酯类") +
+            QStringLiteral("    </choiceInteraction>\n"
+                           "  </itemBody>\n") +
+            QString::fromUtf8(processing) + QString::fromUtf8(modal) + QStringLiteral("</assessmentItem>\n"))
+        .toUtf8();
+}
+
+// Response processing that names the outcome "correct" or "incorrect".
+const char *const kCorrectIncorrect =
+    "  <responseProcessing>\n"
+    "    <responseCondition>\n"
+    "      <responseIf>\n"
+    "        <match><variable identifier=\"RESPONSE\"/><correct identifier=\"RESPONSE\"/></match>\n"
+    "        <setOutcomeValue identifier=\"SCORE\"><baseValue baseType=\"float\">1</baseValue></setOutcomeValue>\n"
+    "        <setOutcomeValue identifier=\"FEEDBACK\"><baseValue baseType=\"identifier\">correct</baseValue></setOutcomeValue>\n"
+    "      </responseIf>\n"
+    "      <responseElse>\n"
+    "        <setOutcomeValue identifier=\"FEEDBACK\"><baseValue baseType=\"identifier\">incorrect</baseValue></setOutcomeValue>\n"
+    "      </responseElse>\n"
+    "    </responseCondition>\n"
+    "  </responseProcessing>\n";
+
+// Response processing that copies the choice taken into the outcome.
+const char *const kChoiceTaken =
+    "  <responseProcessing>\n"
+    "    <responseCondition>\n"
+    "      <responseIf>\n"
+    "        <match><variable identifier=\"RESPONSE\"/><correct identifier=\"RESPONSE\"/></match>\n"
+    "        <setOutcomeValue identifier=\"SCORE\"><baseValue baseType=\"float\">1</baseValue></setOutcomeValue>\n"
+    "      </responseIf>\n"
+    "    </responseCondition>\n"
+    "    <setOutcomeValue identifier=\"FEEDBACK\"><variable identifier=\"RESPONSE\"/></setOutcomeValue>\n"
+    "  </responseProcessing>\n";
+
 } // namespace
 
 class TstQti : public QObject {
@@ -556,6 +619,10 @@ private slots:
     void foreignMultipleWithFeedback();
     void foreignGroups();
     void foreignSkippedAndRefused();
+    void feedbackForTheRightAnswer_data();
+    void feedbackForTheRightAnswer();
+    void templatedAndAdaptiveItemsSkipped_data();
+    void templatedAndAdaptiveItemsSkipped();
     void foreignPackage();
     void hostile_data();
     void hostile();
@@ -794,6 +861,126 @@ void TstQti::foreignSkippedAndRefused()
     QCOMPARE(read.refused.front().where, QStringLiteral("item-4.xml"));
     QVERIFY2(read.refused.front().what.contains(QStringLiteral("ChoiceZ")) && read.refused.front().what.contains(u8("不是这一问的选项")),
              qPrintable(read.refused.front().what));
+}
+
+// Feedback written for the right and the wrong answers: the explanation is
+// what the candidate who answers right is shown, never the wrong answers'
+// texts joined to it.
+void TstQti::feedbackForTheRightAnswer_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("explain");
+    QTest::newRow("modal correct and incorrect")
+        << feedbackItem(kCorrectIncorrect,
+                        "  <modalFeedback outcomeIdentifier=\"FEEDBACK\" identifier=\"correct\" showHide=\"show\">"
+                        "<p>正确。头孢曲松属第三代头孢菌素。</p></modalFeedback>\n"
+                        "  <modalFeedback outcomeIdentifier=\"FEEDBACK\" identifier=\"incorrect\" showHide=\"show\">"
+                        "<p>错误，请复习β-内酰胺类。</p></modalFeedback>\n")
+        << u8("<p>正确。头孢曲松属第三代头孢菌素。</p>");
+    QTest::newRow("modal per choice")
+        << feedbackItem(kChoiceTaken,
+                        "  <modalFeedback outcomeIdentifier=\"FEEDBACK\" identifier=\"A\" showHide=\"show\">阿莫西林是青霉素类</modalFeedback>\n"
+                        "  <modalFeedback outcomeIdentifier=\"FEEDBACK\" identifier=\"B\" showHide=\"show\">头孢曲松是第三代头孢</modalFeedback>\n"
+                        "  <modalFeedback outcomeIdentifier=\"FEEDBACK\" identifier=\"C\" showHide=\"show\">红霉素是大环内酯类</modalFeedback>\n")
+        << u8("头孢曲松是第三代头孢");
+    QTest::newRow("inline in each choice") << feedbackItem(kChoiceTaken, "", true) << u8("对，头孢曲松是第三代头孢");
+    QTest::newRow("general and per outcome")
+        << feedbackItem(kCorrectIncorrect,
+                        "  <modalFeedback outcomeIdentifier=\"FEEDBACK\" identifier=\"incorrect\" showHide=\"show\">再想想。</modalFeedback>\n"
+                        "  <modalFeedback outcomeIdentifier=\"FEEDBACK\" identifier=\"correct\" showHide=\"hide\">不对哦。</modalFeedback>\n"
+                        "  <modalFeedback outcomeIdentifier=\"FEEDBACK\" identifier=\"correct\" showHide=\"show\">答对了。</modalFeedback>\n"
+                        "  <modalFeedback outcomeIdentifier=\"COMPLETION_STATUS\" identifier=\"completed\" showHide=\"show\">"
+                        "<p>头孢曲松为第三代头孢菌素。</p></modalFeedback>\n")
+        << u8("答对了。<p>头孢曲松为第三代头孢菌素。</p>");
+}
+
+void TstQti::feedbackForTheRightAnswer()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, explain);
+    const QString file = path(QStringLiteral("feedback.xml"));
+    writeBytes(file, bytes);
+    if (!xmllint().isEmpty())
+        QVERIFY2(validate(schemaPath("qtiv2p1/imsqti_v2p1.xsd"), {file}).isEmpty(), "the sample itself is valid QTI");
+    const ImportSet read = readQti(file);
+    QVERIFY2(read.refused.empty(), qPrintable(problems(read.refused)));
+    QCOMPARE(read.items.size(), std::size_t(1));
+    const Question &q = read.items.front().questions.front();
+    QCOMPARE(q.answer, QStringLiteral("B"));
+    QCOMPARE(q.explain, explain);
+}
+
+// Items whose numbers are drawn for each attempt, and items that change
+// from one step to the next, have no one page: skipped with their reason,
+// not read as a choice whose options are variable names, nor refused as
+// having no stem.
+void TstQti::templatedAndAdaptiveItemsSkipped_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("templated") << QByteArray(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<assessmentItem xmlns=\"http://www.imsglobal.org/xsd/imsqti_v2p1\" identifier=\"dose\" title=\"Dose\"\n"
+        "    adaptive=\"false\" timeDependent=\"false\">\n"
+        "  <responseDeclaration identifier=\"RESPONSE\" cardinality=\"single\" baseType=\"identifier\">\n"
+        "    <correctResponse><value>RIGHT</value></correctResponse>\n"
+        "  </responseDeclaration>\n"
+        "  <outcomeDeclaration identifier=\"SCORE\" cardinality=\"single\" baseType=\"float\"/>\n"
+        "  <templateDeclaration identifier=\"WEIGHT\" cardinality=\"single\" baseType=\"integer\" paramVariable=\"false\" mathVariable=\"true\"/>\n"
+        "  <templateDeclaration identifier=\"DOSE\" cardinality=\"single\" baseType=\"integer\" paramVariable=\"false\" mathVariable=\"true\"/>\n"
+        "  <templateProcessing>\n"
+        "    <setTemplateValue identifier=\"WEIGHT\"><randomInteger min=\"40\" max=\"90\"/></setTemplateValue>\n"
+        "    <setTemplateValue identifier=\"DOSE\"><product><variable identifier=\"WEIGHT\"/><baseValue baseType=\"integer\">15</baseValue></product></setTemplateValue>\n"
+        "  </templateProcessing>\n"
+        "  <itemBody>\n"
+        "    <p>Weight <printedVariable identifier=\"WEIGHT\"/> kg, 15 mg/kg: the dose?</p>\n"
+        "    <choiceInteraction responseIdentifier=\"RESPONSE\" shuffle=\"true\" maxChoices=\"1\">\n"
+        "      <simpleChoice identifier=\"RIGHT\"><printedVariable identifier=\"DOSE\"/> mg</simpleChoice>\n"
+        "      <simpleChoice identifier=\"WRONG\"><printedVariable identifier=\"WEIGHT\"/> mg</simpleChoice>\n"
+        "    </choiceInteraction>\n"
+        "  </itemBody>\n"
+        "  <responseProcessing template=\"http://www.imsglobal.org/question/qti_v2p1/rptemplates/match_correct\"/>\n"
+        "</assessmentItem>\n")
+        << QStringLiteral("templateDeclaration");
+    QTest::newRow("adaptive") << QByteArray(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<assessmentItem xmlns=\"http://www.imsglobal.org/xsd/imsqti_v2p1\" identifier=\"steps\" title=\"Steps\"\n"
+        "    adaptive=\"true\" timeDependent=\"false\">\n"
+        "  <responseDeclaration identifier=\"RESPONSE\" cardinality=\"single\" baseType=\"identifier\">\n"
+        "    <correctResponse><value>B</value></correctResponse>\n"
+        "  </responseDeclaration>\n"
+        "  <outcomeDeclaration identifier=\"SCORE\" cardinality=\"single\" baseType=\"float\"/>\n"
+        "  <outcomeDeclaration identifier=\"STEP\" cardinality=\"single\" baseType=\"identifier\"/>\n"
+        "  <outcomeDeclaration identifier=\"completionStatus\" cardinality=\"single\" baseType=\"identifier\"/>\n"
+        "  <itemBody>\n"
+        "    <feedbackBlock outcomeIdentifier=\"STEP\" identifier=\"ONE\" showHide=\"show\"><p>Step one of two.</p></feedbackBlock>\n"
+        "    <choiceInteraction responseIdentifier=\"RESPONSE\" shuffle=\"false\" maxChoices=\"1\">\n"
+        "      <simpleChoice identifier=\"A\">A</simpleChoice>\n"
+        "      <simpleChoice identifier=\"B\">B</simpleChoice>\n"
+        "    </choiceInteraction>\n"
+        "  </itemBody>\n"
+        "  <responseProcessing>\n"
+        "    <setOutcomeValue identifier=\"completionStatus\"><baseValue baseType=\"identifier\">completed</baseValue></setOutcomeValue>\n"
+        "  </responseProcessing>\n"
+        "</assessmentItem>\n")
+        << QStringLiteral("adaptive");
+}
+
+void TstQti::templatedAndAdaptiveItemsSkipped()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const QString file = path(QStringLiteral("varying.xml"));
+    writeBytes(file, bytes);
+    if (!xmllint().isEmpty())
+        QVERIFY2(validate(schemaPath("qtiv2p1/imsqti_v2p1.xsd"), {file}).isEmpty(), "the sample itself is valid QTI");
+    const ImportSet read = readQti(file);
+    QVERIFY(read.items.empty());
+    QVERIFY2(read.refused.empty(), qPrintable(problems(read.refused)));
+    QCOMPARE(read.skipped.size(), std::size_t(1));
+    QCOMPARE(read.skipped.front().where, QStringLiteral("varying.xml"));
+    QVERIFY2(read.skipped.front().what.contains(reason) && read.skipped.front().what.contains(u8("不支持")),
+             qPrintable(read.skipped.front().what));
 }
 
 void TstQti::foreignPackage()

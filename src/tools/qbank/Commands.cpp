@@ -144,9 +144,17 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err)
         usage(args.isEmpty() ? err : out);
         return args.isEmpty() ? kExitUsage : kExitOk;
     }
-    for (const Command &c : kCommands)
-        if (args.first() == QLatin1String(c.name))
-            return c.run(args.mid(1), out, err);
+    for (const Command &c : kCommands) {
+        if (args.first() != QLatin1String(c.name))
+            continue;
+        // Asked for help, a command prints its usage rather than taking
+        // --help for an option that wants a value.
+        if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+            out << "usage: qbank " << c.name << ' ' << c.synopsis << "\n  " << c.summary << '\n';
+            return kExitOk;
+        }
+        return c.run(args.mid(1), out, err);
+    }
     err << "qbank: unknown command \"" << args.first() << "\"\n";
     usage(err);
     return kExitUsage;
