@@ -1,6 +1,7 @@
 #include "app/MainLogic.h"
 
 #include "store/Database.h"
+#include "store/ExamDate.h"
 
 #include <QTimeZone>
 
@@ -13,15 +14,8 @@ QString bankSizeStatusText(qint64 total)
 
 QString examDaysText(const QDateTime &examDate, const QDateTime &now)
 {
-    // Counted on the calendar and the clock face, every day 24 hours long:
-    // the night a clock is put forward or back must not move the count.
-    const QDateTime exam = examDate.toTimeZone(now.timeZone());
-    constexpr qint64 kDayMs = 86400000;
-    const qint64 difference = (exam.date().toJulianDay() - now.date().toJulianDay()) * kDayMs +
-                              (exam.time().msecsSinceStartOfDay() - now.time().msecsSinceStartOfDay());
-    const qint64 whole = (difference < 0 ? -difference : difference) / kDayMs;
     // A negated whole number: a passed date shows "-1", but today shows "0", not "-0".
-    return QString::number(difference < 0 ? -whole : whole);
+    return QString::number(store::examDaysLeft(examDate, now));
 }
 
 QString updateInfoUrl(const QString &baseUrl, const QString &subjectFolder)

@@ -22,6 +22,8 @@ void TFrm_Main::connectServices()
         if (!Frm_SetDate)
             Frm_SetDate = new TFrm_SetDate(m_dm, lbl_showDate, this);
         Frm_SetDate->exec();
+        // A new date moves the schedule and the exam-day figure.
+        refreshReviewCard();
     });
 
     const auto backup = [this] {

@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "store/DmSqlite.h"
 #include "store/ExamDate.h"
+#include "study/Review.h"
 #include "ui/Chrome.h"
 #include "ui/Dialogs.h"
 #include "ui/PlainMessage.h"
@@ -104,7 +105,8 @@ void TFrm_SetDate::btnOKClick()
     try {
         if (!m_dm || !m_dm->isOpen())
             throw store::DbError(QStringLiteral("数据库未打开，考试日期无法保存。"));
-        store::saveExamDate(m_dm->db(), date);
+        // The schedule moves with the date: no review falls due after it.
+        study::saveExamDate(m_dm->db(), date);
     } catch (const store::DbError &e) {
         // The dialog stays open, as it was before OK.
         qCWarning(lcApp) << "exam date not saved:" << e.message();

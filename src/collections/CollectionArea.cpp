@@ -256,6 +256,21 @@ void CollectionArea::keepAnswer(const pages::PageAnswer &answer)
         return;
     }
     m_link.actions.recordAnswer(*db, answer, m_tree ? m_tree->window() : nullptr);
+    if (!m_browser)
+        return;
+    // The page's own marking is hidden on these pages: the verdict is told as
+    // the practice window tells it, and the book's review day moves with it.
+    pages::showVerdictAboveAnswer(*m_browser, answer.levelId, answer.right);
+    bool kindOk = false;
+    const int kind = m_link.main_function_type ? m_link.main_function_type->toInt(&kindOk) : 0;
+    if (!kindOk || kind != store::CollectKind::WrongBook || !m_link.actions.reviewLines)
+        return;
+    try {
+        pages::addLinesAboveAnswers(*m_browser,
+                                    m_link.actions.reviewLines(*db, {answer.levelId}, answer.chapter.levelType));
+    } catch (const store::DbError &e) {
+        qCWarning(lcCollections) << "review day of" << answer.levelId << "not read again:" << e.message();
+    }
 }
 
 void CollectionArea::wb2BeforeNavigate2(const QString &url)

@@ -150,9 +150,22 @@ void CollectQuestion(Database &db, int kind, qint64 levelId, qint64 levelType, q
     sp.release();
 }
 
-void FileInWrongBook(store::Database &db, qint64 levelId, qint64 levelType, qint64 treeId)
+bool FileInWrongBook(store::Database &db, qint64 levelId, qint64 levelType, qint64 treeId)
 {
+    // The book holds a question once, by id alone, as the hand-in files it:
+    // the same question answered under another level type (a case question
+    // in the paper's part and in its chapter) is already there.
+    Savepoint sp(db);
+    Statement inBook =
+        db.prepare(QStringLiteral("select count(*) from tbl_collect where level_id=?1 and FUNCTION_TYPE=?2"));
+    inBook.bindAll(levelId, qint64(store::CollectKind::WrongBook));
+    if (countOf(inBook) != 0) {
+        sp.release();
+        return false;
+    }
     CollectQuestion(db, store::CollectKind::WrongBook, levelId, levelType, treeId);
+    sp.release();
+    return true;
 }
 
 void CollectQuestions(Database &db, int kind, const std::vector<CollectRow> &rows)

@@ -26,9 +26,11 @@ namespace collections {
 // be collected twice) and then completes the node's path (EnsureCollectPath).
 void CollectQuestion(store::Database &db, int kind, qint64 levelId, qint64 levelType, qint64 treeId);
 
-// CollectQuestion into the wrong-answer book: what a wrongly answered
-// question is filed with, wherever it was answered.
-void FileInWrongBook(store::Database &db, qint64 levelId, qint64 levelType, qint64 treeId);
+// CollectQuestion into the wrong-answer book, only when the book has no row
+// of `levelId` under any level type: what a wrongly answered question is
+// filed with, wherever it was answered, so no question gets two rows.
+// Returns whether a row was added.
+bool FileInWrongBook(store::Database &db, qint64 levelId, qint64 levelType, qint64 treeId);
 
 // One question to collect.
 struct CollectRow {

@@ -57,11 +57,28 @@ void addLinesAboveAnswers(PageView &view, const QHash<qint64, QString> &lines)
                    jsStringLiteral(it.value()) + QStringLiteral("],");
     view.runScript(QStringLiteral("(function(){var lines=[") + entries +
                    QStringLiteral("];for(var i=0;i<lines.length;i++){"
+                                  "var old=document.getElementById(\"zt_line_\"+lines[i][0]);"
+                                  "if(old){old.textContent=lines[i][1];continue;}"
                                   "var a=document.getElementById(\"answer_result_\"+lines[i][0]);if(!a)continue;"
                                   "var d=document.createElement(\"div\");d.className=\"zt-note-line\";"
                                   "d.id=\"zt_line_\"+lines[i][0];"
                                   "d.setAttribute(\"style\",\"text-align:right;font-size:13px;color:#128ccf;margin:4px 0;\");"
                                   "d.textContent=lines[i][1];a.parentNode.insertBefore(d,a);}})()"));
+}
+
+void showVerdictAboveAnswer(PageView &view, qint64 levelId, bool right)
+{
+    const QString text = right ? QStringLiteral("回答正确") : QStringLiteral("回答错误");
+    // The id is a number and the texts are ours, so neither can change what the script does.
+    view.runScript(QStringLiteral("(function(){var id=\"%1\";var a=document.getElementById(\"answer_result_\"+id);"
+                                  "if(!a)return;var d=document.getElementById(\"zt_verdict_\"+id);"
+                                  "if(!d){d=document.createElement(\"div\");d.id=\"zt_verdict_\"+id;"
+                                  "a.parentNode.insertBefore(d,a);}"
+                                  "d.setAttribute(\"style\",\"font-size:14px;font-weight:bold;margin:4px 0;color:%2;\");"
+                                  "d.textContent=\"%3\";})()")
+                       .arg(levelId)
+                       .arg(right ? QStringLiteral("#1f9d5c") : QStringLiteral("#d23c2a"), text));
+    view.announce(text);
 }
 
 void readAnsweredIds(PageView &view, std::function<void(const QList<qint64> &ids)> done)

@@ -45,8 +45,15 @@ void readAnswerState(PageView &view, qint64 levelId, std::function<void(const An
 void watchAnswers(PageView &view);
 
 // Puts `text` in a line of its own above the answer block of each question
-// of `lines` (levelId → text) on the page shown.
+// of `lines` (levelId → text) on the page shown; a question that has its
+// line already gets the new text in it.
 void addLinesAboveAnswers(PageView &view, const QHash<qint64, QString> &lines);
+
+// Marks the answer of `levelId` on the page shown, for pages without the
+// practice window's numbered boxes: "回答正确" or "回答错误" in a line of its
+// own above the question's answer block (element zt_verdict_<levelId>,
+// replaced by a later answer), also said by the page's live region.
+void showVerdictAboveAnswer(PageView &view, qint64 levelId, bool right);
 
 // The questions of the page shown that have an answer block.
 void readAnsweredIds(PageView &view, std::function<void(const QList<qint64> &ids)> done);

@@ -3,13 +3,16 @@
 #include "store/Database.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
 namespace store {
 
 void saveExamDate(Database &db, const QDate &date)
 {
     const QDateTime midnight(date, QTime(0, 0));
-    Transaction transaction(db);
+    // A savepoint, so the schedule can be fitted to the date in the same
+    // transaction (study::saveExamDate).
+    Savepoint transaction(db, "zt_setdate");
     Statement count = db.prepare(QStringLiteral("select count(*) from TBL_SETDATE"));
     const bool empty = !count.next() || count.integer(0) < 1;
     count = Statement();
@@ -19,7 +22,7 @@ void saveExamDate(Database &db, const QDate &date)
               : QStringLiteral("update TBL_SETDATE set id = ?1, KAOSDATE = ?2 "
                                "where rowid = (select rowid from TBL_SETDATE limit 1)"));
     write.bindAll(qint64(1), midnight).run();
-    transaction.commit();
+    transaction.release();
 }
 
 QDateTime readExamDate(Database &db)
@@ -31,6 +34,23 @@ QDateTime readExamDate(Database &db)
 QDate loadExamDate(Database &db)
 {
     return readExamDate(db).date();
+}
+
+qint64 examDaysLeft(const QDateTime &examDate, const QDateTime &now)
+{
+    // Counted on the calendar and the clock face, every day 24 hours long:
+    // the night a clock is put forward or back must not move the count.
+    const QDateTime exam = examDate.toTimeZone(now.timeZone());
+    constexpr qint64 kDayMs = 86400000;
+    const qint64 difference = (exam.date().toJulianDay() - now.date().toJulianDay()) * kDayMs +
+                              (exam.time().msecsSinceStartOfDay() - now.time().msecsSinceStartOfDay());
+    const qint64 whole = (difference < 0 ? -difference : difference) / kDayMs;
+    return difference < 0 ? -whole : whole;
+}
+
+qint64 examDaysLeft(const QDate &examDay, const QDateTime &now)
+{
+    return examDaysLeft(QDateTime(examDay, QTime(0, 0), now.timeZone()), now);
 }
 
 } // namespace store

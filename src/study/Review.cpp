@@ -19,6 +19,10 @@ namespace {
 
 const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 
+// The exam files its case-analysis questions under the paper part's type;
+// the bank keeps them with the case groups (AnswerKey.h's bankKindOf).
+constexpr int kExamCaseAnalysisType = 7;
+
 QString dayText(const QDate &day)
 {
     return day.toString(kDayFormat);
@@ -45,17 +49,39 @@ struct ItemKey {
 // from our index of the collections alone and matched against the cards in
 // memory: a join of the two tables costs a look-up per item, which on a
 // schedule of tens of thousands is what the home page would wait for.
-std::vector<ItemKey> scheduledItems(Database &db)
+//
+// A question the bank no longer has (a bank replaced by a smaller one) is
+// left out: no page can show it, so it must not be counted as due, forecast
+// or known. Its rows, card and log stay, should a later bank bring it back.
+// `missing`, when given, receives those left out.
+std::vector<ItemKey> scheduledItems(Database &db, std::vector<ItemKey> *missing = nullptr)
 {
-    Statement st = db.prepare(QStringLiteral(
-        "select LEVEL_ID, LEVEL_TYPE from tbl_collect indexed by ZT_COLLECT_SCHEDULE where FUNCTION_TYPE in (?1, ?2)"));
+    // One pass over the index: each row is kept when the table its level
+    // type selects holds its id (a primary-key look-up inside the statement).
+    QString inBank;
+    for (const store::NodeKindTables &t : store::kNodeKinds) {
+        const QString types = t.kind == store::NodeKind::CaseGroup
+                                  ? QStringLiteral("%1, %2").arg(t.kind).arg(kExamCaseAnalysisType)
+                                  : QString::number(t.kind);
+        inBank += (inBank.isEmpty() ? QString() : QStringLiteral(" or ")) +
+                  QStringLiteral("(LEVEL_TYPE in (%1) and exists (select 1 from %2 q where q.LEVEL_ID=c.LEVEL_ID))")
+                      .arg(types, QLatin1String(t.questionTable));
+    }
+    Statement st = db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_TYPE, ") + inBank +
+                              QStringLiteral(" from tbl_collect c indexed by ZT_COLLECT_SCHEDULE "
+                                             "where FUNCTION_TYPE in (?1, ?2)"));
     st.bindAll(qint64(store::CollectKind::Favourite), qint64(store::CollectKind::WrongBook));
     std::vector<ItemKey> out;
+    std::vector<ItemKey> gone;
     while (st.next())
-        out.push_back({st.integer(0), st.integer(1)});
+        (st.integer(2) != 0 ? out : gone).push_back({st.integer(0), st.integer(1)});
     // Two runs in key order, one per kind: merged, each item once.
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    for (std::vector<ItemKey> *v : {&out, &gone}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    if (missing)
+        *missing = std::move(gone);
     return out;
 }
 
@@ -73,6 +99,8 @@ struct Writer {
                                         "ANSWER, IS_RIGHT, SECONDS, SOURCE) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"))),
           member(db.prepare(QStringLiteral("select 1 from tbl_collect where LEVEL_ID=?1 and LEVEL_TYPE=?2 and "
                                            "FUNCTION_TYPE in (?3, ?4) limit 1"))),
+          bookType(db.prepare(QStringLiteral("select LEVEL_TYPE from tbl_collect where LEVEL_ID=?1 and "
+                                             "FUNCTION_TYPE=?2 order by rowid limit 1"))),
           card(db.prepare(QStringLiteral("select STABILITY, DIFFICULTY, LAST_DAY, REPS, LAPSES from ZT_REVIEW_CARD "
                                          "where LEVEL_ID=?1 and LEVEL_TYPE=?2"))),
           save(db.prepare(QStringLiteral(
@@ -89,11 +117,37 @@ struct Writer {
         return found;
     }
 
+    // The level type the wrong-answer book files `levelId` under, whatever
+    // type it was answered under; none when the book lacks it.
+    std::optional<qint64> filedInBookAs(qint64 levelId)
+    {
+        bookType.bindAll(levelId, qint64(store::CollectKind::WrongBook));
+        std::optional<qint64> type;
+        if (bookType.next())
+            type = bookType.integer(0);
+        bookType.reset();
+        return type;
+    }
+
     Statement log;
     Statement member;
+    Statement bookType;
     Statement card;
     Statement save;
 };
+
+// The item an answer of (levelId, levelType) reviews: itself when it is on
+// the schedule; else the wrong-answer book's row of the id, which holds a
+// question once whatever type it was answered under (the exam's case
+// questions under type 7, their chapter's under 3); none when neither.
+std::optional<ItemKey> scheduledAs(Writer &w, qint64 levelId, qint64 levelType)
+{
+    if (w.isScheduled(levelId, levelType))
+        return ItemKey{levelId, levelType};
+    if (const std::optional<qint64> filed = w.filedInBookAs(levelId))
+        return ItemKey{levelId, *filed};
+    return std::nullopt;
+}
 
 std::optional<QDate> record(Database &db, Writer &w, const AnswerRecord &a, const ScheduleRules &rules,
                             const BookWriter &book)
@@ -110,20 +164,22 @@ std::optional<QDate> record(Database &db, Writer &w, const AnswerRecord &a, cons
     w.log.run();
     w.log.reset();
 
-    if (!w.isScheduled(a.levelId, a.levelType)) {
+    std::optional<ItemKey> item = scheduledAs(w, a.levelId, a.levelType);
+    if (!item) {
         // Right answers of questions off the schedule are only logged.
         if (a.right)
             return std::nullopt;
         if (!book)
             throw store::DbError(QStringLiteral("the wrong-answer book cannot be written"));
         book(db, a.levelId, a.levelType, a.treeId);
+        item = ItemKey{a.levelId, a.levelType};
     }
 
     std::optional<fsrs::MemoryState> state;
     int elapsed = 0;
     qint64 reps = 0;
     qint64 lapses = 0;
-    w.card.bindAll(a.levelId, a.levelType);
+    w.card.bindAll(item->levelId, item->levelType);
     if (w.card.next() && !w.card.isNull(0) && !w.card.isNull(1)) {
         state = fsrs::MemoryState{w.card.real(0), w.card.real(1)};
         const QDate last = dayOf(w.card.text(2));
@@ -139,11 +195,11 @@ std::optional<QDate> record(Database &db, Writer &w, const AnswerRecord &a, cons
     const fsrs::MemoryState next = fsrs::review(state, elapsed, grade, rules.parameters);
     const int interval = fsrs::nextInterval(next.stability, rules.parameters, maxIntervalOn(rules, day));
     const QDate due = day.addDays(interval);
-    w.save.bindAll(a.levelId, a.levelType, next.stability, next.difficulty, dayText(day), dayText(due), reps + 1,
-                   lapses + (a.right ? 0 : 1));
+    w.save.bindAll(item->levelId, item->levelType, next.stability, next.difficulty, dayText(day), dayText(due),
+                   reps + 1, lapses + (a.right ? 0 : 1));
     w.save.run();
     w.save.reset();
-    qCDebug(lcStudy) << "item" << a.levelId << a.levelType << (a.right ? "right" : "wrong") << "→ S" << next.stability
+    qCDebug(lcStudy) << "item" << item->levelId << item->levelType << (a.right ? "right" : "wrong") << "→ S" << next.stability
                      << "D" << next.difficulty << "due" << due;
     return due;
 }
@@ -240,10 +296,40 @@ void recordAnswers(Database &db, const QList<AnswerRecord> &answers, const Sched
     sp.release();
 }
 
-QList<DueItem> dueItems(Database &db, const QDate &day)
+int fitScheduleToExam(Database &db, const QDate &examDay, const QDate &today)
+{
+    // A date today or past ends the cap: nothing is moved onto a day gone by.
+    if (!examDay.isValid() || examDay <= today)
+        return 0;
+    createReviewTables(db);
+    Statement move = db.prepare(QStringLiteral("update ZT_REVIEW_CARD set DUE_DAY=?1 where DUE_DAY > ?1"));
+    move.bind(1, dayText(examDay));
+    move.run();
+    const int moved = db.changes();
+    if (moved > 0)
+        qCInfo(lcStudy) << moved << "reviews due after the exam on" << dayText(examDay) << "now fall due on it";
+    return moved;
+}
+
+void saveExamDate(Database &db, const QDate &date)
+{
+    store::Savepoint sp(db, "zt_exam_date");
+    store::saveExamDate(db, date);
+    ScheduleRules rules = ScheduleRules::fromSettings(db);
+    fitScheduleToExam(db, date, rules.today());
+    sp.release();
+}
+
+QList<DueItem> dueItems(Database &db, const QDate &day, QList<DueItem> *notInBank)
 {
     createReviewTables(db);
-    const std::vector<ItemKey> scheduled = scheduledItems(db);
+    std::vector<ItemKey> missing;
+    const std::vector<ItemKey> scheduled = scheduledItems(db, notInBank ? &missing : nullptr);
+    if (notInBank) {
+        notInBank->clear();
+        for (const ItemKey &k : missing)
+            notInBank->append(DueItem{k.levelId, k.levelType, QDate(), false});
+    }
     QList<DueItem> out;
     // Reviewed and due, by the due-day index: most overdue first.
     Statement due = db.prepare(QStringLiteral("select LEVEL_ID, LEVEL_TYPE, DUE_DAY from ZT_REVIEW_CARD "
@@ -348,9 +434,18 @@ Outlook outlook(Database &db, const ScheduleRules &rules, const QDate &today, QL
     Outlook out;
     if (forecast)
         *forecast = QList<int>(std::max(forecastDays, 1), 0);
-    const bool examAhead = rules.examDay.isValid() && rules.examDay > today;
-    if (examAhead)
-        out.daysToExam = static_cast<int>(today.daysTo(rules.examDay));
+    // The exam day itself still looks ahead: what is known that day is the
+    // figure the candidate wants most.
+    const bool examAhead = rules.examDay.isValid() && rules.examDay >= today;
+    if (examAhead) {
+        // The count the home page's countdown shows, from the clock's moment
+        // when `today` is the clock's study day.
+        const QDateTime now = studyDay(base::Clock::now(), rules.dayStartHour) == today
+                                  ? base::Clock::now()
+                                  : QDateTime(today, QTime(12, 0));
+        out.daysToExam = static_cast<int>(std::max<qint64>(store::examDaysLeft(rules.examDay, now), 0));
+        out.examToday = rules.examDay == today;
+    }
     const std::vector<ItemKey> scheduled = scheduledItems(db);
     out.scheduled = static_cast<int>(scheduled.size());
     // Due within the week (or the forecast's days), by the due-day index.
@@ -399,9 +494,13 @@ QHash<qint64, QString> reviewLines(Database &db, const QList<qint64> &levelIds, 
 {
     createReviewTables(db);
     Statement st = db.prepare(QStringLiteral("select DUE_DAY from ZT_REVIEW_CARD where LEVEL_ID=?1 and LEVEL_TYPE=?2"));
+    Writer w(db);
     QHash<qint64, QString> out;
     for (const qint64 id : levelIds) {
-        st.bindAll(id, levelType);
+        // The card of the item the page's answers review (the book's row of
+        // the id when it was filed under another type).
+        const ItemKey item = scheduledAs(w, id, levelType).value_or(ItemKey{id, levelType});
+        st.bindAll(item.levelId, item.levelType);
         const QDate due = st.next() ? dayOf(st.text(0)) : QDate();
         st.reset();
         out.insert(id, due.isValid() && due > today ? QStringLiteral("下次复习：") + dayText(due)

@@ -97,8 +97,18 @@ struct DueItem {
 
 // The scheduled items due on or before `day`, most overdue first; items
 // never answered since they were filed count as due on `day`, after the
-// overdue ones.
-QList<DueItem> dueItems(store::Database &db, const QDate &day);
+// overdue ones. Items the bank no longer has are left out of this and of
+// every count below; `notInBank`, when given, receives them (no due day).
+QList<DueItem> dueItems(store::Database &db, const QDate &day, QList<DueItem> *notInBank = nullptr);
+
+// Moves every card due after `examDay` onto it, when it lies after `today`:
+// a date set earlier keeps the rule that nothing falls due after the exam,
+// which answers otherwise keep only as they come. Returns the cards moved.
+int fitScheduleToExam(store::Database &db, const QDate &examDay, const QDate &today);
+
+// Stores the exam date (store/ExamDate.h) and fits the schedule to it, in
+// one savepoint: every way of setting the date goes through here.
+void saveExamDate(store::Database &db, const QDate &date);
 
 struct Outlook {
     int scheduled = 0;
@@ -106,9 +116,12 @@ struct Outlook {
     int dueNextWeek = 0; // due in the seven days after today
     // The mean chance of recall on the exam day over the scheduled items
     // (an item never answered since it was filed counts as not known); none
-    // without an exam date ahead or without scheduled items.
+    // without an exam date today or ahead or without scheduled items.
     std::optional<double> examRetention;
-    int daysToExam = -1; // -1 without an exam date ahead
+    // store::examDaysLeft, the count the home page's countdown shows; -1
+    // without an exam date today or ahead.
+    int daysToExam = -1;
+    bool examToday = false; // the exam is on `today`
 };
 
 // With `forecast`, also the questions due on each of the `forecastDays`

@@ -45,6 +45,8 @@ CardTexts cardTexts(const Outlook &outlook)
         t.outlook = QStringLiteral("答错和收藏的题会在这里安排复习");
     else if (!outlook.examRetention)
         t.outlook = QStringLiteral("设置考试日期后可预测掌握程度");
+    else if (outlook.examToday)
+        t.outlook = QStringLiteral("今天考试，预计掌握 %1%").arg(static_cast<int>(std::lround(*outlook.examRetention * 100)));
     else
         t.outlook = QStringLiteral("考试日预计掌握 %1%").arg(static_cast<int>(std::lround(*outlook.examRetention * 100)));
     return t;

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -61,8 +62,8 @@ ReviewWindow::ReviewWindow(store::Database &db, pages::QuestionActions actions, 
     root->addWidget(m_top);
 
     wb1 = new pages::PageView(this);
-    wb1->setZoomKind(QStringLiteral("review"));
     wb1->setPageName(QStringLiteral("复习题"));
+    wb1->setZoomKind(QStringLiteral("review"));
     wb1->setObjectName(QStringLiteral("wb1"));
     root->addWidget(wb1, 1);
     // Every answer given is kept already: Esc closes at once.
@@ -86,38 +87,148 @@ ReviewWindow::ReviewWindow(store::Database &db, pages::QuestionActions actions, 
     Lbl_Verdict->setObjectName(QStringLiteral("Lbl_Verdict"));
     Lbl_Verdict->setFont(ui::stripFont(13));
     row->addWidget(Lbl_Verdict);
+    row->addSpacing(24);
+    Lbl_Missing = new QLabel(bottom);
+    Lbl_Missing->setObjectName(QStringLiteral("Lbl_Missing"));
+    Lbl_Missing->setFont(ui::stripFont(12));
+    Lbl_Missing->setStyleSheet(QStringLiteral("color: #e3edf2; background: transparent;"));
+    Lbl_Missing->hide();
+    row->addWidget(Lbl_Missing);
     row->addStretch(1);
+    Btn_Submit = new QPushButton(QStringLiteral("提交"), bottom);
+    Btn_Submit->setObjectName(QStringLiteral("Btn_Submit"));
+    row->addWidget(Btn_Submit);
+    row->addSpacing(8);
     Btn_Next = new QPushButton(QStringLiteral("下一题"), bottom);
     Btn_Next->setObjectName(QStringLiteral("Btn_Next"));
     Btn_Next->setFont(ui::stripFont(13));
     Btn_Next->setCursor(Qt::PointingHandCursor);
-    Btn_Next->setFixedSize(96, 28);
-    Btn_Next->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background: #21AFF3; border: 1px solid #0F99DB; border-radius: 3px; }"
-        "QPushButton:hover { background: #4EBFF5; }"
-        "QPushButton:focus { border: 2px solid white; }"
-        "QPushButton:disabled { background: #7d9fb0; border-color: #6b8e9f; color: #e3edf2; }"));
+    for (QPushButton *b : {Btn_Submit, Btn_Next}) {
+        b->setFont(ui::stripFont(13));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFixedSize(96, 28);
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton { color: white; background: #21AFF3; border: 1px solid #0F99DB; border-radius: 3px; }"
+            "QPushButton:hover { background: #4EBFF5; }"
+            "QPushButton:focus { border: 2px solid white; }"
+            "QPushButton:disabled { background: #7d9fb0; border-color: #6b8e9f; color: #e3edf2; }"));
+    }
+    connect(Btn_Submit, &QPushButton::clicked, this, &ReviewWindow::submitAnswer);
     connect(Btn_Next, &QPushButton::clicked, this, &ReviewWindow::nextQuestion);
     row->addWidget(Btn_Next);
     root->addWidget(bottom);
 
+    const QDate today = ScheduleRules::fromSettings(m_db).today();
+    m_items = readDue(today);
+    m_remaining = static_cast<int>(m_items.size());
+    updateRemaining();
+}
+
+QList<DueItem> ReviewWindow::readDue(const QDate &today)
+{
+    QList<DueItem> items;
     try {
-        // A question the bank no longer has is passed over; its schedule and
-        // log stay, should a later bank bring it back.
-        pages::QuestionFinder finder(m_db);
-        for (const DueItem &item : dueItems(m_db, ScheduleRules::fromSettings(m_db).today())) {
-            if (finder.has(item.levelId, bankKindOf(item.levelType)))
-                m_items.append(item);
-            else
-                qCInfo(lcStudy) << "review question" << item.levelId << "of type" << item.levelType
-                                << "is not in the bank; passed over";
+        QList<DueItem> notInBank;
+        items = dueItems(m_db, today, &notInBank);
+        m_readDay = today;
+        m_readWrites = writesSoFar();
+        // Left out of every count; said here, once per reading that finds them.
+        if (!notInBank.isEmpty()) {
+            QStringList ids;
+            for (const DueItem &item : notInBank)
+                ids << QStringLiteral("%1/%2").arg(item.levelId).arg(item.levelType);
+            qCInfo(lcStudy).noquote() << notInBank.size()
+                                      << "scheduled questions are not in the bank and are left out of the review:"
+                                      << ids.join(QLatin1Char(' '));
+            Lbl_Missing->setText(QStringLiteral("另有 %1 题已不在题库中，不计入复习").arg(notInBank.size()));
         }
+        Lbl_Missing->setVisible(!notInBank.isEmpty());
     } catch (const store::DbError &e) {
         qCWarning(lcStudy) << "due questions not read:" << e.message();
         ui::ErrorDlg(QStringLiteral("今日复习的题目无法读取：%1").arg(e.message()));
     }
-    m_remaining = static_cast<int>(m_items.size());
-    updateRemaining();
+    return items;
+}
+
+qint64 ReviewWindow::writesSoFar()
+{
+    // Every window of the program writes through this one connection.
+    store::Statement st = m_db.prepare(QStringLiteral("select total_changes()"));
+    return st.next() ? st.integer(0) : -1;
+}
+
+void ReviewWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_shown)
+        refreshDue();
+}
+
+void ReviewWindow::refreshDue()
+{
+    QDate today;
+    qint64 writes = -1;
+    try {
+        today = ScheduleRules::fromSettings(m_db).today();
+        writes = writesSoFar();
+    } catch (const store::DbError &e) {
+        qCWarning(lcStudy) << "due questions not read again:" << e.message();
+        return;
+    }
+    if (today == m_readDay && writes == m_readWrites)
+        return;
+    const QList<DueItem> fresh = readDue(today);
+    using Key = QPair<qint64, qint64>;
+    const auto keyOf = [](const DueItem &i) { return Key{i.levelId, i.levelType}; };
+    QSet<Key> due;
+    for (const DueItem &i : fresh)
+        due.insert(keyOf(i));
+
+    const std::optional<DueItem> shown = current();
+    const bool shownAnswered = shown && m_capture.counted(shown->levelId);
+    // The shown question stays while it is still due or was answered here
+    // (its answer is on screen); one answered elsewhere goes.
+    const bool keepShown = shown && (shownAnswered || due.contains(keyOf(*shown)));
+    QSet<Key> placed;
+    if (shown)
+        placed.insert(keyOf(*shown));
+    QList<DueItem> rest;
+    // Those still due keep their order (a question passed over stays behind
+    // the others); questions newly due come last.
+    for (qsizetype i = m_index + 1; i < m_items.size(); ++i) {
+        const Key k = keyOf(m_items.at(i));
+        if (due.contains(k) && !placed.contains(k)) {
+            rest.append(m_items.at(i));
+            placed.insert(k);
+        }
+    }
+    for (const DueItem &i : fresh) {
+        const Key k = keyOf(i);
+        if (!placed.contains(k) && !m_answered.contains(k)) {
+            rest.append(i);
+            placed.insert(k);
+        }
+    }
+    qCDebug(lcStudy) << "review list read again:" << rest.size() << "questions after the one shown";
+    if (keepShown) {
+        m_items = QList<DueItem>{*shown} + rest;
+        m_index = 0;
+        m_remaining = static_cast<int>(rest.size()) + (shownAnswered ? 0 : 1);
+        updateRemaining();
+        return;
+    }
+    if (shown)
+        qCInfo(lcStudy) << "review question" << shown->levelId << "was answered elsewhere; moving on";
+    const bool finished = !shown;
+    // Ticks left on a question answered elsewhere are not an answer of today.
+    m_capture.pageShown();
+    m_items = rest;
+    m_remaining = static_cast<int>(rest.size());
+    if (finished && rest.isEmpty()) {
+        updateRemaining();
+        return;
+    }
+    showFrom(0);
 }
 
 ReviewWindow::~ReviewWindow() = default;
@@ -190,11 +301,38 @@ void ReviewWindow::showFinished()
     updateRemaining();
 }
 
+void ReviewWindow::submitAnswer()
+{
+    const std::optional<DueItem> item = current();
+    if (!item || m_capture.counted(item->levelId))
+        return;
+    QPointer<ReviewWindow> self(this);
+    const qint64 id = item->levelId;
+    const pages::ChapterContext context = m_context;
+    pages::readAnswerState(*wb1, id, [self, id, context](const pages::AnswerState &state, bool found) {
+        // The page may have moved on while it was read.
+        if (!self || !self->current() || self->current()->levelId != id || self->m_capture.counted(id))
+            return;
+        if (!found || state.letters.isEmpty()) {
+            self->Lbl_Verdict->setText(QStringLiteral("请先选择答案"));
+            self->Lbl_Verdict->setStyleSheet(QStringLiteral("color: #ffe08a; background: transparent;"));
+            return;
+        }
+        self->m_capture.inputChanged(id, context, state);
+        self->m_capture.flush();
+    });
+}
+
 void ReviewWindow::nextQuestion()
 {
     if (!current())
         return;
+    const qint64 id = current()->levelId;
+    const bool markedBefore = m_capture.counted(id);
     m_capture.flush();
+    // Ticks marked only now: their verdict and the right answer show first.
+    if (!markedBefore && m_capture.counted(id))
+        return;
     // A question left without an answer is still due today: it comes back
     // after the others.
     if (!m_capture.counted(current()->levelId))
@@ -222,6 +360,7 @@ void ReviewWindow::keep(const pages::PageAnswer &answer)
     if (m_actions.recordAnswer)
         m_actions.recordAnswer(m_db, answer, this);
     if (const auto item = current(); item && item->levelId == answer.levelId) {
+        m_answered.insert({item->levelId, item->levelType});
         --m_remaining;
         updateRemaining();
         Lbl_Verdict->setText(answer.right ? QStringLiteral("回答正确") : QStringLiteral("回答错误"));
@@ -244,6 +383,7 @@ void ReviewWindow::updateRemaining()
 {
     Lbl_Remaining->setText(remainingText(std::max(0, m_remaining)));
     Btn_Next->setEnabled(current().has_value());
+    Btn_Submit->setEnabled(current().has_value() && !m_capture.counted(current()->levelId));
 }
 
 } // namespace study

@@ -106,6 +106,22 @@ private Q_SLOTS:
         QCOMPARE(s.rows(QStringLiteral("LEVEL_ID=42 and LEVEL_TYPE=1 and FUNCTION_TYPE=1 and TREE_ID=%1").arg(treeId)), 1);
     }
 
+    // What a wrong answer is filed with, wherever it was given: one book
+    // row per question by its id alone, whatever type it comes under; other
+    // kinds of the id do not count.
+    void theWrongAnswerBookHoldsAQuestionOnce()
+    {
+        Store s;
+        CollectQuestion(s.db, Favourite, 2115, 1, 100);
+        QVERIFY(FileInWrongBook(s.db, 2115, 1, 100));
+        QVERIFY(!FileInWrongBook(s.db, 2115, 8, 200));
+        QVERIFY(!FileInWrongBook(s.db, 2115, 1, 100));
+        QCOMPARE(s.rows(QStringLiteral("FUNCTION_TYPE=3")), 1);
+        QCOMPARE(s.rows(QStringLiteral("FUNCTION_TYPE=3 and LEVEL_ID=2115 and LEVEL_TYPE=1 and TREE_ID=100")), 1);
+        // The refused filing walked no path.
+        QCOMPARE(s.nodes(store::CollectKind::WrongBook), (Nodes{1, 10, 100}));
+    }
+
     void collectQuestionCompletesThePath()
     {
         Store s;

@@ -63,7 +63,13 @@ private Q_SLOTS:
     void init()
     {
         m_scratch = std::make_unique<testsupport::ScratchDatabase>();
-        testsupport::BankBuilder(db()).node(110, -1, QStringLiteral("药学"), 1, 0).node(111, 110, QStringLiteral("第一章"), 1, store::NodeKind::Single);
+        testsupport::BankBuilder bank(db());
+        bank.node(110, -1, QStringLiteral("药学"), 1, 0).node(111, 110, QStringLiteral("第一章"), 1, store::NodeKind::Single);
+        // The questions the tests answer and file: a schedule counts only
+        // what the bank holds.
+        for (qint64 id = 501; id <= 530; ++id)
+            bank.single(testsupport::Question(id, 111, int(id - 500), QStringLiteral("题干%1").arg(id)),
+                        testsupport::letteredOptions(id, 4), QStringLiteral("B"));
         m_rules = ScheduleRules();
     }
 
@@ -224,7 +230,8 @@ private Q_SLOTS:
         QCOMPARE(o.scheduled, 3);
         QCOMPARE(o.dueToday, 2);
         QCOMPARE(o.dueNextWeek, 1);
-        QCOMPARE(o.daysToExam, 30);
+        // Counted as the home countdown counts: 29 whole days and a part are left.
+        QCOMPARE(o.daysToExam, 29);
         QVERIFY(o.examRetention);
         const double s = study::fsrs::kDefaultWeights[0];
         const double expected =
@@ -283,6 +290,68 @@ private Q_SLOTS:
         QCOMPARE(swapped.scheduled, 2);
         QCOMPARE(*swapped.examRetention, 0.0);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
+    }
+
+    // An answer of a question the wrong-answer book files under another
+    // type (the exam's part type, a chapter's type) reviews the book's row:
+    // no second row, no second schedule.
+    void anAnswerUnderAnotherTypeReviewsTheBooksRow_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::newRow("wrong") << false;
+        QTest::newRow("right") << true;
+    }
+    void anAnswerUnderAnotherTypeReviewsTheBooksRow()
+    {
+        QFETCH(bool, right);
+        give(answer(525, false, on(kDay)));
+        AnswerRecord other = answer(525, right, on(kDay.addDays(1)), AnswerSource::Exam);
+        other.levelType = 8;
+        QVERIFY(give(other));
+        QCOMPARE(rowsText(db(), QStringLiteral("select LEVEL_TYPE from tbl_collect where FUNCTION_TYPE=3")),
+                 QStringList{QStringLiteral("1")});
+        QCOMPARE(rowsText(db(), QStringLiteral("select LEVEL_TYPE, REPS from ZT_REVIEW_CARD")),
+                 QStringList{QStringLiteral("1|2")});
+        // The log keeps the answer as given.
+        QCOMPARE(scalar(db(), QStringLiteral("select count(*) from ZT_REVIEW_LOG where LEVEL_TYPE=8")), 1);
+        // The book's page, shown under either type, names the one review day.
+        QCOMPARE(study::reviewLines(db(), {525}, 8, kDay), study::reviewLines(db(), {525}, 1, kDay));
+    }
+
+    // Questions the bank no longer has are in no figure and are named apart.
+    void questionsTheBankLacksAreLeftOut()
+    {
+        m_rules.examDay = kDay.addDays(10);
+        give(answer(526, false, on(kDay.addDays(-1))));
+        testsupport::BankBuilder(db()).collect(9001, 1, 111, store::CollectKind::WrongBook)
+            .collect(9002, 2, 111, store::CollectKind::Favourite)
+            .collect(527, 7, 111, store::CollectKind::WrongBook); // a case question the bank keeps elsewhere
+        QList<study::DueItem> gone;
+        const QList<study::DueItem> due = study::dueItems(db(), kDay, &gone);
+        QCOMPARE(due.size(), 1);
+        QCOMPARE(due.at(0).levelId, 526);
+        QCOMPARE(gone.size(), 3);
+        QList<int> forecast;
+        const study::Outlook o = study::outlook(db(), m_rules, kDay, &forecast, 30);
+        QCOMPARE(o.scheduled, 1);
+        QCOMPARE(o.dueToday, 1);
+        QCOMPARE(forecast.value(0), 1);
+        QVERIFY(o.examRetention && *o.examRetention > 0.0);
+    }
+
+    // A new exam date moves every card due after it onto it; a date passed,
+    // or today's, moves nothing.
+    void anEarlierExamDateMovesLaterCards()
+    {
+        give(answer(528, false, on(kDay)));
+        give(answer(529, false, on(kDay)));
+        db().exec(QStringLiteral("update ZT_REVIEW_CARD set DUE_DAY = case LEVEL_ID when 528 then '2027-01-20' "
+                                 "else '2026-12-18' end"));
+        QCOMPARE(study::fitScheduleToExam(db(), kDay, kDay), 0);
+        QCOMPARE(study::fitScheduleToExam(db(), kDay.addDays(-3), kDay), 0);
+        QCOMPARE(study::fitScheduleToExam(db(), QDate(2026, 12, 20), kDay), 1);
+        QCOMPARE(rowsText(db(), QStringLiteral("select LEVEL_ID, DUE_DAY from ZT_REVIEW_CARD order by LEVEL_ID")),
+                 (QStringList{QStringLiteral("528|2026-12-20"), QStringLiteral("529|2026-12-18")}));
     }
 
     // The exam's answers arrive together; a failure writes none of them.
