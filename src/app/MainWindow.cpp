@@ -61,6 +61,7 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     buildToolbar(root);
     buildPages(root);
     buildStatusBar(root);
+    orderHomeTabs();
     for (QAbstractItemView *view : std::initializer_list<QAbstractItemView *>{dxDBTreeView1, dxDBTreeView2,
                                                                              dxDBTreeView3, CRDBGrid1})
         ui::keepCurrentRow(view);

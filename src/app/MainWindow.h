@@ -186,6 +186,7 @@ private:
     void buildToolbar(QVBoxLayout *root);
     void buildPages(QVBoxLayout *root);
     void buildHomePage();
+    void orderHomeTabs();
     QWidget *buildSplitPage(const QString &name, QTreeWidget *&tree, QWidget *right);
     void buildStatusBar(QVBoxLayout *root);
     void connectCollections();

@@ -267,6 +267,11 @@ void TFrm_Main::buildPages(QVBoxLayout *root)
     root->addWidget(content, 1);
 }
 
+namespace {
+// Where the home picture draws its three feature tiles.
+constexpr int kTileTop = 208;
+} // namespace
+
 void TFrm_Main::buildHomePage()
 {
     rzpnlMain_Home = new ui::PicturePanel(QStringLiteral("rzpnlMain_Home.jpg"), Qt::white, nullptr);
@@ -334,7 +339,7 @@ void TFrm_Main::buildHomePage()
     } tiles[] = {{44, Img_KaoSTK, "章节练习"}, {216, Img_MySC, "我的收藏"}, {388, Img_ErrorProblem, "错题集"}};
     for (const auto &tile : tiles) {
         auto *hotspot = new LinkLabel(rzpnlMain_Home);
-        hotspot->setGeometry(tile.left, 208, 160, 82);
+        hotspot->setGeometry(tile.left, kTileTop, 160, 82);
         hotspot->setToolTip(QString::fromUtf8(tile.hint));
         hotspot->setAccessibleName(QString::fromUtf8(tile.hint));
         connect(hotspot, &LinkLabel::clicked, tile.button, &PictureButton::clicked);
@@ -343,6 +348,25 @@ void TFrm_Main::buildHomePage()
     connect(Image15, &LinkLabel::clicked, this, [this] { openWebLink(base::Settings::onlineBankUrl()); });
     connect(on_line_problem, &LinkLabel::clicked, this, [this] { openWebLink(base::Settings::onlineBankUrl()); });
     connect(Img_phone, &LinkLabel::clicked, this, [this] { openWebLink(base::Settings::mobileSiteUrl()); });
+}
+
+void TFrm_Main::orderHomeTabs()
+{
+    // Tab reads the home page as the eye does: the left column from the top
+    // (the exam date, the three tiles, 今日复习 beside 开始练习), then the
+    // middle (常用网址), then the right (学习中心), after the toolbar. The
+    // page is made before it joins the window, so this comes once it has.
+    QList<QWidget *> reading{Label2};
+    for (QWidget *child : rzpnlMain_Home->findChildren<LinkLabel *>(Qt::FindDirectChildrenOnly))
+        if (child->y() == kTileTop)
+            reading << child; // the tiles, in the order they were made: left to right
+    reading << ReviewCard1->Btn_Start << Img_Mnks << Image14 << Image15 << on_line_problem << Img_phone
+            << img_study_notes << Image1 << Image12 << img_stats;
+    QWidget *previous = Img_SoftUpdate;
+    for (QWidget *w : std::as_const(reading)) {
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 void TFrm_Main::buildStatusBar(QVBoxLayout *root)

@@ -19,6 +19,7 @@
 #include "ui/MessageBox.h"
 #include "ui/Palette.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -129,8 +130,9 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     // the window system's modality gives way (see InputLock).
     setWindowModality(Qt::ApplicationModal);
     m_inputLock = std::make_unique<ui::InputLock>(this);
-    // The window takes the keys itself when nothing in it has the focus.
-    setFocusPolicy(Qt::StrongFocus);
+    // The window takes the keys itself when nothing in it has the focus, but
+    // is no stop of its own in the Tab chain (a stop that shows nothing).
+    setFocusPolicy(Qt::ClickFocus);
     resize(kDesignWidth, kDesignHeight);
 
     auto *root = new QVBoxLayout(this);
@@ -599,6 +601,12 @@ void TFrm_PeopleMachineMain::RefreshCard()
                                                                                                          : QColor());
     if (BoardCellWidget *c = cell(CurrentNo))
         c->setColour(kCellCurrent);
+    // Tab comes onto the board at the question shown, unless the keyboard is
+    // walking the board itself.
+    const QWidget *focus = QApplication::focusWidget();
+    if (!(focus && board->isAncestorOf(focus)) && cell(CurrentNo))
+        for (BoardCellWidget *c : std::as_const(m_cells))
+            c->setTabStop(c->tag() == CurrentNo);
 }
 
 void TFrm_PeopleMachineMain::move(int target, void (TFrm_PeopleMachineMain::*pageTurn)())

@@ -18,6 +18,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -585,6 +587,71 @@ private Q_SLOTS:
         QVERIFY(!hidden.isVisible());
         practice->close();
         QTRY_VERIFY(practice.isNull());
+    }
+
+    // Tab reads the home page as the eye does: after the toolbar the left
+    // column from the top (a row left to right), then the middle, then the
+    // right column; every control of the page is passed once.
+    void homePageTabFollowsTheLayout()
+    {
+        testsupport::TempProgramFolder folder;
+        // The program's pictures: the home page's links are as large as they draw.
+        const QDir images(testsupport::appDir() + QStringLiteral("/images"));
+        for (const QString &f : images.entryList(QDir::Files))
+            QFile::copy(images.filePath(f), folder.path() + QStringLiteral("images/") + f);
+        {
+            store::Database db;
+            testsupport::createDatabase(db, folder.databasePath(), kKey);
+            testsupport::BankBuilder(db).pharmacologyTree(true);
+        }
+        store::TDm_Sqlite dm(folder.path(), kKey);
+        dm.open();
+        TFrm_Main main;
+        main.setDataModule(&dm);
+        main.show();
+        main.Timer2.stop();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QWidget *home = main.rzpnlMain_Home;
+        QCOMPARE(main.currentPage(), home);
+        QList<QWidget *> stops;
+        for (QWidget *w : home->findChildren<QWidget *>())
+            if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
+                stops << w;
+        QVERIFY(stops.size() >= 10);
+
+        main.Img_SoftUpdate->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> passed;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *f = QApplication::focusWidget();
+            QVERIFY(f);
+            if (!home->isAncestorOf(f))
+                break;
+            passed << f;
+        }
+        QCOMPARE(passed.size(), stops.size());
+        for (QWidget *w : std::as_const(stops))
+            QVERIFY2(passed.contains(w), qPrintable(w->objectName() + w->accessibleName()));
+        // The columns as the home picture draws them.
+        const auto column = [home](QWidget *w) {
+            const int x = w->mapTo(home, QPoint(0, 0)).x();
+            return x < 560 ? 0 : x < 740 ? 1 : 2;
+        };
+        for (qsizetype i = 1; i < passed.size(); ++i) {
+            QWidget *a = passed[i - 1];
+            QWidget *b = passed[i];
+            const QPoint pa = a->mapTo(home, QPoint(0, 0));
+            const QPoint pb = b->mapTo(home, QPoint(0, 0));
+            const auto name = [](QWidget *w) { return w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName(); };
+            const QString pair = name(a) + QStringLiteral(" → ") + name(b);
+            QVERIFY2(column(a) <= column(b), qPrintable(pair));
+            if (column(a) == column(b)) {
+                // Side by side when their heights overlap: then left before right.
+                const bool sameRow = pa.y() < pb.y() + b->height() && pb.y() < pa.y() + a->height();
+                QVERIFY2(sameRow ? pa.x() < pb.x() : pa.y() < pb.y(), qPrintable(pair));
+            }
+        }
     }
 
     // Home → 考试题库 → chapter → practice → answers → closed, without the mouse.

@@ -841,6 +841,31 @@ private Q_SLOTS:
         w->close();
     }
 
+    // Tab never stops on the window itself, and comes onto the board at the question shown.
+    void tabReachesTheBoardAtTheQuestionShown()
+    {
+        auto db = bank();
+        QPointer<TFrm_PeopleMachineMain> w = open(*db);
+        QTRY_VERIFY(pageOf(*w, 1));
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (int n = 1; n <= 4; ++n) {
+            QTest::keyClick(w, Qt::Key_Right);
+            QTRY_VERIFY(pageOf(*w, n + 1) && !w->isTurningPage());
+        }
+        QCOMPARE(w->CurrentNo, 5);
+        w->btn_Next->setFocus(Qt::TabFocusReason);
+        exam::BoardCellWidget *reached = nullptr;
+        for (int i = 0; i < 20 && !reached; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != w.data());
+            reached = qobject_cast<exam::BoardCellWidget *>(QApplication::focusWidget());
+        }
+        QVERIFY(reached);
+        QCOMPARE(reached->tag(), 5);
+        w->close();
+    }
+
     void timeWarningsNeverBlock()
     {
         base::Clock::set(QDateTime(QDate(2026, 6, 1), QTime(9, 0)));
