@@ -89,6 +89,9 @@ void TFrm_Notes::showEvent(QShowEvent *event)
     m_shown = true;
     ui::centreOnScreen(this);
     FormShow();
+    // The window is for writing: the keyboard starts in the note, at its end.
+    Memo1->setFocus(Qt::OtherFocusReason);
+    Memo1->moveCursor(QTextCursor::End);
 }
 
 void TFrm_Notes::FormShow()

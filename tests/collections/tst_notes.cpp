@@ -431,7 +431,7 @@ private Q_SLOTS:
         auto w = openNotes(601, 2, 112);
         QCOMPARE(w->Memo1->accessibleName(), QStringLiteral("学习笔记"));
         QApplication::setActiveWindow(w);
-        w->Memo1->setFocus(Qt::OtherFocusReason);
+        // The window is for writing: the keyboard starts in the note.
         QTRY_COMPARE(QApplication::focusWidget(), w->Memo1);
         for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
             w->Memo1->setFocus(Qt::OtherFocusReason);
