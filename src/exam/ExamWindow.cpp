@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
@@ -1293,6 +1294,29 @@ bool TFrm_PeopleMachineMain::eventFilter(QObject *watched, QEvent *event)
             if (event->type() == QEvent::MouseButtonPress)
                 dropPageClick();
             return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            // The page is one Tab stop, as a table is: its options are
+            // chosen by their letters, and Tab goes on to the footer's
+            // buttons and the board (the engine would keep it in the page).
+            // (The view makes its input widget late, at the chain's end, so
+            // the way on is named here rather than left to the chain.)
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+                QWidget *next = img2;
+                if (forward)
+                    for (QWidget *b : {static_cast<QWidget *>(btn_Prev), static_cast<QWidget *>(btn_Next),
+                                       static_cast<QWidget *>(btnFlag), static_cast<QWidget *>(btn3),
+                                       static_cast<QWidget *>(btn5)})
+                        if (b->isEnabled() && b->isVisible()) {
+                            next = b;
+                            break;
+                        }
+                next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
         }
         if (event->type() != QEvent::KeyRelease)
             m_pageInput.restart();

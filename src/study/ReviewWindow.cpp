@@ -249,6 +249,8 @@ void ReviewWindow::showEvent(QShowEvent *event)
     m_shown = true;
     ui::centreOnScreen(this);
     showFrom(0);
+    // The keyboard starts in the question, so its letters answer at once.
+    wb1->setFocus(Qt::OtherFocusReason);
 }
 
 void ReviewWindow::resizeEvent(QResizeEvent *event)

@@ -822,7 +822,10 @@ QString statsPageText(const StatsReport &r, const QString &chartScript)
     // Review
     {
         QString lead = QStringLiteral("今天待复习 <b>%1</b> 题。").arg(r.forecast.value(0));
-        if (r.outlook.examRetention)
+        if (r.outlook.examRetention && r.outlook.examToday)
+            lead += QStringLiteral("今天考试，按现在的复习安排，预计掌握 <b>%1%</b>。")
+                        .arg(std::lround(*r.outlook.examRetention * 100.0));
+        else if (r.outlook.examRetention)
             lead += QStringLiteral("距考试 %1 天，按现在的复习安排，考试日预计掌握 <b>%2%</b>。")
                         .arg(r.outlook.daysToExam)
                         .arg(std::lround(*r.outlook.examRetention * 100.0));

@@ -399,6 +399,8 @@ void StatsWindow::showEvent(QShowEvent *event)
     m_shown = true;
     ui::centreOnScreen(this);
     refresh();
+    // The keyboard starts in the figures, not on the title's 最小化.
+    wb1->setFocus(Qt::OtherFocusReason);
 }
 
 void StatsWindow::resizeEvent(QResizeEvent *event)

@@ -472,8 +472,9 @@ private Q_SLOTS:
         QTRY_COMPARE(testsupport::scalarText(db, "select IF_TRUE from ICOM_Person_Machine where LSID = 1 and LEVEL_TYPE = 1"),
                      QStringLiteral("1"));
 
-        // Tab passes the footer's buttons in their order, then comes to the board.
-        w->setFocus(Qt::OtherFocusReason);
+        // From the page (one Tab stop), Tab passes the footer's buttons in
+        // their order, then comes to the board.
+        QVERIFY(w->wb1->isAncestorOf(QApplication::focusWidget()));
         const QList<QWidget *> passed =
             tabUntil([](QWidget *f) { return qobject_cast<exam::BoardCellWidget *>(f) != nullptr; });
         auto *cell = qobject_cast<exam::BoardCellWidget *>(QApplication::focusWidget());

@@ -247,6 +247,9 @@ private Q_SLOTS:
         QVERIFY(review);
         QVERIFY(pages::waitForLoad(*review->wb1, kWait));
         QCOMPARE(review->Lbl_Remaining->text(), QStringLiteral("今日剩余 1 题"));
+        // The keyboard starts in the question, not on the title's 最小化.
+        QApplication::setActiveWindow(review);
+        QTRY_VERIFY(review->wb1 == review->focusWidget() || review->wb1->isAncestorOf(review->focusWidget()));
         QVERIFY(review->wb1->browserPage()->pageText().contains(QStringLiteral("题干1")));
         QVERIFY(!review->wb1->browserPage()->pageText().contains(QStringLiteral("题干2")));
         // The card opens the same window again rather than a second one.
@@ -549,7 +552,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QString>("countdown"); // the home page's label
-        QTest::addColumn<QString>("statsDays"); // "距考试 N 天" on 学习统计, empty when it names no count
+        QTest::addColumn<QString>("statsDays"); // how 学习统计 names the days left
         QTest::addColumn<QString>("outlook");   // the card's line, without its figure
         // The exam on the 20th of March.
         QTest::newRow("two days before, afternoon") << QDateTime(QDate(2026, 3, 18), QTime(15, 0)) << "1"
@@ -558,7 +561,7 @@ private Q_SLOTS:
                                           << "考试日预计掌握";
         QTest::newRow("the eve, late evening") << QDateTime(QDate(2026, 3, 19), QTime(23, 30)) << "0"
                                                << "距考试 0 天" << "考试日预计掌握";
-        QTest::newRow("the exam day") << QDateTime(QDate(2026, 3, 20), QTime(7, 0)) << "0" << ""
+        QTest::newRow("the exam day") << QDateTime(QDate(2026, 3, 20), QTime(7, 0)) << "0" << "今天考试，按现在的复习安排"
                                       << "今天考试，预计掌握";
     }
     void daysToTheExamAgreeEverywhere()
@@ -590,10 +593,8 @@ private Q_SLOTS:
         const study::StatsReport report =
             study::gatherStats(db, rules, rules.today(), study::StatsRange::Month, examFigures(db));
         const QString page = study::statsPageText(report, QString());
-        if (statsDays.isEmpty())
-            QVERIFY(!page.contains(QStringLiteral("设置考试日期")));
-        else
-            QVERIFY2(page.contains(statsDays), qPrintable(statsDays));
+        QVERIFY(!page.contains(QStringLiteral("设置考试日期")));
+        QVERIFY2(page.contains(statsDays), qPrintable(statsDays));
         QCOMPARE(report.outlook.daysToExam, countdown.toInt());
     }
 

@@ -178,7 +178,10 @@ QPointer<study::StatsWindow> openStatsByClick(TFrm_Main &main)
 {
     QTest::mouseClick(main.img_stats, Qt::LeftButton, {}, main.img_stats->rect().center());
     QPointer<study::StatsWindow> stats = testsupport::waitForWindow<study::StatsWindow>("study::StatsWindow");
-    if (stats && pages::waitForLoad(*stats->wb1, kWait))
+    // The figures' page comes once the summaries are up to date, which a
+    // busy machine may take its time over; then its charts are drawn.
+    if (stats && QTest::qWaitFor([&] { return stats && !stats->buildingSums(); }, 4 * kWait) &&
+        pages::waitForLoad(*stats->wb1, kWait))
         (void)QTest::qWaitFor([&] { return chartsDrawn(*stats->wb1); }, kWait);
     return stats;
 }
@@ -260,6 +263,9 @@ private Q_SLOTS:
         QVERIFY(stats);
         QVERIFY(chartsDrawn(*stats->wb1));
         pages::PageView &page = *stats->wb1;
+        // The keyboard starts in the figures, not on the title's 最小化.
+        QApplication::setActiveWindow(stats);
+        QTRY_VERIFY(stats->wb1 == stats->focusWidget() || stats->wb1->isAncestorOf(stats->focusWidget()));
 
         // Chapters: 111 has all three answered, the last answers right
         // (1001 wrong in practice, right in the exam); 112 its one wrong.
@@ -667,7 +673,9 @@ private Q_SLOTS:
         QPointer<study::StatsWindow> stats = openStatsByClick(main);
         QVERIFY(stats);
         pages::PageView &page = *stats->wb1;
-        QCOMPARE(testsupport::evaluate(page, QStringLiteral("document.querySelectorAll('section .empty').length")).toInt(), 5);
+        // The page comes once the summaries are up to date (on a thread of their own).
+        QTRY_COMPARE_WITH_TIMEOUT(
+            testsupport::evaluate(page, QStringLiteral("document.querySelectorAll('section .empty').length")).toInt(), 5, kWait);
         QCOMPARE(testsupport::evaluate(page, QStringLiteral("document.querySelectorAll('canvas').length")).toInt(), 0);
         QVERIFY(!testsupport::evaluate(page, QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("NaN")));
         // The home tile opens the one window again rather than a second.
