@@ -155,6 +155,8 @@ void TFrm_Feedback::showEvent(QShowEvent *event)
     m_shown = true;
     ui::centreOnScreen(this);
     FormShow();
+    // The keyboard starts on the first fault kind, the report's first field.
+    faultBoxes[0]->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrm_Feedback::FormShow()

@@ -710,7 +710,9 @@ private Q_SLOTS:
         QCOMPARE(last.text, rare);
         QCOMPARE(evaluate(*view, QStringLiteral("document.getElementById('last').textContent")).toString(), rare);
         QCOMPARE(evaluate(*view, QStringLiteral("document.getElementsByClassName('wk').length")).toInt(), questions);
-        QCOMPARE(evaluate(*view, QStringLiteral("document.title")).toString(), QStringLiteral("无标题文档"));
+        // The head arrived as written (the document's title is the view's name for a screen reader).
+        QVERIFY(evaluate(*view, QStringLiteral("!!document.querySelector('meta[content*=\"gb2312\"]')")).toBool());
+        QCOMPARE(evaluate(*view, QStringLiteral("document.title")).toString(), view->accessibleName());
     }
 
     void picturesResolveAgainstTheProgramFolder()
