@@ -614,7 +614,9 @@ private Q_SLOTS:
         QTest::mouseClick(main.img_stats, Qt::LeftButton);
         QPointer<study::StatsWindow> stats = testsupport::waitForWindow<study::StatsWindow>("study::StatsWindow");
         QVERIFY(stats);
-        QVERIFY(pages::waitForLoad(*stats->wb1, kWait));
+        // Its figures' page follows a waiting page once the summaries are up to date.
+        QTRY_VERIFY_WITH_TIMEOUT(!stats->buildingSums() && stats->wb1->isReady() && stats->wb1->browserPage()->lastLoadOk(),
+                                 4 * kWait);
         measure(stats, QStringLiteral("statistics"), QSize(study::StatsWindow::kWidth, study::StatsWindow::kHeight));
         expectCentred(stats, QStringLiteral("statistics"));
         stats->close();
