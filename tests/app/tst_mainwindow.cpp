@@ -81,6 +81,17 @@ QList<pages::TFrm_Problem *> practiceWindows()
 
 // Double-clicks the title cell of chapter row `row` as the user does and
 // returns the practice window that opened (null when none did).
+// The main window on `dm`, shown and active, its update check stopped.
+bool showActive(TFrm_Main &main, store::TDm_Sqlite *dm)
+{
+    if (dm)
+        main.setDataModule(dm);
+    main.show();
+    main.Timer2.stop();
+    QApplication::setActiveWindow(&main);
+    return QTest::qWaitForWindowActive(&main);
+}
+
 QPointer<pages::TFrm_Problem> doubleClickChapter(TFrm_Main &main, int row)
 {
     const QList<pages::TFrm_Problem *> before = practiceWindows();
@@ -524,10 +535,7 @@ private Q_SLOTS:
     {
         testsupport::TempProgramFolder folder;
         TFrm_Main main;
-        main.show();
-        main.Timer2.stop();
-        QApplication::setActiveWindow(&main);
-        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QVERIFY(showActive(main, nullptr));
         QCOMPARE(main.currentPage(), main.rzpnlMain_Home);
 
         // From 首页 the next Tab reaches 考试题库; Enter opens its page.
@@ -607,11 +615,7 @@ private Q_SLOTS:
         store::TDm_Sqlite dm(folder.path(), kKey);
         dm.open();
         TFrm_Main main;
-        main.setDataModule(&dm);
-        main.show();
-        main.Timer2.stop();
-        QApplication::setActiveWindow(&main);
-        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QVERIFY(showActive(main, &dm));
         QWidget *home = main.rzpnlMain_Home;
         QCOMPARE(main.currentPage(), home);
         QList<QWidget *> stops;
@@ -673,11 +677,7 @@ private Q_SLOTS:
         store::TDm_Sqlite dm(folder.path(), kKey);
         dm.open();
         TFrm_Main main;
-        main.setDataModule(&dm);
-        main.show();
-        main.Timer2.stop();
-        QApplication::setActiveWindow(&main);
-        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QVERIFY(showActive(main, &dm));
 
         // The keyboard starts on 首页, not on the title's 最小化.
         QTRY_COMPARE(QApplication::focusWidget(), main.Img_HomePage);
