@@ -204,6 +204,11 @@ TFrm_PeopleMachineType::TFrm_PeopleMachineType(QWidget *parent)
     lblTitle->adjustSize();
     imgSeatCard = picture(this, QStringLiteral("exam_seat_small.png"), {220, 210}, Qt::white);
     imgHelp = picture(this, QStringLiteral("exam_help.png"), {221, 280}, Qt::white);
+    // What the picture says, for a reader that cannot see it.
+    imgHelp->setAccessibleName(QStringLiteral("操作说明"));
+    imgHelp->setAccessibleDescription(QStringLiteral(
+        "鼠标、键盘均可操作。上一题：←；下一题：→；标记本题以便交卷前回看：Ctrl+F；计算器；交卷：Ctrl+Enter。"
+        "选项键：按选项的字母，或按序号 1 到 9。题号颜色：绿色已答，灰色未答，红色在答，右上角橙色三角为已标记。"));
     for (const QString &line : candidateDetails()) {
         auto *l = new QLabel(line, this);
         l->setFont(entryFont(19, false, true));

@@ -427,6 +427,14 @@ def tour(app, main_frame, problems):
     details = new_frame(app, before, "the candidate's details")
     time.sleep(1.0)
     check_focusable(details, "exam details", problems)
+    # The keys drawn in the 操作说明 picture are told in words as well.
+    help_picture = find(details, lambda n: n.name == "操作说明" and showing(n))
+    if help_picture is None:
+        problems.append("exam details: the 操作说明 picture has no name")
+    else:
+        for key in ("←", "→", "Ctrl+F", "Ctrl+Enter", "1 到 9", "已标记"):
+            if key not in (help_picture.description or ""):
+                problems.append("exam details: the 操作说明 picture does not tell %s" % key)
     before = frames(app)
     click(wait_for("开始考试", lambda: button(details, "开始考试"), 10))
     exam_window = None
