@@ -272,15 +272,6 @@ namespace {
 // The login screen not yet passed, if one is up.
 QPointer<TFrm_PeopleMachineLogin> g_login;
 
-void bringToFront(QWidget *w)
-{
-    if (w->isMinimized())
-        w->showMaximized();
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
 } // namespace
 
 QWidget *openExamEntry(store::Database &db, const ExamServices &services)
@@ -288,11 +279,11 @@ QWidget *openExamEntry(store::Database &db, const ExamServices &services)
     // One exam at a time: a second paper would be drawn into the same tables
     // and take the first one's answers with it.
     if (Frm_PeopleMachineMain) {
-        bringToFront(Frm_PeopleMachineMain);
+        ui::bringToFront(Frm_PeopleMachineMain);
         return Frm_PeopleMachineMain;
     }
     if (g_login) {
-        bringToFront(g_login);
+        ui::bringToFront(g_login);
         return g_login;
     }
     g_login = new TFrm_PeopleMachineLogin(db, services);
@@ -386,7 +377,7 @@ QString resumeQuestionText(int minutes)
 TFrm_PeopleMachineMain *startExam(store::Database &db, const ExamServices &services)
 {
     if (Frm_PeopleMachineMain) {
-        bringToFront(Frm_PeopleMachineMain);
+        ui::bringToFront(Frm_PeopleMachineMain);
         return Frm_PeopleMachineMain;
     }
     auto *window = new TFrm_PeopleMachineMain(db, services);

@@ -246,10 +246,9 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     connect(btn5, &QAbstractButton::clicked, this, &TFrm_PeopleMachineMain::btn5Click);
     connect(btnFlag, &QAbstractButton::clicked, this, &TFrm_PeopleMachineMain::btnFlagClick);
     // Tab meets the buttons in the order they stand in the footer.
-    QWidget::setTabOrder(btn_Prev, btn_Next);
-    QWidget::setTabOrder(btn_Next, btnFlag);
-    QWidget::setTabOrder(btnFlag, btn3);
-    QWidget::setTabOrder(btn3, btn5);
+    const std::array<ExamPictureButton *, 5> footer = footerButtons();
+    for (std::size_t i = 1; i < footer.size(); ++i)
+        QWidget::setTabOrder(footer[i - 1], footer[i]);
 
     auto *status = new QWidget(pnlFooter);
     status->setObjectName(QStringLiteral("pnlStatus"));
@@ -366,10 +365,7 @@ bool askRunningExamBeforeQuit()
     if (!w || !w->isUnderWay())
         return false;
     qCInfo(lcExam) << "the program's close waits for the exam under way";
-    if (w->isMinimized())
-        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-    w->raise();
-    w->activateWindow();
+    ui::bringToFront(w);
     w->img2Click();
     return true;
 }
@@ -1230,7 +1226,7 @@ void TFrm_PeopleMachineMain::placeBrowser()
     const int w = pnlMiddle->width();
     wb1->setGeometry(20, 0, std::max(0, w - 40), pnlMiddle->height());
     img2->move(rzpnlTop->width() - img2->width() - 4, 1);
-    ExamPictureButton *buttons[] = {btn_Prev, btn_Next, btnFlag, btn3, btn5};
+    const std::array<ExamPictureButton *, 5> buttons = footerButtons();
     int buttonsWidth = 0;
     for (ExamPictureButton *b : buttons)
         buttonsWidth += b->width();
@@ -1307,9 +1303,7 @@ bool TFrm_PeopleMachineMain::eventFilter(QObject *watched, QEvent *event)
                 const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
                 QWidget *next = img2;
                 if (forward)
-                    for (QWidget *b : {static_cast<QWidget *>(btn_Prev), static_cast<QWidget *>(btn_Next),
-                                       static_cast<QWidget *>(btnFlag), static_cast<QWidget *>(btn3),
-                                       static_cast<QWidget *>(btn5)})
+                    for (ExamPictureButton *b : footerButtons())
                         if (b->isEnabled() && b->isVisible()) {
                             next = b;
                             break;

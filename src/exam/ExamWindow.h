@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -193,6 +194,8 @@ private:
     void showTimeWarning(int minutes, int seconds);
     void updateAnswered(int answered);
     void placeBrowser();
+    // The footer's buttons, left to right (their Tab order too).
+    std::array<ExamPictureButton *, 5> footerButtons() const { return {btn_Prev, btn_Next, btnFlag, btn3, btn5}; }
     void setLegend(bool results);
 
     store::Database &m_db;

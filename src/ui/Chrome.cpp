@@ -92,6 +92,15 @@ QPushButton *dialogButton(const QString &text, const char *name, QWidget *parent
     return b;
 }
 
+void bringToFront(QWidget *window)
+{
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void centreOnScreen(QWidget *window)
 {
     const QScreen *s = window->screen();

@@ -93,4 +93,8 @@ QPushButton *dialogButton(const QString &text, const char *name, QWidget *parent
 // window not yet given a size takes its natural size first.
 void centreOnScreen(QWidget *window);
 
+// Brings `window` back from the task bar (as it was, maximised or not),
+// raises it and gives it the keyboard.
+void bringToFront(QWidget *window);
+
 } // namespace ui

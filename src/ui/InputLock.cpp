@@ -1,5 +1,6 @@
 #include "ui/InputLock.h"
 
+#include "ui/Chrome.h"
 #include "ui/UiLog.h"
 
 #include <QApplication>
@@ -100,10 +101,7 @@ void InputLock::bringOwnerBack()
             front = m_owner;
         if (!front || !front->isVisible())
             return;
-        if (front->isMinimized())
-            front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
-        front->raise();
-        front->activateWindow();
+        bringToFront(front);
     });
 }
 

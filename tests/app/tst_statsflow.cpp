@@ -174,6 +174,23 @@ struct Fixture : testsupport::OpenProgramFolder {
     Fixture() : OpenProgramFolder(kKey, fillFixture) {}
 };
 
+// A hand-in of 80 minutes kept in the history alone (as an older version kept
+// them: no paper), of one part of `total` single-answer questions worth one
+// point each, `right` of them right.
+void recordSingleAnswerHandIn(store::Database &db, const QDateTime &at, int total, int right)
+{
+    exam::ScoreRow part;
+    part.subjectTypeId = 1;
+    part.title = QStringLiteral("单选题");
+    part.problemTotal = total;
+    part.rightTotal = right;
+    part.scoreTotalCents = total * 100;
+    part.scoreCents = right * 100;
+    store::Transaction tx(db);
+    exam::recordHandIn(db, at, 80, {part});
+    tx.commit();
+}
+
 QPointer<study::StatsWindow> openStatsByClick(TFrm_Main &main)
 {
     QTest::mouseClick(main.img_stats, Qt::LeftButton, {}, main.img_stats->rect().center());
@@ -461,18 +478,8 @@ private Q_SLOTS:
         answerAt(db, QDateTime(QDate(2025, 1, 15), QTime(20, 0)), 1001, 111, "A");
         answerAt(db, QDateTime(QDate(2025, 6, 1), QTime(20, 0)), 1002, 111, "C");
         answerAt(db, QDateTime(QDate(2026, 3, 10), QTime(9, 0)), 1003, 111, "A");
-        exam::ScoreRow part;
-        part.subjectTypeId = 1;
-        part.title = QStringLiteral("单选题");
-        part.problemTotal = 7; // 120 minutes for 7 questions: 1028.6 seconds each
-        part.rightTotal = 5;
-        part.scoreTotalCents = 700;
-        part.scoreCents = 500;
-        {
-            store::Transaction tx(db);
-            exam::recordHandIn(db, QDateTime(QDate(2026, 3, 8), QTime(9, 0)), 80, {part});
-            tx.commit();
-        }
+        // 120 minutes for 7 questions: 1028.6 seconds each.
+        recordSingleAnswerHandIn(db, QDateTime(QDate(2026, 3, 8), QTime(9, 0)), 7, 5);
         base::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
 
         TFrm_Main main;
@@ -569,18 +576,7 @@ private Q_SLOTS:
         const exam::ExamServices services = examServices();
 
         // A hand-in of an older version: its scores alone.
-        exam::ScoreRow part;
-        part.subjectTypeId = 1;
-        part.title = QStringLiteral("单选题");
-        part.problemTotal = 10;
-        part.rightTotal = 7;
-        part.scoreTotalCents = 1000;
-        part.scoreCents = 700;
-        {
-            store::Transaction tx(db);
-            exam::recordHandIn(db, QDateTime(QDate(2026, 3, 1), QTime(9, 0)), 80, {part});
-            tx.commit();
-        }
+        recordSingleAnswerHandIn(db, QDateTime(QDate(2026, 3, 1), QTime(9, 0)), 10, 7);
         // The fixture's paper: 1 right, 2 wrong, 3 open.
         base::Clock::set(QDateTime(QDate(2026, 3, 8), QTime(9, 0)));
         testsupport::answerQuestion(db, 1, store::AnswerState::Right, QStringLiteral("B"));

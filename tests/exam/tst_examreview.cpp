@@ -481,17 +481,10 @@ private Q_SLOTS:
 
     // ------------------------------------------------------------ an earlier hand-in
 
-    // The grid's cells, row by row, joined by "|".
+    // The grid's shown cells (after its hidden id column), row by row, joined by "|".
     static QStringList gridLines(QTableWidget *grid)
     {
-        QStringList out;
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 1; c < grid->columnCount(); ++c)
-                cells << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
+        return testsupport::tableLines(grid, 1);
     }
 
     // After a second paper has been drawn and handed in, the first hand-in's

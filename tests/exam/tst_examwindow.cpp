@@ -1179,16 +1179,8 @@ private Q_SLOTS:
     void earlierHandInsFromTheLoginScreen()
     {
         auto db = bank();
-        const auto gridLines = [](QTableWidget *grid) {
-            QStringList out;
-            for (int r = 0; r < grid->rowCount(); ++r) {
-                QStringList cells;
-                for (int c = 1; c < grid->columnCount(); ++c)
-                    cells << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
-                out << cells.join(QLatin1Char('|'));
-            }
-            return out;
-        };
+        // The grid's shown cells, after its hidden id column.
+        const auto gridLines = [](QTableWidget *grid) { return testsupport::tableLines(grid, 1); };
         // Hands the window's paper in and reads the score table it shows.
         const auto handInAndRead = [&](TFrm_PeopleMachineMain &w) {
             auto shown = std::make_shared<QStringList>();

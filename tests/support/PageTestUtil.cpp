@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -112,6 +113,18 @@ private:
 void onNextShown(const char *className, const std::function<void(QWidget *)> &act)
 {
     new ShowWatch(className, act);
+}
+
+QStringList tableLines(const QTableWidget *table, int firstColumn)
+{
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = firstColumn; c < table->columnCount(); ++c)
+            cells << (table->item(r, c) ? table->item(r, c)->text() : QString());
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 QTreeWidgetItem *findTreeItem(QTreeWidget *tree, int role, qint64 value)

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -47,6 +48,10 @@ void onNextModal(const std::function<void(QWidget *)> &act);
 // loop after its showing: unlike a poll, it cannot miss a window that comes
 // and goes quickly, nor take another window for it.
 void onNextShown(const char *className, const std::function<void(QWidget *)> &act);
+
+// The cells of `table` from column `firstColumn` on, row by row, joined by
+// "|" (empty for a cell without an item).
+QStringList tableLines(const QTableWidget *table, int firstColumn = 0);
 
 // The first item of `tree` whose `role` data is `value`; nullptr when none is.
 QTreeWidgetItem *findTreeItem(QTreeWidget *tree, int role, qint64 value);
