@@ -1,16 +1,19 @@
 #include "exchange/Sheet.h"
 
 #include "exchange/ExchangeLog.h"
+#include "exchange/SheetFormat.h"
 #include "exchange/SheetXml.h"
 #include "exchange/Xml.h"
 #include "exchange/Zip.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTimeZone>
 
 #include <cmath>
 #include <functional>
@@ -67,18 +70,6 @@ bool parseCellRef(QStringView ref, int &column, int &row)
     return true;
 }
 
-// A number as a teacher reads it in the cell: 3 rather than 3.0.
-QString numberText(const QString &value)
-{
-    bool ok = false;
-    const double d = value.toDouble(&ok);
-    if (!ok)
-        return value;
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
-        return QString::number(static_cast<qint64>(d));
-    return QString::number(d, 'g', 15);
-}
-
 // The path of a part a relationship points to, from the folder of the part
 // that holds the relationship; empty when it leaves the package.
 QString resolvePart(const QString &baseFolder, const QString &target)
@@ -102,6 +93,8 @@ QString resolvePart(const QString &baseFolder, const QString &target)
 struct Workbook {
     QString sheetPart;
     QString sharedStringsPart;
+    QString stylesPart;
+    bool date1904 = false; // days counted from 1904 rather than from 1900
 };
 
 Workbook locateParts(ZipReader &zip, const QString &file)
@@ -109,16 +102,22 @@ Workbook locateParts(ZipReader &zip, const QString &file)
     if (!zip.contains(QStringLiteral("xl/workbook.xml")))
         refuse(file, QStringLiteral("不是Excel工作簿（.xlsx），缺少xl/workbook.xml"));
     QString firstSheetId;
+    Workbook out;
     {
         XmlReader xml(zip.read(QStringLiteral("xl/workbook.xml")), file, QStringLiteral("xl/workbook.xml"));
         while (!xml.atEnd() && firstSheetId.isEmpty()) {
-            if (xml.next() == QXmlStreamReader::StartElement && xml.name() == u"sheet")
+            if (xml.next() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == u"sheet") {
                 firstSheetId = xml.stream().attributes().value(QString::fromUtf16(kRelationshipsNs), QStringLiteral("id")).toString();
+            } else if (xml.name() == u"workbookPr") {
+                const QString v = xml.attribute(QStringLiteral("date1904"));
+                out.date1904 = v == u"1" || v == u"true";
+            }
         }
     }
     if (firstSheetId.isEmpty())
         refuse(file, QStringLiteral("工作簿里没有工作表"));
-    Workbook out;
     const QString rels = QStringLiteral("xl/_rels/workbook.xml.rels");
     if (!zip.contains(rels))
         refuse(file, QStringLiteral("不是完整的Excel工作簿，缺少%1").arg(rels));
@@ -133,12 +132,110 @@ Workbook locateParts(ZipReader &zip, const QString &file)
             out.sheetPart = target;
         else if (type.endsWith(QLatin1String("/sharedStrings")))
             out.sharedStringsPart = target;
+        else if (type.endsWith(QLatin1String("/styles")))
+            out.stylesPart = target;
     }
     if (out.sheetPart.isEmpty() || !zip.contains(out.sheetPart))
         refuse(file, QStringLiteral("找不到第一张工作表"));
     if (!out.sharedStringsPart.isEmpty() && !zip.contains(out.sharedStringsPart))
         out.sharedStringsPart.clear();
+    if (!out.stylesPart.isEmpty() && !zip.contains(out.stylesPart))
+        out.stylesPart.clear();
     return out;
+}
+
+// The number format of each cell style (a cell's s="N"), taken from the
+// styles part: its own codes (<numFmts>) and the built-in ids. A style
+// with the General format has none.
+class CellFormats {
+public:
+    CellFormats(ZipReader &zip, const QString &part, const QString &file)
+    {
+        if (part.isEmpty())
+            return;
+        QHash<int, QString> codes;
+        std::vector<int> styleIds;
+        XmlReader xml(zip.read(part), file, part);
+        bool inCellXfs = false;
+        while (!xml.atEnd()) {
+            const auto token = xml.next();
+            if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs")
+                inCellXfs = false;
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == u"numFmt") {
+                codes.insert(xml.attribute(QStringLiteral("numFmtId")).toInt(), xml.attribute(QStringLiteral("formatCode")));
+            } else if (xml.name() == u"cellXfs") {
+                inCellXfs = true;
+            } else if (inCellXfs && xml.name() == u"xf") {
+                if (styleIds.size() >= 65536) // more than any spreadsheet program allows
+                    refuse(file, QStringLiteral("（%1）单元格样式太多，不予读取").arg(part));
+                styleIds.push_back(xml.attribute(QStringLiteral("numFmtId")).toInt());
+            }
+        }
+        QHash<int, int> formatOfId; // numFmtId → index in m_formats
+        for (int id : styleIds) {
+            const auto own = codes.constFind(id);
+            const QString code = own != codes.cend() ? *own : builtinNumberFormat(id);
+            if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || code == u"@") {
+                m_ofStyle.push_back(-1);
+                continue;
+            }
+            auto known = formatOfId.constFind(id);
+            if (known == formatOfId.cend()) {
+                m_formats.emplace_back(code);
+                known = formatOfId.insert(id, static_cast<int>(m_formats.size()) - 1);
+            }
+            m_ofStyle.push_back(*known);
+        }
+    }
+
+    // The format of a cell's style attribute; null for General.
+    const NumberFormat *of(QStringView style) const
+    {
+        if (style.isEmpty())
+            return nullptr;
+        bool ok = false;
+        const int index = style.toInt(&ok);
+        if (!ok || index < 0 || static_cast<std::size_t>(index) >= m_ofStyle.size() || m_ofStyle[index] < 0)
+            return nullptr;
+        return &m_formats[static_cast<std::size_t>(m_ofStyle[index])];
+    }
+
+private:
+    std::vector<NumberFormat> m_formats;
+    std::vector<int> m_ofStyle;
+};
+
+// A cell's number as the sheet shows it.
+QString numberText(const QString &value, const NumberFormat *format, bool date1904)
+{
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok)
+        return value;
+    return format ? format->format(d, date1904) : generalNumber(d);
+}
+
+// A date cell (t="d") holds its ISO 8601 text: the same day number a
+// number cell would hold, shown with the cell's format.
+QString dateText(const QString &value, const NumberFormat *format, bool date1904)
+{
+    QDateTime at = QDateTime::fromString(value, Qt::ISODateWithMs);
+    if (!at.isValid()) {
+        const QTime time = QTime::fromString(value, Qt::ISODateWithMs);
+        if (!time.isValid())
+            return value;
+        at = QDateTime(QDate(date1904 ? 1904 : 1899, date1904 ? 1 : 12, date1904 ? 1 : 30), time, QTimeZone::utc());
+    }
+    const QDate epoch = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    const double serial = static_cast<double>(epoch.daysTo(at.date())) + at.time().msecsSinceStartOfDay() / 86400000.0;
+    if (!format) {
+        static const NumberFormat dateTime(QStringLiteral("yyyy/m/d h:mm:ss"));
+        static const NumberFormat date(QStringLiteral("yyyy/m/d"));
+        return (at.time().msecsSinceStartOfDay() == 0 ? date : dateTime).format(serial, date1904);
+    }
+    return format->format(serial, date1904);
 }
 
 // Where a text stands, said only when something is wrong with it.
@@ -267,6 +364,7 @@ Sheet readXlsxSheet(const QString &path, const Progress &progress)
     ZipReader zip(path);
     const Workbook parts = locateParts(zip, path);
     const QStringList shared = readSharedStrings(zip, parts.sharedStringsPart, path);
+    const CellFormats formats(zip, parts.stylesPart, path);
     const QByteArray bytes = zip.read(parts.sheetPart);
     SheetXml xml = partReader(bytes, path, parts.sheetPart);
     const auto bad = [&](const QString &problem) {
@@ -311,6 +409,7 @@ Sheet readXlsxSheet(const QString &path, const Progress &progress)
                 bad(QStringLiteral("单元格引用“%1”不对").arg(ref));
             nextColumn = column + 1;
             const QString type = xml.attribute("t");
+            const QString style = xml.attribute("s");
             const int rowNumber = row->number;
             const Place where = [column, rowNumber] { return QStringLiteral("单元格%1%2").arg(columnName(column)).arg(rowNumber); };
             QString value;
@@ -354,8 +453,10 @@ Sheet readXlsxSheet(const QString &path, const Progress &progress)
                 text = value;
             } else if (type == u"b") {
                 text = value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else if (type == u"d") {
+                text = hasValue ? dateText(value.trimmed(), formats.of(style), parts.date1904) : QString();
             } else {
-                text = hasValue ? numberText(value.trimmed()) : QString();
+                text = hasValue ? numberText(value.trimmed(), formats.of(style), parts.date1904) : QString();
             }
             if (hasFormula && (!hasValue || value.isEmpty()))
                 row->problems << QStringLiteral("%1是公式，文件里没有保存它的计算结果（请在表格程序里打开并保存后再导入）").arg(where());

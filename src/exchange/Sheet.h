@@ -38,7 +38,8 @@ struct Sheet {
 };
 
 // The first sheet of an .xlsx workbook: shared and inline strings, numbers
-// (as text: 3 → "3", 0.5 → "0.5"), the cached value of formulas, merged
+// as their cell's number format shows them (3 → "3", 0.1 as a percent →
+// "10%", a time → "1:10", a date → "2024/3/5"), the cached value of formulas, merged
 // ranges filled with their first cell's value. Throws ExchangeError naming
 // the file for anything that is not a readable workbook or breaks a limit.
 Sheet readXlsxSheet(const QString &path, const Progress &progress = {});

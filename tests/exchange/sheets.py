@@ -82,16 +82,98 @@ def numbers(out):
     wb.save(out)
 
 
-def hand_made(out, sheet_xml, shared=None):
+def formats(out):
+    """Numbers typed into cells with formats, as a spreadsheet program saves
+    them: the value as a number and the format in the styles."""
+    import datetime
+    from openpyxl import Workbook
+    wb = Workbook()
+    ws = wb.active
+    ws.append(HEADER)
+    values = [
+        [(0.1, "0%"), (0.255, "0.0%"), (0.5, "0.00"), (1234.5, "#,##0.00")],
+        [(datetime.time(1, 10), "h:mm"), (datetime.time(13, 30), "h:mm AM/PM"),
+         (datetime.datetime(2024, 3, 5), "yyyy/m/d"), (datetime.datetime(2024, 3, 5), 'yyyy"年"m"月"d"日"')],
+        [(-1234.5, "#,##0.00;(#,##0.00)"), (1.5, "# ?/?"), (12345, "0.00E+00"), (3, '"第"0"章"')],
+    ]
+    for n, options in enumerate(values):
+        ws.append(row("药理学/格式章", "单选", None, "第%d题" % (n + 1), [v for v, _ in options], "A"))
+        for cell, (_, fmt) in zip(ws[n + 2][4:8], options):
+            cell.number_format = fmt
+    wb.save(out)
+
+
+def excel_formats(out, date1904=False):
+    """The same sheet put together as a spreadsheet program on a Chinese
+    system writes it: shared strings, cell styles (s="N") pointing into
+    cellXfs, built-in format ids and custom ones from 176 on."""
+    styles = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+              '<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+              '<numFmts count="5"><numFmt numFmtId="176" formatCode="0.0%"/>'
+              '<numFmt numFmtId="177" formatCode="[$-F400]h:mm:ss\ AM/PM"/>'
+              '<numFmt numFmtId="178" formatCode="h:mm\ AM/PM;@"/>'
+              '<numFmt numFmtId="179" formatCode="&quot;第&quot;0&quot;章&quot;"/>'
+              '<numFmt numFmtId="180" formatCode="#,##0.00_);\(#,##0.00\)"/></numFmts>'
+              '<fonts count="1"><font><sz val="11"/><name val="等线"/></font></fonts>'
+              '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+              '<cellXfs count="12"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
+              '<xf numFmtId="9" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+              '<xf numFmtId="176" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+              '<xf numFmtId="2" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+              '<xf numFmtId="4" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+              '<xf numFmtId="20" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+              '<xf numFmtId="178" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+              '<xf numFmtId="14" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+              '<xf numFmtId="31" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+              '<xf numFmtId="180" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+              '<xf numFmtId="12" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+              '<xf numFmtId="11" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+              '<xf numFmtId="179" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+              '</cellXfs></styleSheet>')
+    strings = HEADER + ["药理学/格式章", "单选", "第1题", "第2题", "第3题", "A"]
+    index = {text: i for i, text in enumerate(strings)}
+    shared = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+              '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="%d" uniqueCount="%d">' % (len(strings), len(strings))
+              + "".join("<si><t>%s</t></si>" % t for t in strings) + "</sst>")
+    shift = 1462 if date1904 else 0  # the same day counted from 1904
+    day = 45356 - shift
+    numbers = [
+        [(0.1, 1), (0.255, 2), (0.5, 3), (1234.5, 4)],
+        [(0.0486111111111111, 5), (0.5625, 6), (day, 7), (day, 8)],
+        [(-1234.5, 9), (1.5, 10), (12345, 11), (3, 12)],
+    ]
+
+    def text_cell(ref, text):
+        return '<c r="%s" t="s"><v>%d</v></c>' % (ref, index[text])
+
+    rows = ['<row r="1" spans="1:18">' + "".join(text_cell("%s1" % chr(ord("A") + i), h) for i, h in enumerate(HEADER)) + "</row>"]
+    for n, options in enumerate(numbers):
+        r = n + 2
+        cells = [text_cell("A%d" % r, "药理学/格式章"), text_cell("B%d" % r, "单选"), text_cell("D%d" % r, "第%d题" % (n + 1))]
+        cells += ['<c r="%s%d" s="%d"><v>%r</v></c>' % (chr(ord("E") + i), r, style, value) for i, (value, style) in enumerate(options)]
+        cells.append(text_cell("Q%d" % r, "A"))
+        rows.append('<row r="%d" spans="1:18">%s</row>' % (r, "".join(cells)))
+    sheet = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+             '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+             'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+             '<dimension ref="A1:R4"/><sheetData>' + "".join(rows) + "</sheetData></worksheet>")
+    hand_made(out, sheet.encode(), shared.encode(), styles.encode(),
+              b'<workbookPr date1904="1"/>' if date1904 else b'<workbookPr defaultThemeVersion="166925"/>')
+
+
+def hand_made(out, sheet_xml, shared=None, styles=None, workbook_pr=b""):
     """A minimal workbook around a sheet written by hand."""
     rels = b''
     if shared is not None:
         rels = (b'<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
                 b'sharedStrings" Target="/xl/sharedStrings.xml"/>')
+    if styles is not None:
+        rels += (b'<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+                 b'styles" Target="styles.xml"/>')
     members = {
         "[Content_Types].xml": b'<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
         "xl/workbook.xml": b'<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
-        b'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>'
+        b'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">' + workbook_pr + b'<sheets>'
         b'<sheet name="s" sheetId="1" r:id="rId1"/></sheets></workbook>',
         "xl/_rels/workbook.xml.rels": b'<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
         b'<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>' + rels +
@@ -100,6 +182,8 @@ def hand_made(out, sheet_xml, shared=None):
     }
     if shared is not None:
         members["xl/sharedStrings.xml"] = shared
+    if styles is not None:
+        members["xl/styles.xml"] = styles
     rewrite(out, members)
 
 
@@ -191,6 +275,9 @@ FIXTURES = {
     "filled": filled_template,
     "formula": formula_without_value,
     "numbers": numbers,
+    "formats": formats,
+    "excelformats": excel_formats,
+    "excelformats1904": lambda out: excel_formats(out, date1904=True),
     "richtext": rich_text,
     "million": million_rows,
     "bigcell": big_cell,

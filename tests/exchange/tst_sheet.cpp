@@ -4,6 +4,7 @@
 
 #include "exchange/Export.h"
 #include "exchange/Sheet.h"
+#include "exchange/SheetFormat.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -122,6 +123,100 @@ private slots:
         QCOMPARE(cells.value(4), QStringLiteral("TRUE"));
         QCOMPARE(cells.value(5), QStringLiteral("#N/A"));
         QCOMPARE(cells.value(6), u8("丙"));
+    }
+
+    // Number cells read as their format shows them, one case per kind of
+    // format a spreadsheet program writes.
+    void formatsNumbersAsShown_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("percent") << "0%" << 0.1 << "10%";
+        QTest::newRow("percent with decimals") << "0.00%" << 0.125 << "12.50%";
+        QTest::newRow("fixed decimals") << "0.00" << 3.14159 << "3.14";
+        QTest::newRow("rounded") << "0" << 2.5 << "3";
+        QTest::newRow("aligned") << "0.00_ " << 3.5 << "3.50";
+        QTest::newRow("optional decimals") << "0.##" << 1.5 << "1.5";
+        QTest::newRow("thousands") << "#,##0" << 1234567.0 << "1,234,567";
+        QTest::newRow("millions") << "0.0,,\"M\"" << 12345678.0 << "12.3M";
+        QTest::newRow("negative in parentheses") << "#,##0.00;(#,##0.00)" << -1234.5 << "(1,234.50)";
+        QTest::newRow("negative in red") << "0.00;[Red]-0.00" << -2.5 << "-2.50";
+        QTest::newRow("negative, one section") << "0.0" << -2.25 << "-2.3";
+        QTest::newRow("zero section") << "0;-0;\"零\"" << 0.0 << u8("零");
+        QTest::newRow("condition met") << u8("[>=100]\"多\";\"少\"") << 150.0 << u8("多");
+        QTest::newRow("condition not met") << u8("[>=100]\"多\";\"少\"") << 5.0 << u8("少");
+        QTest::newRow("currency") << "[$¥-804]#,##0.00" << 12.5 << u8("¥12.50");
+        QTest::newRow("text around") << u8("\"第\"0\"章\"") << 3.0 << u8("第3章");
+        QTest::newRow("literals between digits") << "000-0000" << 1234567.0 << "123-4567";
+        QTest::newRow("scientific") << "0.00E+00" << 12345.0 << "1.23E+04";
+        QTest::newRow("engineering") << "##0.0E+0" << 12345.0 << "12.3E+3";
+        QTest::newRow("small scientific") << "0.0E+00" << 0.00042 << "4.2E-04";
+        QTest::newRow("mixed fraction") << "# ?/?" << 1.5 << "1 1/2";
+        QTest::newRow("fraction") << "?/?" << 0.5 << "1/2";
+        QTest::newRow("fraction, no whole") << "# ?\?/?\?" << (1.0 / 3) << "1/3";
+        QTest::newRow("fraction in eighths") << "# ?/8" << 2.375 << "2 3/8";
+        QTest::newRow("general") << "General" << (0.1 + 0.2) << "0.3";
+        QTest::newRow("text format on a number") << "@" << 5.0 << "5";
+        QTest::newRow("time") << "h:mm" << (1.0 / 24 + 10.0 / 1440) << "1:10";
+        QTest::newRow("time with seconds") << "h:mm:ss" << (0.5 + 1.0 / 86400) << "12:00:01";
+        QTest::newRow("time, 12 hours") << "h:mm AM/PM" << 13.5 / 24 << "1:30 PM";
+        QTest::newRow("time, Chinese 12 hours") << u8("上午/下午h\"时\"mm\"分\"") << 0.75 << u8("下午6时00分");
+        QTest::newRow("elapsed hours") << "[h]:mm:ss" << 1.5 << "36:00:00";
+        QTest::newRow("tenths of a second") << "mm:ss.0" << (61.25 / 86400) << "01:01.3";
+        QTest::newRow("date") << "yyyy/m/d" << 45356.0 << "2024/3/5";
+        QTest::newRow("Chinese date") << u8("yyyy\"年\"m\"月\"d\"日\"") << 45356.0 << u8("2024年3月5日");
+        QTest::newRow("month and day") << u8("m\"月\"d\"日\"") << 45293.0 << u8("1月2日");
+        QTest::newRow("date and time") << "yyyy-mm-dd hh:mm" << 45356.75 << "2024-03-05 18:00";
+        QTest::newRow("month name") << "d-mmm-yy" << 45356.0 << "5-Mar-24";
+        QTest::newRow("Chinese weekday") << u8("[$-804]yyyy\"年\"m\"月\"d\"日\" dddd") << 45356.0 << u8("2024年3月5日 星期二");
+        QTest::newRow("weekday alone") << "aaaa" << 45356.0 << u8("星期二");
+        QTest::newRow("upper-case date") << "YYYY-MM-DD" << 45356.0 << "2024-03-05";
+        QTest::newRow("the day 1900 did not have") << "yyyy/m/d" << 60.0 << "1900/2/29";
+        QTest::newRow("the day after it") << "yyyy/m/d" << 61.0 << "1900/3/1";
+    }
+
+    void formatsNumbersAsShown()
+    {
+        QFETCH(QString, code);
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        QCOMPARE(NumberFormat(code).format(value), shown);
+    }
+
+    void formatsDatesCountedFrom1904()
+    {
+        QCOMPARE(NumberFormat(QStringLiteral("yyyy/m/d")).format(0, true), QStringLiteral("1904/1/1"));
+        QCOMPARE(NumberFormat(QStringLiteral("yyyy/m/d")).format(45356 - 1462, true), QStringLiteral("2024/3/5"));
+    }
+
+    // The same options typed into a spreadsheet with number formats, saved
+    // as .xlsx (by openpyxl, and as a spreadsheet program on a Chinese
+    // system writes it, with days counted from 1900 or from 1904) and as
+    // CSV: the questions are the same.
+    void formattedNumbersReadAsInCsv_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("openpyxl") << "formats";
+        QTest::newRow("spreadsheet program") << "excelformats";
+        QTest::newRow("days from 1904") << "excelformats1904";
+    }
+
+    void formattedNumbersReadAsInCsv()
+    {
+        QFETCH(QString, fixture);
+        const ImportSet csv = fromCsv(u8("药理学/格式章,单选,,第1题,10%,25.5%,0.50,\"1,234.50\",,,,,,,,,A,\n"
+                                         "药理学/格式章,单选,,第2题,1:10,1:30 PM,2024/3/5,2024年3月5日,,,,,,,,,A,\n"
+                                         "药理学/格式章,单选,,第3题,\"(1,234.50)\",1 1/2,1.23E+04,第3章,,,,,,,,,A,\n"));
+        QVERIFY2(csv.refused.empty(), qPrintable(problems(csv)));
+        QTemporaryDir dir;
+        const ImportSet xlsx = itemsFromSheet(readXlsxSheet(::fixture(dir, fixture)), QStringLiteral("f"));
+        QVERIFY2(xlsx.refused.empty(), qPrintable(problems(xlsx)));
+        QCOMPARE(xlsx.items.size(), csv.items.size());
+        for (std::size_t i = 0; i < csv.items.size(); ++i) {
+            QCOMPARE(xlsx.items[i].questions.front().stem, csv.items[i].questions.front().stem);
+            QCOMPARE(xlsx.items[i].questions.front().options, csv.items[i].questions.front().options);
+        }
     }
 
     void refusesRowsThatCannotBeRead_data()
