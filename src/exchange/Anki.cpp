@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Utf8.h"
 #include "exchange/ExchangeLog.h"
+#include "exchange/Xhtml.h"
 #include "exchange/Zip.h"
 
 #include <QCryptographicHash>
@@ -634,7 +635,7 @@ void writeCollection(const std::vector<Item> &items, const std::vector<Deck> &de
 } // namespace
 
 void writeAnkiPackage(const std::vector<Item> &items, const QString &deckName, const QString &path,
-                      const Progress &progress)
+                      const Progress &progress, const PictureSource &pictures)
 {
     const std::vector<Deck> decks = decksFor(deckName, path);
     const QFileInfo target(path);
@@ -647,7 +648,44 @@ void writeAnkiPackage(const std::vector<Item> &items, const QString &deckName, c
     if (!work.isValid())
         throw ExchangeError(QStringLiteral("%1：无法建立临时文件（%2）").arg(shown(path), work.errorString()));
     const QString collectionPath = work.filePath(QStringLiteral("collection.anki2"));
-    writeCollection(items, decks, collectionPath, path, progress);
+    // The app keeps a deck's pictures as numbered files that the media list
+    // names; notes refer to them by those names alone.
+    std::vector<Item> withMedia;
+    QJsonObject mediaNames;
+    std::vector<QByteArray> mediaFiles;
+    if (pictures) {
+        QHash<QString, QString> nameOf; // hash → file name
+        const auto mapSource = [&](const QString &src) -> QString {
+            const std::optional<store::media::Picture> picture = pictures(src);
+            if (!picture)
+                return src;
+            QString &name = nameOf[picture->hash];
+            if (name.isEmpty()) {
+                name = QStringLiteral("%1.%2").arg(picture->hash, store::media::suffixForMime(picture->mime));
+                mediaNames.insert(QString::number(mediaFiles.size()), name);
+                mediaFiles.push_back(picture->bytes);
+            }
+            return name;
+        };
+        withMedia = items;
+        for (Item &item : withMedia) {
+            const auto map = [&](QString &html) {
+                if (html.contains(QLatin1String("<img"), Qt::CaseInsensitive))
+                    html = xhtml::mapImageSources(html, mapSource);
+            };
+            map(item.stem);
+            map(item.explain);
+            for (QString &o : item.sharedOptions)
+                map(o);
+            for (Question &q : item.questions) {
+                map(q.stem);
+                map(q.explain);
+                for (QString &o : q.options)
+                    map(o);
+            }
+        }
+    }
+    writeCollection(pictures ? withMedia : items, decks, collectionPath, path, progress);
 
     QFile collection(collectionPath);
     if (!collection.open(QIODevice::ReadOnly))
@@ -660,7 +698,9 @@ void writeAnkiPackage(const std::vector<Item> &items, const QString &deckName, c
     // whatever was at `path` as it was.
     ZipWriter zip(path);
     zip.add(QStringLiteral("collection.anki2"), bytes);
-    zip.add(QStringLiteral("media"), QByteArrayLiteral("{}"));
+    zip.add(QStringLiteral("media"), QJsonDocument(mediaNames).toJson(QJsonDocument::Compact));
+    for (std::size_t i = 0; i < mediaFiles.size(); ++i)
+        zip.add(QString::number(i), mediaFiles[i], ZipWriter::Packing::Store);
     zip.close();
     qCInfo(lcExchange) << "anki deck written:" << path << decks.back().name;
 }

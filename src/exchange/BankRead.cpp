@@ -1,7 +1,13 @@
 #include "exchange/BankRead.h"
 
+#include "base/ProgramFolder.h"
 #include "store/Codes.h"
 #include "store/Database.h"
+#include "store/Media.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
 
 #include <QHash>
 #include <QRegularExpression>
@@ -403,6 +409,24 @@ ReadResult readItems(Database &db, const Selection &selection, const Progress &p
         reportProgress(progress, ++done, static_cast<qint64>(chapters.size()));
     }
     return out;
+}
+
+PictureSource bankPictures(const store::Database &db)
+{
+    return [&db](const QString &src) -> std::optional<store::media::Picture> {
+        if (const std::optional<QString> hash = store::media::hashOfAddress(src))
+            return store::media::find(db, *hash);
+        static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+        const QString relative = QDir::cleanPath(QUrl::fromPercentEncoding(src.trimmed().toUtf8()));
+        if (relative.isEmpty() || scheme.match(relative).hasMatch() || relative.startsWith(u'/') || relative.startsWith(QLatin1String("..")))
+            return std::nullopt;
+        const QString mime = store::media::mimeForName(relative);
+        QFile file(base::ProgramFolder::file(relative));
+        if (mime.isEmpty() || file.size() > store::media::kMaxPictureBytes || !file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        std::optional<store::media::Picture> picture = store::media::makePicture(file.readAll(), relative.section(u'/', -1), mime);
+        return picture;
+    };
 }
 
 } // namespace exchange

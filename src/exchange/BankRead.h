@@ -34,6 +34,11 @@ ReadResult readItems(store::Database &db, const Selection &selection, const Prog
 // carries (free-text groups of a mixed chapter) are listed in `left`.
 std::vector<Item> readChapterItems(store::Database &db, qint64 treeId, int nodeKind, std::vector<Problem> *left = nullptr);
 
+// Where exports find the pictures of the bank's questions: the bank's own
+// (ztpage://page/media/…) and those of the program folder that older
+// questions name by a relative address ("images/ct-1.png").
+PictureSource bankPictures(const store::Database &db);
+
 // The HTML a shared-option group's stem holds its options in, after any
 // lead-in: "<p>A．…<br/>B．…</p>". Read back by splitSharedOptionStem.
 QString sharedOptionStem(const QString &leadIn, const QStringList &options);

@@ -330,10 +330,10 @@ ExportResult exportItems(store::Database &db, const Selection &selection, Export
         writeXlsx(read.items, path, &result.left, progress);
         break;
     case ExportFormat::Qti:
-        writeQtiPackage(read.items, path, progress);
+        writeQtiPackage(read.items, path, progress, bankPictures(db));
         break;
     case ExportFormat::Apkg:
-        writeAnkiPackage(read.items, deckName.isEmpty() ? QStringLiteral("知途学") : deckName, path, progress);
+        writeAnkiPackage(read.items, deckName.isEmpty() ? QStringLiteral("知途学") : deckName, path, progress, bankPictures(db));
         break;
     }
     return result;

@@ -9,6 +9,7 @@
 #include "exchange/Zip.h"
 #include "store/Codes.h"
 #include "store/Database.h"
+#include "store/Media.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,6 +188,7 @@ struct ImportPlan::Data {
     QHash<qint64, qint64> lastCode;    // LEVEL_CODE already used in each chapter
     qint64 treeIdBefore = 0;
     int questions = 0;
+    std::vector<store::media::Picture> pictures; // those the written items show, each once
 };
 
 ImportPlan::ImportPlan() : d(std::make_unique<Data>()) {}
@@ -350,6 +352,13 @@ ImportPlan planImport(Database &db, const ImportSet &set)
     }
     QHash<int, QVariant> usual;
 
+    // The pictures the file brought, by hash; those the written items show
+    // are written with them.
+    QHash<QString, const store::media::Picture *> brought;
+    for (const store::media::Picture &picture : set.pictures)
+        brought.insert(picture.hash, &picture);
+    QSet<QString> picturesTaken;
+
     // What each chapter already holds, read once per chapter.
     QHash<qint64, QSet<QString>> keys;
     for (const auto &[index, treeId] : placed) {
@@ -370,6 +379,25 @@ ImportPlan planImport(Database &db, const ImportSet &set)
             }
             keys.insert(treeId, own);
             d.chapterKinds.insert(treeId, chapter.kind);
+        }
+        // A picture neither the file nor the bank has would show as a hole.
+        QStringList pictureNames;
+        QStringList missing;
+        std::vector<const store::media::Picture *> pictures;
+        for (const QString &html : itemFragments(item))
+            for (const QString &hash : store::media::hashesIn(html)) {
+                if (const store::media::Picture *picture = brought.value(hash)) {
+                    pictureNames << picture->name;
+                    pictures.push_back(picture);
+                } else if (const auto held = store::media::find(db, hash)) {
+                    pictureNames << held->name;
+                } else {
+                    missing << hash.left(12);
+                }
+            }
+        if (!missing.isEmpty()) {
+            plan.refused.push_back({item.where, QStringLiteral("引用的图片（%1…）在文件和题库里都没有").arg(missing.join(QStringLiteral("…、")))});
+            continue;
         }
         const QString key = itemKey(item);
         if (keys[treeId].contains(key)) {
@@ -399,6 +427,15 @@ ImportPlan planImport(Database &db, const ImportSet &set)
         }
         d.questions += static_cast<int>(item.questions.size());
         d.items.push_back(std::move(p));
+        for (const store::media::Picture *picture : pictures)
+            if (!picturesTaken.contains(picture->hash)) {
+                picturesTaken.insert(picture->hash);
+                d.pictures.push_back(*picture);
+            }
+        if (!pictureNames.isEmpty()) {
+            pictureNames.removeDuplicates();
+            plan.pictures.push_back({item.where, QStringLiteral("带图片%1").arg(pictureNames.join(QStringLiteral("、")))});
+        }
     }
     return plan;
 }
@@ -546,6 +583,8 @@ ImportResult writeImport(Database &db, const ImportPlan &plan, const ImportHooks
     }
     const qint64 total = static_cast<qint64>(d.items.size());
     qint64 done = 0;
+    for (const store::media::Picture &picture : d.pictures)
+        store::media::put(db, picture);
     for (const PlannedItem &p : d.items) {
         w.write(p);
         result.questions += static_cast<int>(p.item.questions.size());
@@ -644,7 +683,9 @@ ImportReport makeReport(const ImportSet &set, const ImportPlan &plan)
     r.duplicates = plan.duplicates;
     r.duplicateQuestions = plan.duplicateQuestions;
     r.notes = plan.notes;
+    r.pictures = plan.pictures;
     sortByPlace(r.notes);
+    sortByPlace(r.pictures);
     sortByPlace(r.refused);
     return r;
 }
@@ -666,6 +707,10 @@ QString reportText(const ImportReport &r, bool written)
     if (!r.duplicates.empty())
         lines << QStringLiteral("重复的%1道题（题库里已有，跳过）：").arg(r.duplicateQuestions);
     for (const Problem &p : r.duplicates)
+        lines << QStringLiteral("  %1：%2").arg(p.where, p.what);
+    if (!r.pictures.empty())
+        lines << QStringLiteral("带图片的题%1处：").arg(r.pictures.size());
+    for (const Problem &p : r.pictures)
         lines << QStringLiteral("  %1：%2").arg(p.where, p.what);
     if (!r.notes.empty())
         lines << QStringLiteral("说明%1处：").arg(r.notes.size());

@@ -34,6 +34,7 @@ public:
     std::vector<Problem> duplicates; // items whose stem and options the chapter already has
     int duplicateQuestions = 0;      // the questions of those items
     std::vector<Problem> notes;      // what is written otherwise than the file has it, and why
+    std::vector<Problem> pictures;   // the items that come with pictures, and which
 
 private:
     friend ImportPlan planImport(store::Database &db, const ImportSet &set);
@@ -85,6 +86,7 @@ struct ImportReport {
     std::vector<Problem> duplicates;
     int duplicateQuestions = 0;
     std::vector<Problem> notes;
+    std::vector<Problem> pictures; // items with pictures, and which
 };
 ImportReport makeReport(const ImportSet &set, const ImportPlan &plan);
 QString reportText(const ImportReport &report, bool written);

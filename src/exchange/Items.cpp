@@ -195,6 +195,51 @@ void refuseUnsound(ImportSet &set)
     set.items = std::move(kept);
 }
 
+void ImportSet::addPicture(const store::media::Picture &picture)
+{
+    for (const store::media::Picture &p : pictures)
+        if (p.hash == picture.hash)
+            return;
+    pictures.push_back(picture);
+}
+
+QString unshownMedium(const QString &type, const QString &address)
+{
+    QString t = type.trimmed().toLower();
+    if (t.isEmpty()) {
+        const QString suffix = address.section(u'?', 0, 0).section(u'.', -1).toLower();
+        if (QStringList{QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("ogg"), QStringLiteral("m4a"),
+                        QStringLiteral("aac"), QStringLiteral("flac"), QStringLiteral("wma")}.contains(suffix))
+            t = QStringLiteral("audio/");
+        else if (QStringList{QStringLiteral("mp4"), QStringLiteral("webm"), QStringLiteral("avi"), QStringLiteral("mov"),
+                             QStringLiteral("mkv"), QStringLiteral("wmv"), QStringLiteral("flv"), QStringLiteral("m4v")}.contains(suffix))
+            t = QStringLiteral("video/");
+        else if (suffix == u"html" || suffix == u"htm" || suffix == u"xhtml")
+            t = QStringLiteral("text/html");
+        else if (!store::media::mimeForName(address).isEmpty() || QStringList{QStringLiteral("bmp"), QStringLiteral("tif"),
+                 QStringLiteral("tiff"), QStringLiteral("webp"), QStringLiteral("ico")}.contains(suffix))
+            t = QStringLiteral("image/");
+    }
+    const QString what = t.startsWith(u"audio/")   ? QStringLiteral("音频")
+                         : t.startsWith(u"video/") ? QStringLiteral("视频")
+                         : t.contains(u"html")     ? QStringLiteral("网页")
+                         : t.startsWith(u"image/") ? QStringLiteral("图片")
+                                                   : QStringLiteral("嵌入内容");
+    return address.isEmpty() ? what : QStringLiteral("%1“%2”").arg(what, address);
+}
+
+QStringList itemFragments(const Item &item)
+{
+    QStringList out{item.stem};
+    out += item.sharedOptions;
+    out << item.explain;
+    for (const Question &q : item.questions) {
+        out << q.stem << q.explain;
+        out += q.options;
+    }
+    return out;
+}
+
 void reportProgress(const Progress &progress, qint64 done, qint64 total)
 {
     if (progress && !progress(done, total))

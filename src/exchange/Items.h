@@ -5,6 +5,8 @@
 // with its chapter path. Readers of files fill these; the importer maps them
 // onto the bank's tables, and the bank reader fills them for the writers.
 
+#include "store/Media.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -73,13 +75,32 @@ struct Problem {
 };
 
 // What a reader took from a file: the items it could read, the rows or items
-// it refused (with the reason) and those of types it does not import.
+// it refused (with the reason) and those of types it does not import, and
+// the pictures its items show (each once; the items' HTML refers to them by
+// their store::media::address()).
 struct ImportSet {
     QString file;
     std::vector<Item> items;
     std::vector<Problem> refused;
     std::vector<Problem> skipped;
+    std::vector<store::media::Picture> pictures;
+
+    // Adds a picture unless one with its bytes is there already.
+    void addPicture(const store::media::Picture &picture);
 };
+
+// The picture an <img src> of a question shows, for writers that carry
+// pictures along: the bank's own (by its address) or a file of the program
+// folder (a relative address). nullopt: none to be found.
+using PictureSource = std::function<std::optional<store::media::Picture>(const QString &src)>;
+
+// How a medium the pages cannot show (sound, film, a web page) is named in
+// the report, by its MIME type or else the suffix of its address:
+// "音频“a.mp3”".
+QString unshownMedium(const QString &type, const QString &address);
+
+// Every HTML fragment of an item: stems, options, explanations.
+QStringList itemFragments(const Item &item);
 
 // The reasons an item is unsound (empty when it may be imported): missing
 // stems, answers that name no option, wrong numbers of right options, groups

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -26,10 +27,17 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// A file a text carries: <file name="…" path="/" encoding="base64">.
+struct EmbeddedFile {
+    QString path; // "/" + its folder + its name, as @@PLUGINFILE@@ addresses it
+    QByteArray bytes;
+};
+
 // An element that holds its text in <text> (questiontext, answer, name …).
 struct TextField {
     QString text;
     QString format; // the element's format attribute; empty when it has none
+    std::vector<EmbeddedFile> files;
 };
 
 struct Answer {
@@ -44,8 +52,8 @@ public:
     XmlReader &xml() { return m_xml; }
 
 
-    // The current element's <text> (its own text when it has none); its
-    // <file>s and other children are passed over.
+    // The current element's <text> (its own text when it has none) and the
+    // files it carries; other children are passed over.
     TextField textField()
     {
         TextField field;
@@ -64,6 +72,18 @@ public:
                 if (m_xml.name() == u"text" && !hasText) {
                     field.text = m_xml.elementText();
                     hasText = true;
+                } else if (m_xml.name() == u"file") {
+                    QString folder = m_xml.attribute(u"path").trimmed();
+                    if (!folder.startsWith(u'/'))
+                        folder.prepend(u'/');
+                    if (!folder.endsWith(u'/'))
+                        folder += u'/';
+                    const QString name = m_xml.attribute(u"name");
+                    const QString encoding = m_xml.attribute(u"encoding").trimmed().toLower();
+                    QString data = m_xml.elementText();
+                    data.remove(QRegularExpression(QStringLiteral("\\s")));
+                    if (encoding.isEmpty() || encoding == u"base64")
+                        field.files.push_back({folder + name, QByteArray::fromBase64(data.toLatin1())});
                 } else {
                     m_xml.skipElement();
                 }
@@ -94,6 +114,60 @@ QString toHtml(const TextField &field)
     if (format == u"html" || (format.isEmpty() && looksLikeHtml(text)))
         return text;
     return xhtml::plainToHtml(text);
+}
+
+// What a question's texts show beyond their words: the pictures taken in,
+// and what keeps the question out.
+struct Media {
+    std::vector<store::media::Picture> pictures;
+    QStringList problems; // pictures missing or unsound: the question is refused
+    QStringList unshown;  // sound, film, web pages: the question is skipped
+};
+
+// `html` with each @@PLUGINFILE@@ address of a picture its files carry
+// turned into the bank's address of that picture. References to anything
+// else the pages cannot show, and elements that play sound or film or hold
+// another page, are noted in `media`.
+QString takePictures(const QString &html, const std::vector<EmbeddedFile> &files, Media &media)
+{
+    static const QRegularExpression player(QStringLiteral("<(audio|video|object|embed|iframe)\\b"), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = player.globalMatch(html); it.hasNext();) {
+        const QString tag = it.next().captured(1).toLower();
+        media.unshown << unshownMedium(tag == u"audio" ? QStringLiteral("audio/") : tag == u"video" ? QStringLiteral("video/")
+                                       : tag == u"iframe" ? QStringLiteral("text/html") : QString(), QString());
+    }
+    static const QRegularExpression outside(QStringLiteral("<img\\b[^>]*?\\bsrc\\s*=\\s*[\"']?\\s*(https?:[^\"'\\s>]*)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (auto it = outside.globalMatch(html); it.hasNext();)
+        media.problems << QStringLiteral("图片“%1”是网上的地址，本程序不联网，显示不出来").arg(it.next().captured(1));
+
+    static const QRegularExpression reference(QStringLiteral("@@PLUGINFILE@@(/[^\"'<>\\s?#]*)"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = reference.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(html).mid(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+        const QString path = QUrl::fromPercentEncoding(xhtml::decodeEntities(m.captured(1)).toUtf8());
+        const QString name = path.section(u'/', -1);
+        const auto file = std::find_if(files.begin(), files.end(), [&](const EmbeddedFile &f) { return f.path == path; });
+        const QString mime = store::media::mimeForName(name);
+        if (mime.isEmpty()) {
+            media.unshown << unshownMedium(QString(), name);
+        } else if (file == files.end()) {
+            media.problems << QStringLiteral("图片“%1”在文件里没有（缺少它的<file>）").arg(name);
+        } else if (const QString problem = store::media::problemWith(file->bytes, mime); !problem.isEmpty()) {
+            media.problems << QStringLiteral("图片“%1”：%2").arg(name, problem);
+        } else {
+            const store::media::Picture picture = *store::media::makePicture(file->bytes, name, mime);
+            media.pictures.push_back(picture);
+            out += store::media::address(picture);
+            continue;
+        }
+        out += m.captured(0);
+    }
+    out += QStringView(html).mid(from);
+    return out;
 }
 
 bool isContextToken(const QString &name)
@@ -242,6 +316,31 @@ ImportSet readMoodleXml(const QString &path, const Progress &progress)
             reportProgress(progress, ++done, total);
             return;
         }
+
+        Media media;
+        stem.text = takePictures(stem.text, stem.files, media);
+        feedback.text = takePictures(feedback.text, feedback.files, media);
+        for (Answer &a : answers)
+            a.field.text = takePictures(a.field.text, a.field.files, media);
+        if (!media.unshown.isEmpty()) {
+            media.unshown.removeDuplicates();
+            // "音频" from an <audio> is said better by the file it plays.
+            media.unshown.removeIf([&](const QString &what) {
+                return std::any_of(media.unshown.begin(), media.unshown.end(),
+                                   [&](const QString &other) { return other != what && other.startsWith(what); });
+            });
+            set.skipped.push_back({where, QStringLiteral("含有本程序显示不了的%1，未导入").arg(media.unshown.join(QStringLiteral("、")))});
+            reportProgress(progress, ++done, total);
+            return;
+        }
+        if (!media.problems.isEmpty()) {
+            media.problems.removeDuplicates();
+            set.refused.push_back({where, media.problems.join(QStringLiteral("；"))});
+            reportProgress(progress, ++done, total);
+            return;
+        }
+        for (const store::media::Picture &picture : media.pictures)
+            set.addPicture(picture);
 
         Item item;
         const bool isSingle = type == u"multichoice" && single != u"false" && single != u"0";

@@ -1,5 +1,6 @@
 #include "exchange/Qti.h"
 
+#include "base/ProgramFolder.h"
 #include "exchange/Xhtml.h"
 #include "exchange/Xml.h"
 #include "exchange/Zip.h"
@@ -12,6 +13,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -77,6 +79,8 @@ QString emptyText()
 
 // ================================================================ writing
 
+std::optional<QString> packagePath(const QString &base, const QString &href);
+
 // A value for an xs:normalizedString attribute.
 QString normalizedAttribute(const QString &text)
 {
@@ -99,10 +103,10 @@ bool multipleResponse(ItemKind kind)
 
 // Writes `html` as the content of the element just started, unformatted (the
 // writer's indentation would add text), and ends the element.
-void writeContent(QXmlStreamWriter &w, const QString &html)
+void writeContent(QXmlStreamWriter &w, const std::function<QString(const QString &)> &mapSource, const QString &html)
 {
     w.setAutoFormatting(false);
-    xhtml::write(w, html, xhtml::Content::Flow);
+    xhtml::write(w, html, xhtml::Content::Flow, mapSource);
     w.writeEndElement();
     w.setAutoFormatting(true);
 }
@@ -170,7 +174,7 @@ QString unwritable(const Item &item)
     return {};
 }
 
-QByteArray assessmentItemXml(const Item &item, const QString &identifier)
+QByteArray assessmentItemXml(const Item &item, const QString &identifier, const std::function<QString(const QString &)> &mapSource)
 {
     QByteArray bytes;
     QXmlStreamWriter w(&bytes);
@@ -254,7 +258,7 @@ QByteArray assessmentItemXml(const Item &item, const QString &identifier)
     if (grouped && !item.stem.isEmpty()) {
         w.writeStartElement(QStringLiteral("div"));
         w.writeAttribute(QStringLiteral("class"), QStringLiteral("zt-stem"));
-        writeContent(w, item.stem);
+        writeContent(w, mapSource, item.stem);
     }
     for (std::size_t k = 0; k < count; ++k) {
         const Question &q = item.questions[k];
@@ -263,7 +267,7 @@ QByteArray assessmentItemXml(const Item &item, const QString &identifier)
             w.writeAttribute(QStringLiteral("responseIdentifier"), responseId(k));
             if (!q.stem.isEmpty()) {
                 w.writeStartElement(QStringLiteral("prompt"));
-                writeContent(w, q.stem);
+                writeContent(w, mapSource, q.stem);
             }
             w.writeEndElement();
             continue;
@@ -274,13 +278,13 @@ QByteArray assessmentItemXml(const Item &item, const QString &identifier)
         w.writeAttribute(QStringLiteral("maxChoices"), multiple ? QStringLiteral("0") : QStringLiteral("1"));
         if (!q.stem.isEmpty()) {
             w.writeStartElement(QStringLiteral("prompt"));
-            writeContent(w, q.stem);
+            writeContent(w, mapSource, q.stem);
         }
         const QStringList &options = optionsOf(q);
         for (qsizetype i = 0; i < options.size(); ++i) {
             w.writeStartElement(QStringLiteral("simpleChoice"));
             w.writeAttribute(QStringLiteral("identifier"), choiceIdentifier(i));
-            writeContent(w, options.at(i));
+            writeContent(w, mapSource, options.at(i));
         }
         w.writeEndElement();
     }
@@ -328,7 +332,7 @@ QByteArray assessmentItemXml(const Item &item, const QString &identifier)
         w.writeAttribute(QStringLiteral("identifier"), e.identifier);
         w.writeAttribute(QStringLiteral("showHide"), QStringLiteral("show"));
         w.writeAttribute(QStringLiteral("title"), e.title);
-        writeContent(w, *e.html);
+        writeContent(w, mapSource, *e.html);
     }
 
     w.writeEndElement(); // assessmentItem
@@ -382,7 +386,7 @@ QString itemPath(int number)
     return QStringLiteral("items/item-%1.xml").arg(number);
 }
 
-QByteArray manifestXml(const std::vector<Item> &items)
+QByteArray manifestXml(const std::vector<Item> &items, const std::vector<QStringList> &pictureFiles)
 {
     OrgNode root;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -431,6 +435,10 @@ QByteArray manifestXml(const std::vector<Item> &items)
         w.writeAttribute(QStringLiteral("href"), itemPath(number));
         w.writeEmptyElement(QStringLiteral("file"));
         w.writeAttribute(QStringLiteral("href"), itemPath(number));
+        for (const QString &file : pictureFiles[i]) {
+            w.writeEmptyElement(QStringLiteral("file"));
+            w.writeAttribute(QStringLiteral("href"), file);
+        }
         w.writeEndElement();
     }
     w.writeEndElement(); // resources
@@ -516,13 +524,39 @@ struct ParsedItem {
     QString trailing;   // the body after the last one
     bool templated = false; // templateDeclaration / templateProcessing: values drawn per attempt
     bool adaptive = false;  // adaptive="true": the item changes between attempts
+    std::vector<store::media::Picture> pictures; // the pictures its body shows
+    QStringList pictureProblems; // pictures missing or not what they claim: the item is refused
+    QStringList unshown;         // media the pages cannot show (sound, film, web pages): the item is skipped
 
     bool ours() const { return tool == toolName(); }
 };
 
+// The files an item's pictures are read from: the members of its package, or
+// the files beside a single item file. nullopt: there is no such file.
+using FileSource = std::function<std::optional<QByteArray>(const QString &path)>;
+
+// A data: address's picture ("data:image/png;base64,…"), or nullopt when it
+// is not a base64 picture of a type the pages show.
+std::optional<std::pair<QString, QByteArray>> dataPicture(const QString &address)
+{
+    static const QRegularExpression form(QStringLiteral("^data:(image/[A-Za-z0-9.+-]+);base64,(.*)$"),
+                                         QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(address.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString base64 = m.captured(2);
+    base64.remove(QRegularExpression(QStringLiteral("\\s")));
+    return std::make_pair(m.captured(1).toLower(), QByteArray::fromBase64(base64.toLatin1()));
+}
+
 class ItemParser {
 public:
-    ItemParser(const QByteArray &bytes, const QString &file, const QString &part) : m_xml(bytes, file, part) {}
+    // `folder` is where the item stands among `files` ("items/"), which its
+    // pictures' addresses are relative to.
+    ItemParser(const QByteArray &bytes, const QString &file, const QString &part, FileSource files = {}, QString folder = {})
+        : m_xml(bytes, file, part), m_files(std::move(files)), m_folder(std::move(folder))
+    {
+    }
 
     ParsedItem parse()
     {
@@ -676,7 +710,7 @@ private:
         }
     }
 
-    QString attributes(bool dropEmptyAlt)
+    QString attributes(bool dropEmptyAlt, const QString *src = nullptr)
     {
         QString out;
         for (const QXmlStreamAttribute &a : m_xml.stream().attributes()) {
@@ -687,10 +721,68 @@ private:
             out += u' ';
             out += a.name();
             out += u"=\"";
-            out += xhtml::escapeAttribute(a.value());
+            out += xhtml::escapeAttribute(src && a.name() == u"src" ? QStringView(*src) : a.value());
             out += u'"';
         }
         return out;
+    }
+
+    // The address a picture of the item is shown from once it is in the
+    // bank; what cannot be taken in is noted on the item and the address
+    // given is kept.
+    QString picture(const QString &src)
+    {
+        const QString raw = src.trimmed();
+        QString name;
+        QString mime;
+        std::optional<QByteArray> bytes;
+        if (const auto data = dataPicture(raw)) {
+            mime = store::media::suffixForMime(data->first).isEmpty() ? QString() : data->first;
+            name = QStringLiteral("picture.") + store::media::suffixForMime(mime);
+            bytes = data->second;
+            if (mime.isEmpty()) {
+                m_item.unshown << unshownMedium(data->first, QString());
+                return src;
+            }
+        } else {
+            static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+            const std::optional<QString> path =
+                raw.isEmpty() || scheme.match(raw).hasMatch() ? std::nullopt : packagePath(m_folder, raw);
+            if (!path) {
+                m_item.pictureProblems << QStringLiteral("图片“%1”不在内容包里，显示不出来").arg(raw);
+                return src;
+            }
+            name = path->section(u'/', -1);
+            mime = store::media::mimeForName(name);
+            if (mime.isEmpty()) {
+                m_item.unshown << QStringLiteral("图片“%1”（只能显示PNG、JPEG、GIF、SVG图片）").arg(raw);
+                return src;
+            }
+            if (m_files) {
+                try {
+                    bytes = m_files(*path);
+                } catch (const ExchangeError &e) {
+                    m_item.pictureProblems << QStringLiteral("图片“%1”读不出来（%2）").arg(raw, e.message());
+                    return src;
+                }
+            }
+            if (!bytes) {
+                // The bank's older questions name pictures of the program
+                // folder, which every installation has: such a name stays.
+                const std::optional<QString> own = packagePath(QString(), raw);
+                if (!own || !QFileInfo(base::ProgramFolder::file(*own)).isFile())
+                    m_item.pictureProblems << QStringLiteral("图片“%1”在内容包里不存在").arg(raw);
+                return src;
+            }
+        }
+        const QString problem = store::media::problemWith(*bytes, mime);
+        if (!problem.isEmpty()) {
+            m_item.pictureProblems << QStringLiteral("图片“%1”：%2").arg(name, problem);
+            return src;
+        }
+        const std::optional<store::media::Picture> p = store::media::makePicture(*bytes, name, mime);
+        m_item.pictures.push_back(*p);
+        return store::media::address(*p);
     }
 
     // The current element (just started) as HTML into `out`, or taken aside
@@ -740,8 +832,24 @@ private:
             m_xml.skipElement();
             return;
         }
-        if (name == u"img" || name == u"br" || name == u"hr") {
-            out += u'<' + name + attributes(name == u"img") + QStringLiteral("/>");
+        if (name == u"img") {
+            const QString src = picture(m_xml.attribute(u"src"));
+            out += u'<' + name + attributes(true, &src) + QStringLiteral("/>");
+            m_xml.skipElement();
+            return;
+        }
+        if (name == u"br" || name == u"hr") {
+            out += u'<' + name + attributes(false) + QStringLiteral("/>");
+            m_xml.skipElement();
+            return;
+        }
+        if (name == u"audio" || name == u"video" || name == u"iframe" || name == u"embed") {
+            QString address = m_xml.attribute(u"src");
+            m_item.unshown << unshownMedium(name == u"audio"   ? QStringLiteral("audio/")
+                                            : name == u"video" ? QStringLiteral("video/")
+                                            : name == u"iframe" ? QStringLiteral("text/html")
+                                                                : m_xml.attribute(u"type"),
+                                            address);
             m_xml.skipElement();
             return;
         }
@@ -752,10 +860,17 @@ private:
             return;
         }
         if (name == u"object") {
-            // A picture as an object (QTI's other way to show one): an <img>.
-            const QString data = m_xml.attribute(u"data");
-            if (m_xml.attribute(u"type").startsWith(u"image/") && !data.isEmpty()) {
-                out += QStringLiteral("<img src=\"") + xhtml::escapeAttribute(data) + QStringLiteral("\"/>");
+            // A picture as an object (QTI's other way to show one) is an
+            // <img>; sound, film and web pages the pages cannot show: the
+            // item says what it holds and is not taken.
+            const QString data = m_xml.attribute(u"data").trimmed();
+            const QString type = m_xml.attribute(u"type").trimmed().toLower();
+            if (!data.isEmpty()) {
+                if (type.startsWith(u"image/") || (type.isEmpty() && !store::media::mimeForName(data).isEmpty())) {
+                    out += QStringLiteral("<img src=\"") + xhtml::escapeAttribute(picture(data)) + QStringLiteral("\" alt=\"\"/>");
+                } else {
+                    m_item.unshown << unshownMedium(type, data);
+                }
                 m_xml.skipElement();
                 return;
             }
@@ -772,6 +887,8 @@ private:
     XmlReader m_xml;
     ParsedItem m_item;
     QString m_choice; // the simpleChoice being read
+    FileSource m_files;
+    QString m_folder;
 };
 
 void appendExplanation(QString &to, const QString &html)
@@ -843,6 +960,18 @@ void addItem(ImportSet &set, const ParsedItem &p, const QString &where, const QS
     }
     if (p.adaptive) {
         set.skipped.push_back({where, QStringLiteral("自适应题（adaptive：随作答分步变化），本程序不支持，未导入")});
+        return;
+    }
+    if (!p.unshown.isEmpty()) {
+        QStringList media = p.unshown;
+        media.removeDuplicates();
+        set.skipped.push_back({where, QStringLiteral("含有本程序显示不了的%1，未导入").arg(media.join(QStringLiteral("、")))});
+        return;
+    }
+    if (!p.pictureProblems.isEmpty()) {
+        QStringList problems = p.pictureProblems;
+        problems.removeDuplicates();
+        set.refused.push_back({where, problems.join(QStringLiteral("；"))});
         return;
     }
     if (!p.others.isEmpty()) {
@@ -968,6 +1097,8 @@ void addItem(ImportSet &set, const ParsedItem &p, const QString &where, const QS
             continue;
         appendExplanation(target < 0 ? item.explain : item.questions[static_cast<std::size_t>(target)].explain, f.html);
     }
+    for (const store::media::Picture &picture : p.pictures)
+        set.addPicture(picture);
     if (!ours) {
         const auto tidy = [](QString &html) {
             html = xhtml::trimAscii(html);
@@ -1152,7 +1283,13 @@ void readPackage(ImportSet &set, const QString &path, const QStringList &default
             else if (!zip.contains(*member))
                 set.refused.push_back({where, QStringLiteral("清单列出的这个文件在内容包里不存在")});
             else {
-                const ParsedItem parsed = ItemParser(zip.read(*member), path, *member).parse();
+                const FileSource files = [&zip](const QString &name) -> std::optional<QByteArray> {
+                    if (!zip.contains(name))
+                        return std::nullopt;
+                    return zip.read(name);
+                };
+                const QString folder = member->contains(u'/') ? member->section(u'/', 0, -2) + u'/' : QString();
+                const ParsedItem parsed = ItemParser(zip.read(*member), path, *member, files, folder).parse();
                 const auto found = manifest.chapters.find(r->identifier);
                 const QStringList chapter = found == manifest.chapters.end() || found->second.isEmpty() ? defaultChapter : found->second;
                 addItem(set, parsed, where, chapter);
@@ -1172,7 +1309,17 @@ void readItemFile(ImportSet &set, const QString &path, const QStringList &defaul
     if (file.size() > kMaxItemFile)
         throw ExchangeError(QStringLiteral("%1：文件超过%2 MB，不是一道题目").arg(shown(path)).arg(kMaxItemFile / (1024 * 1024)));
     reportProgress(progress, 0, 1);
-    const ParsedItem parsed = ItemParser(file.readAll(), path, QString()).parse();
+    // Pictures beside the item file, in its folder or below it.
+    const QDir folder = QFileInfo(path).absoluteDir();
+    const FileSource files = [folder](const QString &name) -> std::optional<QByteArray> {
+        QFile picture(folder.filePath(name));
+        if (!QFileInfo(picture).isFile() || !picture.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        if (picture.size() > store::media::kMaxPictureBytes)
+            return picture.read(store::media::kMaxPictureBytes + 1);
+        return picture.readAll();
+    };
+    const ParsedItem parsed = ItemParser(file.readAll(), path, QString(), files).parse();
     addItem(set, parsed, QFileInfo(path).fileName(), defaultChapter);
     reportProgress(progress, 1, 1);
 }
@@ -1197,7 +1344,7 @@ ImportSet readQti(const QString &path, const Progress &progress)
     return set;
 }
 
-void writeQtiPackage(const std::vector<Item> &items, const QString &path, const Progress &progress)
+void writeQtiPackage(const std::vector<Item> &items, const QString &path, const Progress &progress, const PictureSource &pictures)
 {
     for (std::size_t i = 0; i < items.size(); ++i) {
         const QString why = unwritable(items[i]);
@@ -1208,13 +1355,39 @@ void writeQtiPackage(const std::vector<Item> &items, const QString &path, const 
     }
     const qint64 total = static_cast<qint64>(items.size());
     reportProgress(progress, 0, total);
-    ZipWriter zip(path);
-    zip.add(QStringLiteral("imsmanifest.xml"), manifestXml(items));
+    // Pictures travel beside the items (items/images/…), each once; a
+    // picture the bank has no bytes for keeps its address as it stands.
+    std::map<QString, QByteArray> pictureMembers;
+    std::vector<QStringList> pictureFiles(items.size());
+    std::vector<QByteArray> itemXml;
+    itemXml.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto mapSource = [&](const QString &src) -> QString {
+            const std::optional<store::media::Picture> picture = pictures ? pictures(src) : std::nullopt;
+            if (!picture)
+                return src;
+            // A picture of the program folder keeps its name where the name
+            // says what it is; the bank's own are named by their hash.
+            QString relative = QStringLiteral("images/%1.%2").arg(picture->hash, store::media::suffixForMime(picture->mime));
+            if (!store::media::hashOfAddress(src))
+                if (const auto inPackage = packagePath(QString(), src); inPackage && store::media::mimeForName(*inPackage) == picture->mime)
+                    relative = *inPackage;
+            const QString member = QStringLiteral("items/") + relative;
+            pictureMembers.emplace(member, picture->bytes);
+            if (!pictureFiles[i].contains(member))
+                pictureFiles[i] << member;
+            return relative;
+        };
         const int number = static_cast<int>(i + 1);
-        zip.add(itemPath(number), assessmentItemXml(items[i], QStringLiteral("item-%1").arg(number)));
+        itemXml.push_back(assessmentItemXml(items[i], QStringLiteral("item-%1").arg(number), mapSource));
         reportProgress(progress, number, total);
     }
+    ZipWriter zip(path);
+    zip.add(QStringLiteral("imsmanifest.xml"), manifestXml(items, pictureFiles));
+    for (std::size_t i = 0; i < items.size(); ++i)
+        zip.add(itemPath(static_cast<int>(i + 1)), itemXml[i]);
+    for (const auto &[member, bytes] : pictureMembers)
+        zip.add(member, bytes, ZipWriter::Packing::Store);
     zip.close();
 }
 

@@ -12,7 +12,9 @@ namespace exchange {
 // read at all; refused and skipped items are listed in the result.
 ImportSet readQti(const QString &path, const Progress &progress = {});
 
-// Writes `items` as a QTI 2.1 content package at `path`.
-void writeQtiPackage(const std::vector<Item> &items, const QString &path, const Progress &progress = {});
+// Writes `items` as a QTI 2.1 content package at `path`, with the pictures
+// `pictures` finds for their <img>s as files of the package.
+void writeQtiPackage(const std::vector<Item> &items, const QString &path, const Progress &progress = {},
+                     const PictureSource &pictures = {});
 
 } // namespace exchange

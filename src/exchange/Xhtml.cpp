@@ -481,7 +481,7 @@ bool isWhitespaceText(const Node &node)
 
 class Writer {
 public:
-    explicit Writer(QXmlStreamWriter &w) : m_w(w) {}
+    Writer(QXmlStreamWriter &w, const std::function<QString(const QString &)> &mapSource) : m_w(w), m_mapSource(mapSource) {}
 
     void content(const std::vector<const Node *> &nodes, Content ctx)
     {
@@ -567,7 +567,7 @@ private:
         bool alt = false;
         for (const auto &[key, value] : n.attributes) {
             if (key == u"src") {
-                m_w.writeAttribute(key, xmlSafe(value));
+                m_w.writeAttribute(key, xmlSafe(m_mapSource ? m_mapSource(value) : value));
             } else if (key == u"alt") {
                 m_w.writeAttribute(key, xmlSafe(value));
                 alt = true;
@@ -763,14 +763,32 @@ private:
     }
 
     QXmlStreamWriter &m_w;
+    const std::function<QString(const QString &)> &m_mapSource;
 };
 
 } // namespace
 
-void write(QXmlStreamWriter &writer, const QString &html, Content content)
+void write(QXmlStreamWriter &writer, const QString &html, Content content, const std::function<QString(const QString &)> &mapSource)
 {
     const Node root = parse(html);
-    Writer(writer).content(flattened(root), content);
+    Writer(writer, mapSource).content(flattened(root), content);
+}
+
+QString mapImageSources(const QString &html, const std::function<QString(const QString &)> &map)
+{
+    static const QRegularExpression source(QStringLiteral(R"re((<img\b[^>]*?\bsrc\s*=\s*)(?:"([^"]*)"|'([^']*)'|([^\s"'>]+)))re"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = source.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(html).mid(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+        const QString value = decodeEntities(m.captured(2) + m.captured(3) + m.captured(4));
+        out += m.captured(1) + u'"' + escapeAttribute(map(value)) + u'"';
+    }
+    out += QStringView(html).mid(from);
+    return out;
 }
 
 namespace {

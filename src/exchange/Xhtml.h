@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 class QXmlStreamWriter;
 
 namespace exchange::xhtml {
@@ -30,7 +32,13 @@ enum class Content {
 // <span class="zt-u">. Other tags are dropped keeping their text; script and
 // style are dropped with their content; entities are decoded to characters;
 // characters XML cannot hold are dropped.
-void write(QXmlStreamWriter &writer, const QString &html, Content content = Content::Flow);
+// `mapSource`, when given, turns each <img>'s src into the one written.
+void write(QXmlStreamWriter &writer, const QString &html, Content content = Content::Flow,
+           const std::function<QString(const QString &)> &mapSource = {});
+
+// `html` with the src of each <img> replaced by what `map` makes of it (the
+// rest of the fragment as it stands).
+QString mapImageSources(const QString &html, const std::function<QString(const QString &)> &map);
 
 // The class that stands for <u>, which XHTML in QTI lacks.
 inline constexpr char16_t kUnderlineClass[] = u"zt-u";

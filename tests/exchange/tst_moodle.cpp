@@ -4,6 +4,7 @@
 
 #include "exchange/Items.h"
 #include "exchange/Moodle.h"
+#include "support/Pictures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -126,6 +127,8 @@ private slots:
     void notMoodle();
     void partialCreditIsNotARightAnswer_data();
     void partialCreditIsNotARightAnswer();
+    void embeddedPictures_data();
+    void embeddedPictures();
 
 private:
     QTemporaryDir m_dir;
@@ -296,6 +299,109 @@ void TstMoodle::partialCreditIsNotARightAnswer()
     QCOMPARE(read.items.size(), std::size_t(1));
     QCOMPARE(int(read.items.front().kind), kind);
     QCOMPARE(read.items.front().questions.front().answer, answer);
+}
+
+// A question whose texts carry their files, as Moodle's export writes them:
+// @@PLUGINFILE@@ addresses in the HTML, each file's bytes in base64 after
+// the <text> of the text that shows it.
+QByteArray withFiles(const QByteArray &stem, const QByteArray &stemFiles, const QByteArray &answer, const QByteArray &answerFiles)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n<!-- question: 7  -->\n"
+           "  <question type=\"multichoice\">\n    <name>\n      <text>Heart</text>\n    </name>\n"
+           "    <questiontext format=\"html\">\n      <text><![CDATA[" + stem + "]]></text>\n" + stemFiles +
+           "    </questiontext>\n    <generalfeedback format=\"html\">\n      <text></text>\n    </generalfeedback>\n"
+           "    <defaultgrade>1.0000000</defaultgrade>\n    <single>true</single>\n"
+           "    <answer fraction=\"100\" format=\"html\">\n      <text><![CDATA[" + answer + "]]></text>\n" + answerFiles +
+           "      <feedback format=\"html\">\n        <text></text>\n      </feedback>\n    </answer>\n"
+           "    <answer fraction=\"0\" format=\"html\">\n      <text>Lung</text>\n    </answer>\n"
+           "  </question>\n</quiz>\n";
+}
+
+QByteArray file(const char *name, const QByteArray &bytes, const char *path = "/")
+{
+    return QByteArray("      <file name=\"") + name + "\" path=\"" + path + "\" encoding=\"base64\">" + bytes.toBase64() + "</file>\n";
+}
+
+void TstMoodle::embeddedPictures_data()
+{
+    // The question's texts and files; what the stem and first option become
+    // (empty: the question is not taken) and what the report says.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("skipped");
+    const QByteArray png = testpictures::png();
+    const QByteArray gif = testpictures::gif();
+    const QString pngAt = testpictures::address(png, QStringLiteral("image/png"));
+    const QString gifAt = testpictures::address(gif, QStringLiteral("image/gif"));
+    const QByteArray stem = "<p>Which organ?</p><p><img src=\"@@PLUGINFILE@@/heart%20diagram.png\" alt=\"diagram\" width=\"300\" "
+                            "height=\"200\" class=\"img-fluid atto_image_button_text-bottom\"></p>";
+    const QString none;
+    QTest::newRow("stem and answer pictures")
+        << withFiles(stem, file("heart diagram.png", png), "<p>Heart <img src=\"@@PLUGINFILE@@/a.gif\"></p>", file("a.gif", gif))
+        << u8("<p>Which organ?</p><p><img src=\"%1\" alt=\"diagram\" width=\"300\" height=\"200\" "
+              "class=\"img-fluid atto_image_button_text-bottom\"></p>").arg(pngAt)
+        << u8("<p>Heart <img src=\"%1\"></p>").arg(gifAt) << none << none;
+    QTest::newRow("picture in a folder")
+        << withFiles("<img src=\"@@PLUGINFILE@@/figs/x.svg\">", file("x.svg", testpictures::svg(), "/figs/"), "Heart", {})
+        << u8("<img src=\"%1\">").arg(testpictures::address(testpictures::svg(), QStringLiteral("image/svg+xml")))
+        << u8("Heart") << none << none;
+    QTest::newRow("file left out")
+        << withFiles(stem, {}, "Heart", {}) << none << none << u8("第1题“Heart”：图片“heart diagram.png”在文件里没有（缺少它的<file>）") << none;
+    QTest::newRow("not the picture it says")
+        << withFiles(stem, file("heart diagram.png", gif), "Heart", {}) << none << none
+        << u8("第1题“Heart”：图片“heart diagram.png”：名为PNG图片，内容却是GIF图片") << none;
+    QTest::newRow("svg with script")
+        << withFiles("<img src=\"@@PLUGINFILE@@/x.svg\">", file("x.svg", QByteArray(testpictures::svg()).replace("<rect", "<script>x()</script><rect")),
+                     "Heart", {})
+        << none << none << u8("第1题“Heart”：图片“x.svg”：SVG图片里含有脚本或网页内容（<script>），不予导入") << none;
+    QTest::newRow("picture on the web")
+        << withFiles("<img src=\"https://example.org/x.png\">", {}, "Heart", {}) << none << none
+        << u8("第1题“Heart”：图片“https://example.org/x.png”是网上的地址，本程序不联网，显示不出来") << none;
+    QTest::newRow("sound")
+        << withFiles("<p>Listen</p><audio controls><source src=\"@@PLUGINFILE@@/beat.mp3\"></audio>", file("beat.mp3", "ID3"), "Heart", {})
+        << none << none << none << u8("第1题“Heart”：含有本程序显示不了的音频“beat.mp3”，未导入");
+    QTest::newRow("film link")
+        << withFiles("<p><a href=\"@@PLUGINFILE@@/echo.mp4\">echo</a></p>", file("echo.mp4", "...."), "Heart", {})
+        << none << none << none << u8("第1题“Heart”：含有本程序显示不了的视频“echo.mp4”，未导入");
+}
+
+void TstMoodle::embeddedPictures()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, stem);
+    QFETCH(QString, option);
+    QFETCH(QString, refused);
+    QFETCH(QString, skipped);
+    const QString path = m_dir.filePath(QStringLiteral("pictures.xml"));
+    writeBytes(path, bytes);
+    const ImportSet read = readMoodleXml(path);
+    const auto said = [](const std::vector<Problem> &list) {
+        QStringList out;
+        for (const Problem &p : list)
+            out << p.where + u8("：") + p.what;
+        return out.join(u'\n');
+    };
+    QCOMPARE(said(read.refused), refused);
+    QCOMPARE(said(read.skipped), skipped);
+    if (stem.isEmpty()) {
+        QVERIFY(read.items.empty());
+        QVERIFY(read.pictures.empty());
+        return;
+    }
+    QCOMPARE(read.items.size(), std::size_t(1));
+    const Question &q = read.items.front().questions.front();
+    QCOMPARE(q.stem, stem);
+    QCOMPARE(q.options.front(), option);
+    // Every picture shown is there, with its bytes, once.
+    QStringList shown;
+    for (const QString &html : itemFragments(read.items.front()))
+        shown += store::media::hashesIn(html);
+    shown.removeDuplicates();
+    QCOMPARE(qsizetype(read.pictures.size()), shown.size());
+    for (const store::media::Picture &p : read.pictures)
+        QVERIFY(shown.contains(p.hash));
 }
 
 QTEST_GUILESS_MAIN(TstMoodle)

@@ -5,6 +5,7 @@
 #include "exchange/Items.h"
 #include "exchange/Qti.h"
 #include "exchange/Zip.h"
+#include "support/Pictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -317,19 +318,23 @@ QStringList itemReferenceFaults(const QByteArray &xml, const QString &file)
     return faults;
 }
 
-// The manifest's references: every file exists in the package; every
-// organization item points at a resource.
+// The manifest's references: every file exists in the package and every
+// member is a file of a resource; every organization item points at a
+// resource.
 QStringList manifestReferenceFaults(const QByteArray &xml, const QStringList &members)
 {
     QStringList faults;
     QXmlStreamReader r(xml);
     QStringList resources;
     QStringList refs;
+    QStringList files;
     while (!r.atEnd()) {
         r.readNext();
         if (!r.isStartElement())
             continue;
         const QXmlStreamAttributes a = r.attributes();
+        if (r.name() == u"file")
+            files << a.value(QStringLiteral("href")).toString();
         if (r.name() == u"file" && !members.contains(a.value(QStringLiteral("href")).toString()))
             faults << QStringLiteral("file %1 is not in the package").arg(a.value(QStringLiteral("href")));
         if (r.name() == u"resource") {
@@ -343,6 +348,9 @@ QStringList manifestReferenceFaults(const QByteArray &xml, const QStringList &me
     for (const QString &ref : refs)
         if (!resources.contains(ref))
             faults << QStringLiteral("identifierref %1 names no resource").arg(ref);
+    for (const QString &m : members)
+        if (m != u"imsmanifest.xml" && !files.contains(m))
+            faults << QStringLiteral("member %1 is no resource's file").arg(m);
     return faults;
 }
 
@@ -358,6 +366,8 @@ void checkPackage(const QString &zipPath, qsizetype expectedItems)
     QStringList faults;
     for (const QString &m : members) {
         if (m == u"imsmanifest.xml")
+            continue;
+        if (!m.endsWith(u".xml")) // a picture, beside the items
             continue;
         itemFiles << dir.filePath(m);
         QFile f(dir.filePath(m));
@@ -617,6 +627,8 @@ private slots:
     void oddFragmentsValidate();
     void foreignSingle();
     void foreignMultipleWithFeedback();
+    void packagePictures_data();
+    void packagePictures();
     void foreignGroups();
     void foreignSkippedAndRefused();
     void feedbackForTheRightAnswer_data();
@@ -636,6 +648,33 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
 };
 
+// The pictures the round trips' bank has: a PNG and a GIF, named as older
+// questions name them.
+std::optional<store::media::Picture> roundTripPicture(const QString &src)
+{
+    if (src == u"images/ct-1.png")
+        return store::media::makePicture(testpictures::png(), QStringLiteral("ct-1.png"), QStringLiteral("image/png"));
+    if (src == u"a.png")
+        return store::media::makePicture(testpictures::gif(), QStringLiteral("a.png"), QStringLiteral("image/gif"));
+    return std::nullopt;
+}
+
+// An item as it comes back: its pictures taken into the bank.
+Item withBankPictures(Item item)
+{
+    const auto map = [](QString &html) {
+        html.replace(QStringLiteral("\"images/ct-1.png\""), u'"' + testpictures::address(testpictures::png(), QStringLiteral("image/png")) + u'"');
+        html.replace(QStringLiteral("\"a.png\""), u'"' + testpictures::address(testpictures::gif(), QStringLiteral("image/gif")) + u'"');
+    };
+    map(item.stem);
+    for (Question &q : item.questions)
+        for (QString &o : q.options)
+            map(o);
+    for (Question &q : item.questions)
+        map(q.stem);
+    return item;
+}
+
 void TstQti::roundTrip_data()
 {
     QTest::addColumn<int>("index");
@@ -650,7 +689,7 @@ void TstQti::roundTrip()
     const Case c = roundTripCases().at(static_cast<std::size_t>(index));
     QVERIFY(checkItem(c.input).empty());
     const QString zip = path(QStringLiteral("round-%1.zip").arg(index));
-    writeQtiPackage({c.input}, zip);
+    writeQtiPackage({c.input}, zip, {}, roundTripPicture);
     checkPackage(zip, 1);
     if (QTest::currentTestFailed())
         return;
@@ -659,7 +698,7 @@ void TstQti::roundTrip()
     QVERIFY2(read.refused.empty(), qPrintable(problems(read.refused)));
     QVERIFY2(read.skipped.empty(), qPrintable(problems(read.skipped)));
     QCOMPARE(read.items.size(), std::size_t(1));
-    QCOMPARE(dump(read.items.front()), dump(c.expected));
+    QCOMPARE(dump(read.items.front()), dump(withBankPictures(c.expected)));
     QCOMPARE(read.items.front().where, QStringLiteral("items/item-1.xml"));
     if (isGrouped(c.input.kind))
         QCOMPARE(read.items.front().questions.back().where,
@@ -674,14 +713,17 @@ void TstQti::wholeBankRoundTrip()
     std::vector<Item> expected;
     for (const Case &c : roundTripCases()) {
         items.push_back(c.input);
-        expected.push_back(c.expected);
+        expected.push_back(withBankPictures(c.expected));
     }
     std::vector<std::pair<qint64, qint64>> calls;
     const QString zip = path(QStringLiteral("bank.zip"));
-    writeQtiPackage(items, zip, [&](qint64 done, qint64 total) {
-        calls.emplace_back(done, total);
-        return true;
-    });
+    writeQtiPackage(
+        items, zip,
+        [&](qint64 done, qint64 total) {
+            calls.emplace_back(done, total);
+            return true;
+        },
+        roundTripPicture);
     QVERIFY(!calls.empty());
     QCOMPARE(calls.back(), std::make_pair(qint64(items.size()), qint64(items.size())));
     checkPackage(zip, static_cast<qsizetype>(items.size()));
@@ -690,6 +732,10 @@ void TstQti::wholeBankRoundTrip()
     const ImportSet read = readQti(zip);
     QVERIFY2(read.refused.empty(), qPrintable(problems(read.refused)));
     QCOMPARE(dumpAll(read.items), dumpAll(expected));
+    // Each picture once, with the bytes the bank gave.
+    QCOMPARE(read.pictures.size(), std::size_t(2));
+    QCOMPARE(read.pictures[0].bytes, testpictures::png());
+    QCOMPARE(read.pictures[1].bytes, testpictures::gif());
 }
 
 void TstQti::emptyPackageValidates()
@@ -771,24 +817,123 @@ void TstQti::oddFragmentsValidate()
 
 void TstQti::foreignSingle()
 {
+    // The item file with its pictures in a folder beside it, as a toolkit
+    // exports one item.
     const QString file = path(QStringLiteral("choice.xml"));
     writeBytes(file, kForeignSingle);
+    QDir(m_dir.path()).mkpath(QStringLiteral("images"));
+    writeBytes(path(QStringLiteral("images/sign.png")), testpictures::png());
+    writeBytes(path(QStringLiteral("images/map.png")), testpictures::gif().replace("GIF89a", "GIF87a"));
     if (!xmllint().isEmpty())
         QVERIFY2(validate(schemaPath("qtiv2p1/imsqti_v2p1.xsd"), {file}).isEmpty(), "the sample itself is valid QTI");
-    const ImportSet read = readQti(file);
+    // The map is a GIF named .png: the item is refused, saying so.
+    ImportSet read = readQti(file);
+    QVERIFY(read.items.empty());
+    QCOMPARE(problems(read.refused), u8("choice.xml：图片“map.png”：名为PNG图片，内容却是GIF图片"));
+    QFile::remove(path(QStringLiteral("images/map.png")));
+    writeBytes(path(QStringLiteral("images/map.png")), testpictures::png() + "2");
+    read = readQti(file);
     QVERIFY2(read.refused.empty(), qPrintable(problems(read.refused)));
     QCOMPARE(read.items.size(), std::size_t(1));
+    QCOMPARE(read.pictures.size(), std::size_t(2));
+    QCOMPARE(read.pictures[0].name, QStringLiteral("sign.png"));
+    QCOMPARE(read.pictures[0].bytes, testpictures::png());
     Item expected = makeItem(ItemKind::Single, {u8("导入"), QStringLiteral("choice")},
                              {question(QStringLiteral("<p>Look at the text in the picture.</p>"
-                                                      "<p><img src=\"images/sign.png\" alt=\"NEVER LEAVE LUGGAGE UNATTENDED\"/></p>"
-                                                      "<p><img src=\"images/map.png\"/></p>"
-                                                      "What does it say?"),
+                                                      "<p><img src=\"%1\" alt=\"NEVER LEAVE LUGGAGE UNATTENDED\"/></p>"
+                                                      "<p><img src=\"%2\" alt=\"\"/></p>"
+                                                      "What does it say?")
+                                           .arg(testpictures::address(testpictures::png(), QStringLiteral("image/png")),
+                                                testpictures::address(testpictures::png() + "2", QStringLiteral("image/png"))),
                                        {QStringLiteral("You must stay with your luggage at all times."),
                                         QStringLiteral("Do not let someone else look after your luggage."),
                                         QStringLiteral("Remember your luggage when you leave.")},
                                        QStringLiteral("A"))});
     QCOMPARE(dump(read.items.front()), dump(expected)); // no marks: no type title, kind from the cardinality
     QCOMPARE(read.items.front().where, QStringLiteral("choice.xml"));
+}
+
+void TstQti::packagePictures_data()
+{
+    // What the item's body shows, the file the package holds for it, and
+    // what becomes of the item: taken ("" with the picture's address in its
+    // stem), refused or skipped, with what the report says.
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("mime");    // taken: the picture's type
+    QTest::addColumn<QString>("refused"); // or the reason it is refused
+    QTest::addColumn<QString>("skipped"); // or skipped
+    const QByteArray png = testpictures::png();
+    const QByteArray svg = testpictures::svg();
+    const QString none;
+    QTest::newRow("png beside the item") << u8("<p><img src=\"images/x.png\" alt=\"x\"/></p>") << u8("items/images/x.png") << png
+                                         << u8("image/png") << none << none;
+    QTest::newRow("gif in a shared folder") << u8("<img src=\"../shared/a%20b.gif\"/>") << u8("shared/a b.gif") << testpictures::gif()
+                                            << u8("image/gif") << none << none;
+    QTest::newRow("svg as an object") << u8("<object type=\"image/svg+xml\" data=\"fig.svg\">fig</object>") << u8("items/fig.svg")
+                                      << svg << u8("image/svg+xml") << none << none;
+    QTest::newRow("jpeg named .jpeg") << u8("<img src=\"p.jpeg\"/>") << u8("items/p.jpeg") << QByteArray("\xFF\xD8\xFF\xE0rest", 8)
+                                      << u8("image/jpeg") << none << none;
+    QTest::newRow("missing") << u8("<img src=\"images/none.png\"/>") << u8("items/images/x.png") << png << none
+                             << u8("图片“images/none.png”在内容包里不存在") << none;
+    QTest::newRow("on the web") << u8("<img src=\"http://example.org/x.png\"/>") << u8("items/x.png") << png << none
+                                << u8("图片“http://example.org/x.png”不在内容包里，显示不出来") << none;
+    QTest::newRow("text named .png") << u8("<img src=\"x.png\"/>") << u8("items/x.png") << QByteArray("not a picture") << none
+                                     << u8("图片“x.png”：名为PNG图片，内容却不是图片") << none;
+    QTest::newRow("svg with script") << u8("<img src=\"s.svg\"/>") << u8("items/s.svg")
+                                     << QByteArray(svg).replace("</svg>", "<script>alert(1)</script></svg>") << none
+                                     << u8("图片“s.svg”：SVG图片里含有脚本或网页内容（<script>），不予导入") << none;
+    QTest::newRow("svg with onload") << u8("<img src=\"s.svg\"/>") << u8("items/s.svg")
+                                     << QByteArray(svg).replace("<svg ", "<svg onload=\"alert(1)\" ") << none
+                                     << u8("图片“s.svg”：SVG图片里含有脚本（onload属性），不予导入") << none;
+    QTest::newRow("too large") << u8("<img src=\"big.png\"/>") << u8("items/big.png")
+                               << png + QByteArray(9 * 1024 * 1024, '\0') << none
+                               << u8("图片“big.png”：图片有9.0 MB，超过了8 MB的上限，请缩小后再导入") << none;
+    QTest::newRow("web page object") << u8("<object type=\"text/html\" data=\"shared/x.html\">passage</object>")
+                                     << u8("shared/x.html") << QByteArray("<p>passage</p>") << none << none
+                                     << u8("含有本程序显示不了的网页“shared/x.html”，未导入");
+    QTest::newRow("sound") << u8("<object type=\"audio/mpeg\" data=\"a.mp3\"/>") << u8("items/a.mp3") << QByteArray("ID3")
+                           << none << none << u8("含有本程序显示不了的音频“a.mp3”，未导入");
+    QTest::newRow("bitmap") << u8("<img src=\"x.bmp\"/>") << u8("items/x.bmp") << QByteArray("BM") << none << none
+                            << u8("含有本程序显示不了的图片“x.bmp”（只能显示PNG、JPEG、GIF、SVG图片），未导入");
+}
+
+void TstQti::packagePictures()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, member);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, mime);
+    QFETCH(QString, refused);
+    QFETCH(QString, skipped);
+    QByteArray item(kForeignSingle);
+    const qsizetype from = item.indexOf("    <p><img");
+    const qsizetype to = item.indexOf("    <choiceInteraction");
+    item.replace(from, to - from, body.toUtf8());
+    const QString zip = path(QStringLiteral("pictures-%1.zip").arg(QTest::currentDataTag()));
+    {
+        ZipWriter w(zip);
+        w.add(QStringLiteral("imsmanifest.xml"), manifestFor({QStringLiteral("items/q.xml")}));
+        w.add(QStringLiteral("items/q.xml"), item);
+        w.add(member, bytes);
+        w.close();
+    }
+    const ImportSet read = readQti(zip);
+    QCOMPARE(problems(read.refused), refused.isEmpty() ? QString() : QStringLiteral("items/q.xml：") + refused);
+    QCOMPARE(problems(read.skipped), skipped.isEmpty() ? QString() : QStringLiteral("items/q.xml：") + skipped);
+    if (mime.isEmpty()) {
+        QVERIFY(read.items.empty());
+        QVERIFY(read.pictures.empty());
+        return;
+    }
+    QCOMPARE(read.items.size(), std::size_t(1));
+    QCOMPARE(read.pictures.size(), std::size_t(1));
+    QCOMPARE(read.pictures.front().bytes, bytes);
+    QCOMPARE(read.pictures.front().mime, mime);
+    QCOMPARE(read.pictures.front().name, member.section(u'/', -1));
+    QVERIFY2(read.items.front().questions.front().stem.contains(QStringLiteral("src=\"") + testpictures::address(bytes, mime) + u'"'),
+             qPrintable(read.items.front().questions.front().stem));
 }
 
 void TstQti::foreignMultipleWithFeedback()
@@ -1002,6 +1147,8 @@ void TstQti::foreignPackage()
         ZipWriter w(zip);
         w.add(QStringLiteral("imsmanifest.xml"), manifest);
         w.add(QStringLiteral("items/choice 1.xml"), kForeignSingle);
+        w.add(QStringLiteral("items/images/sign.png"), testpictures::png());
+        w.add(QStringLiteral("items/images/map.png"), testpictures::png());
         w.add(QStringLiteral("items/water.xml"), kForeignMultiple);
         w.add(QStringLiteral("items/text.xml"), kForeignTextEntry);
         w.add(QStringLiteral("items/broken.xml"), kForeignNoChoice);
