@@ -9,6 +9,7 @@
 #include "base/ProgramFolder.h"
 #include "base/Settings.h"
 #include "exam/EntryWindows.h"
+#include "pages/PageScheme.h"
 #include "store/Backup.h"
 #include "store/DmSqlite.h"
 #include "ui/Dialogs.h"
@@ -101,6 +102,11 @@ ProgramRun::ProgramRun(int splashMs)
     m_dm = std::make_unique<store::TDm_Sqlite>(base::ProgramFolder::dataPath(), base::Settings::databaseKey());
     store::Dm_Sqlite = m_dm.get();
     g_created << QStringLiteral("TDm_Sqlite");
+    // Question pages show the bank's pictures from the open database.
+    pages::setMediaSource([](const QString &hash) -> std::optional<store::media::Picture> {
+        store::TDm_Sqlite *dm = store::Dm_Sqlite;
+        return dm && dm->isOpen() ? store::media::find(dm->db(), hash) : std::nullopt;
+    });
     if (m_openError.isEmpty()) {
         try {
             m_dm->open();

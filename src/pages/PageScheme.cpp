@@ -2,6 +2,7 @@
 
 #include "base/ProgramFolder.h"
 #include "pages/PagesLog.h"
+#include "store/Database.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ struct Store {
     QHash<QString, QByteArray> pages;
     quint64 next = 0;
     QHash<QString, QByteArray> assets; // read once: every statistics page loads the same library
+    MediaSource media;
 };
 
 Store &store()
@@ -70,6 +72,11 @@ QByteArray assetMimeType(const QString &path)
 }
 
 } // namespace
+
+void setMediaSource(MediaSource source)
+{
+    store().media = std::move(source);
+}
 
 QUrl assetAddress(const QString &name)
 {
@@ -198,6 +205,29 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         return;
     }
     const QString key = keyOf(address);
+    if (const std::optional<QString> hash = store::media::hashOfPath(key)) {
+        std::optional<store::media::Picture> picture;
+        try {
+            if (store().media)
+                picture = store().media(*hash);
+        } catch (const store::DbError &e) {
+            qCWarning(lcPages) << "picture" << *hash << "cannot be read:" << e.message();
+        }
+        // Checked again as served: a bank from elsewhere may hold anything.
+        if (picture && !store::media::problemWith(picture->bytes, picture->mime).isEmpty()) {
+            qCWarning(lcPages) << "picture" << *hash << "refused:" << store::media::problemWith(picture->bytes, picture->mime);
+            picture.reset();
+        }
+        if (!picture) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto *buffer = new QBuffer(job);
+        buffer->setData(picture->bytes);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(picture->mime.toLatin1(), buffer);
+        return;
+    }
     if (key.startsWith(QLatin1String(kAssetFolder))) {
         const QByteArray asset = assetBytes(key);
         if (asset.isNull()) {

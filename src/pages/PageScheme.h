@@ -4,10 +4,15 @@
 // any size load and still reach the program folder's pictures through
 // `<base href="file:///…/">`.
 
+#include "store/Media.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
+
+#include <functional>
+#include <optional>
 
 class QWebEngineProfile;
 
@@ -48,6 +53,13 @@ QByteArray pageMimeType();
 // pages load: ztpage://page/assets/<name>. Only plain file names of that
 // folder are served; nothing else of the disk is reachable.
 QUrl assetAddress(const QString &name);
+
+// Where the pictures questions show (ztpage://page/media/<hash>.<suffix>)
+// are read from: the open bank. Without a source, or for a hash it does not
+// know, the picture is not found. An SVG is served only when it carries no
+// script, whatever the bank holds.
+using MediaSource = std::function<std::optional<store::media::Picture>(const QString &hash)>;
+void setMediaSource(MediaSource source);
 
 // Pages held in memory until the view that wrote them replaces them or goes.
 namespace pagestore {

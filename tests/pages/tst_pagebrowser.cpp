@@ -7,10 +7,12 @@
 #include "pages/PageView.h"
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
+#include "support/Pictures.h"
 #include "support/TestSupport.h"
 #include "ui/Desktop.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QImage>
 #include <QSignalSpy>
 #include <QUrlQuery>
@@ -566,6 +568,46 @@ private Q_SLOTS:
         QCOMPARE(view->url(), address);
         QVERIFY(valueOf(*view, QStringLiteral("marker")).found);
         QCOMPARE(commands.count(), 0);
+    }
+
+    // A question's pictures are served from the bank by their address: the
+    // page shows them at their own size. An SVG that carries script is not
+    // served, even when a bank holds one.
+    void bankPicturesShowInThePage()
+    {
+        QHash<QString, store::media::Picture> bank;
+        const auto keep = [&](const QByteArray &bytes, const QString &mime) {
+            store::media::Picture p;
+            p.hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+            p.mime = mime;
+            p.bytes = bytes;
+            bank.insert(p.hash, p);
+            return store::media::address(p);
+        };
+        const QString png = keep(testpictures::png(), QStringLiteral("image/png"));
+        const QString svg = keep(testpictures::svg(), QStringLiteral("image/svg+xml"));
+        const QString scripted = keep(QByteArray(testpictures::svg()).replace("<rect", "<script>document.title='ran'</script><rect"),
+                                      QStringLiteral("image/svg+xml"));
+        setMediaSource([&](const QString &hash) -> std::optional<store::media::Picture> {
+            if (bank.contains(hash))
+                return bank.value(hash);
+            return std::nullopt;
+        });
+        auto view = newView();
+        QVERIFY(write(*view, QStringLiteral("<p><img id=\"png\" src=\"%1\"><img id=\"svg\" src=\"%2\"><img id=\"scripted\" src=\"%3\">"
+                                            "<img id=\"unknown\" src=\"ztpage://page/media/%4.png\"></p>")
+                                 .arg(png, svg, scripted, QString(64, u'0'))));
+        const auto size = [&](const QString &id) {
+            return evaluate(*view, QStringLiteral("(function(){var i=document.getElementById('%1');"
+                                                  "return i.complete ? i.naturalWidth + 'x' + i.naturalHeight : 'loading';})()")
+                                       .arg(id))
+                .toString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(size(QStringLiteral("png")), QStringLiteral("3x2"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(size(QStringLiteral("svg")), QStringLiteral("40x20"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(size(QStringLiteral("scripted")), QStringLiteral("0x0"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(size(QStringLiteral("unknown")), QStringLiteral("0x0"), kWait);
+        setMediaSource({});
     }
 
     void blankPageIsNotACommand()
