@@ -161,12 +161,26 @@ struct Replay {
     qsizetype scored = 0;
 };
 
-// The steps of every question's answers before `until` in the log.
-Replay replayBefore(const ReviewHistory &h, std::span<const double> guess, qint32 until)
+// Where a question falls in [0, 1), the same on every run: a sample of the
+// questions is then the same sample each time.
+double sampleKey(const ItemKey &k)
+{
+    quint64 x = static_cast<quint64>(k.levelId) * 0x9E3779B97F4A7C15ULL ^ static_cast<quint64>(k.kind) * 0xC2B2AE3D27D4EB4FULL;
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 29;
+    return double(x >> 11) * 0x1.0p-53;
+}
+
+// The steps of the answers before `until` in the log of a `share` of the
+// questions (all of them at 1).
+Replay replayBefore(const ReviewHistory &h, std::span<const double> guess, qint32 until, double share = 1.0)
 {
     Replay r;
-    r.steps.reserve(static_cast<std::size_t>(h.answerCount()));
+    r.steps.reserve(static_cast<std::size_t>(double(h.answerCount()) * std::min(share, 1.0)));
     for (std::size_t i = 0; i < h.items.size(); ++i) {
+        if (share < 1.0 && sampleKey(h.items[i]) >= share)
+            continue;
         const auto begin = static_cast<std::size_t>(h.first[i]);
         const auto end = static_cast<std::size_t>(h.first[i + 1]);
         qint32 last = 0;
@@ -332,7 +346,8 @@ public:
             x = next;
             g = gnext;
             fx = fnext;
-            quiet = gain < 1e-9 * std::max(1.0, std::abs(fx)) ? quiet + 1 : 0;
+            // The loss is a mean over answers: gains below this are noise.
+            quiet = gain < 1e-7 ? quiet + 1 : 0;
             if (quiet >= 3)
                 break;
         }
@@ -564,7 +579,12 @@ FitReport fitWeights(const ReviewHistory &history, std::span<const double> guess
                         << options.minimumAnswers << "to fit the weights to; the defaults stay";
         return report;
     }
-    const Replay training = replayBefore(history, guess, cut);
+    Replay training = replayBefore(history, guess, cut);
+    // A long log is learned from a sample of its questions: the weights are
+    // as well found from a few hundred thousand answers, and the fit's time
+    // stays bounded whatever the log's length.
+    if (training.scored > options.maxTrainingAnswers)
+        training = replayBefore(history, guess, cut, double(options.maxTrainingAnswers) / double(training.scored));
     report.trainingAnswers = training.scored;
     Weights w = kDefaultWeights;
     Minimiser minimiser(training, options);

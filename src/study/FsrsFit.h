@@ -53,6 +53,9 @@ struct FitOptions {
     // ((w − default) / scale)² weighs as much as this many answers' loss.
     double pull = 4.0;
     int maxIterations = 100;
+    // A longer log is learned from a sample of its questions with about
+    // this many recall answers before the held-out part.
+    qsizetype maxTrainingAnswers = 150000;
     const std::atomic<bool> *stop = nullptr;
 };
 
