@@ -6,11 +6,14 @@
 #include "study/AnswerKey.h"
 #include "study/Answering.h"
 #include "study/Fsrs.h"
+#include "study/FsrsFit.h"
+#include "study/MemoryWeights.h"
 #include "study/Review.h"
 
 #include <QHash>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <cstdio>
 
 namespace qbank {
@@ -150,19 +153,58 @@ int due(const Arguments &a, store::Database &db, QTextStream &out, QTextStream &
     return kExitOk;
 }
 
+QString figure(double value)
+{
+    return std::isfinite(value) ? QString::number(value, 'f', 4) : QStringLiteral("-");
+}
+
+void printScore(QTextStream &out, const char *model, const study::fsrs::PredictionScore &s)
+{
+    out << model << '\t' << figure(s.logLoss) << '\t' << figure(s.rmseBins) << '\t' << figure(s.auc) << '\n';
+}
+
+// Fits the memory model's weights to the database's log now, keeps the
+// outcome where the database has a place for it, and prints the weights in
+// use and how the defaults and the fit predict the held-out later part.
+int fit(store::Database &db, QTextStream &out, QTextStream &err)
+{
+    const study::FitMaterial m = study::readFitMaterial(db);
+    const study::fsrs::FitReport r = study::fsrs::fitWeights(m.history, m.guess);
+    bool kept = false;
+    if (db.tableExists(QStringLiteral("ZT_STUDY_WEIGHTS")) && !db.isReadOnly()) {
+        study::keepFit(db, r, base::Clock::now());
+        kept = true;
+    }
+    out << "in use\t" << (r.outcome == study::fsrs::FitOutcome::Fitted ? "fit" : "defaults") << '\n';
+    out << "weights";
+    for (const double w : r.inUse)
+        out << '\t' << QString::number(w, 'f', 4);
+    out << '\n';
+    out << "answers\t" << r.recallAnswers << "\theld out\t" << r.defaults.answers << '\n';
+    out << "model\tlog loss\tRMSE (bins)\tAUC\n";
+    printScore(out, "defaults", r.defaults);
+    printScore(out, "fit", r.fit);
+    if (r.outcome == study::fsrs::FitOutcome::TooFewAnswers)
+        err << "qbank review fit: " << r.recallAnswers << " answers of questions answered on an earlier day; "
+            << study::fsrs::FitOptions().minimumAnswers << " are needed for a fit\n";
+    if (!kept)
+        err << "qbank review fit: " << db.path() << " has no place for the weights; nothing kept\n";
+    return kExitOk;
+}
+
 } // namespace
 
 int runReviewWithInput(const QStringList &args, QTextStream &in, QTextStream &out, QTextStream &err)
 {
     if (args.isEmpty())
-        return usage(err, QStringLiteral("needs replay, answer or due"));
+        return usage(err, QStringLiteral("needs replay, answer, due or fit"));
     const QString what = args.first();
     QStringList known{QStringLiteral("key")};
     if (what == QLatin1String("replay"))
         known = {QStringLiteral("retention"), QStringLiteral("max-interval")};
     else if (what == QLatin1String("answer") || what == QLatin1String("due"))
         known << QStringLiteral("on");
-    else
+    else if (what != QLatin1String("fit"))
         return usage(err, QStringLiteral("unknown review command \"%1\"").arg(what));
     const auto a = parseArguments(args.mid(1), known, err);
     if (!a)
@@ -173,11 +215,13 @@ int runReviewWithInput(const QStringList &args, QTextStream &in, QTextStream &ou
     if (a->positional.size() != wanted)
         return usage(err, what == QLatin1String("answer")
                               ? QStringLiteral("answer needs a database file, a level_id, a level type and letters")
-                              : QStringLiteral("due needs one database file"));
+                              : QStringLiteral("%1 needs one database file").arg(what));
     const QString path = a->positional.at(0);
     try {
         store::Database db;
         db.open(path, a->key());
+        if (what == QLatin1String("fit"))
+            return fit(db, out, err);
         return what == QLatin1String("answer") ? answer(*a, db, out, err) : due(*a, db, out, err);
     } catch (const store::DbError &e) {
         err << "qbank review " << what << ": " << path << ": " << e.message() << '\n';
