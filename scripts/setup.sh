@@ -9,7 +9,7 @@ packages=(
   libgl1-mesa-dev libgl1-mesa-dri
   libsqlcipher-dev sqlcipher
   freetds-dev
-  libzip-dev python3-openpyxl libxml2-utils poppler-utils
+  libzip-dev libxlsxwriter-dev libxml2-dev python3-openpyxl libxml2-utils poppler-utils
   fonts-noto-cjk libjs-chart.js
   xvfb xauth imagemagick xdotool x11-utils openbox
   at-spi2-core python3-pyatspi dbus-x11

@@ -19,7 +19,8 @@ std::optional<ExportFormat> exportFormatFromName(const QString &name);
 QString exportSuffix(ExportFormat format);
 
 // Writes `items` as the template's sheet (header row, then a row per
-// question and per group row). Items a sheet cannot hold (a text beyond a
+// question and per group row), each text as a person editing the sheet
+// reads it (cellFromHtml). Items a sheet cannot hold (a text beyond a
 // cell's 32,767 characters) are left out and listed in `left`. The file
 // appears at `path` only once it is complete.
 void writeXlsx(const std::vector<Item> &items, const QString &path, std::vector<Problem> *left = nullptr,

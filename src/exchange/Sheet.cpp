@@ -625,6 +625,91 @@ QString cellToHtml(const QString &cell)
     return out;
 }
 
+QString cellFromHtml(const QString &html)
+{
+    if (!html.contains(QLatin1Char('<')) && !html.contains(QLatin1Char('&')) && !html.contains(QLatin1Char('\n')) &&
+        !html.contains(QLatin1Char('\r')) && !html.contains(QLatin1Char('\t')))
+        return html;
+    QString out;
+    out.reserve(html.size());
+    int breaks = 0;      // line breaks waiting for the next text
+    bool space = false;  // white space waiting for the next text
+    const auto put = [&](QStringView text) {
+        if (!out.isEmpty()) {
+            if (breaks > 0)
+                out += QString(breaks, QLatin1Char('\n'));
+            else if (space)
+                out += QLatin1Char(' ');
+        }
+        breaks = 0;
+        space = false;
+        out += text;
+    };
+    const qsizetype n = html.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = html[i];
+        if (c == u'<') {
+            const qsizetype end = html.indexOf(u'>', i);
+            if (end < 0)
+                return html;
+            QStringView tag = QStringView(html).sliced(i + 1, end - i - 1).trimmed();
+            const bool closing = tag.startsWith(u'/');
+            if (closing)
+                tag = tag.sliced(1).trimmed();
+            if (tag.endsWith(u'/'))
+                tag.chop(1);
+            tag = tag.trimmed();
+            // Only bare paragraphs, divisions, spans and breaks are plain;
+            // an attribute or any other element means something.
+            const QString name = tag.toString().toLower();
+            if (name == u"br")
+                ++breaks;
+            else if (name == u"p" || name == u"div")
+                breaks = std::max(breaks, 1);
+            else if (name != u"span")
+                return html;
+            i = end + 1;
+        } else if (c == u'&') {
+            const qsizetype semi = html.indexOf(u';', i);
+            if (semi < 0 || semi - i > 10)
+                return html;
+            const QStringView entity = QStringView(html).sliced(i + 1, semi - i - 1);
+            QString text;
+            if (entity == u"amp")
+                text = QStringLiteral("&");
+            else if (entity == u"lt")
+                text = QStringLiteral("<");
+            else if (entity == u"gt")
+                text = QStringLiteral(">");
+            else if (entity == u"quot")
+                text = QStringLiteral("\"");
+            else if (entity == u"apos" || entity == u"#39")
+                text = QStringLiteral("'");
+            else if (entity == u"nbsp")
+                text = QString(QChar(0x00A0));
+            else
+                return html;
+            put(text);
+            i = semi + 1;
+        } else if (c == u' ' || c == u'\n' || c == u'\r' || c == u'\t') {
+            space = true;
+            ++i;
+        } else {
+            qsizetype j = i + 1;
+            while (j < n && html[j] != u'<' && html[j] != u'&' && html[j] != u' ' && html[j] != u'\n' && html[j] != u'\r' &&
+                   html[j] != u'\t')
+                ++j;
+            put(QStringView(html).sliced(i, j - i));
+            i = j;
+        }
+    }
+    // Written out, the text must read back as text: "a &lt;b&gt; tag"
+    // stays markup rather than becoming a tag.
+    if (looksLikeHtml(out))
+        return html;
+    return out;
+}
+
 namespace {
 
 QString cellAt(const SheetRow &row, int column)

@@ -62,4 +62,11 @@ ImportSet itemsFromSheet(const Sheet &sheet, const QString &file);
 QString cellToHtml(const QString &cell);
 bool looksLikeHtml(const QString &text);
 
+// The other way, for a person editing the sheet: a fragment of paragraphs,
+// line breaks and text becomes that text with its line breaks; one whose
+// markup carries meaning (pictures, sub- and superscripts, emphasis,
+// tables, styles) stays markup, and so does text that would read back as
+// markup. cellToHtml(cellFromHtml(f)) shows as f does.
+QString cellFromHtml(const QString &html);
+
 } // namespace exchange

@@ -376,6 +376,135 @@ private slots:
         QCOMPARE(single.at(kAnswerColumn).toString(), QStringLiteral("A"));
     }
 
+    // A bank's fragments exported for a person to edit: plain text with its
+    // line breaks where the markup only made paragraphs and breaks, the
+    // markup where it means something or where the text would read back as
+    // markup. An independent reader (openpyxl) sees the cells; ours reads
+    // them back to fragments that show the same, and a second export
+    // writes the same cells.
+    void exportShowsTextAndReadsBack_data()
+    {
+        QTest::addColumn<QString>("fragment");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("readBack");
+        QTest::newRow("paragraph") << u8("<p>首选药物是</p>") << u8("首选药物是") << u8("首选药物是");
+        QTest::newRow("line break") << u8("甲<br/>乙") << u8("甲\n乙") << u8("甲<br/>乙");
+        QTest::newRow("paragraphs") << u8("<p>甲</p>\n<p>乙 <br>丙</p>") << u8("甲\n乙\n丙") << u8("甲<br/>乙<br/>丙");
+        QTest::newRow("quotes") << u8("他说&quot;好&quot;") << u8("他说\"好\"") << u8("他说&quot;好&quot;");
+        QTest::newRow("less-than") << u8("剂量&lt;5 mg") << u8("剂量<5 mg") << u8("剂量&lt;5 mg");
+        QTest::newRow("ampersand and space") << u8("A&amp;B&nbsp;C") << u8("A&B\u00a0C") << u8("A&amp;B\u00a0C");
+        QTest::newRow("text that reads as a tag") << u8("写作&lt;b&gt;的标签") << u8("写作&lt;b&gt;的标签") << u8("写作&lt;b&gt;的标签");
+        QTest::newRow("subscript") << u8("H<sub>2</sub>O") << u8("H<sub>2</sub>O") << u8("H<sub>2</sub>O");
+        QTest::newRow("picture") << u8("<p>见图<img src=\"x.png\"/></p>") << u8("<p>见图<img src=\"x.png\"/></p>")
+                                 << u8("<p>见图<img src=\"x.png\"/></p>");
+        QTest::newRow("table") << u8("<table><tr><td>1</td></tr></table>") << u8("<table><tr><td>1</td></tr></table>")
+                               << u8("<table><tr><td>1</td></tr></table>");
+        QTest::newRow("styled paragraph") << u8("<p style=\"color:red\">红</p>") << u8("<p style=\"color:red\">红</p>")
+                                          << u8("<p style=\"color:red\">红</p>");
+        QTest::newRow("emphasis") << u8("下列<b>不</b>正确的是") << u8("下列<b>不</b>正确的是") << u8("下列<b>不</b>正确的是");
+    }
+
+    void exportShowsTextAndReadsBack()
+    {
+        QFETCH(QString, fragment);
+        QFETCH(QString, cell);
+        QFETCH(QString, readBack);
+        Item item;
+        item.kind = ItemKind::Single;
+        item.chapter = {u8("药理学"), u8("导出章")};
+        Question q;
+        q.stem = fragment;
+        q.options = {fragment, u8("<p>乙</p>")};
+        q.answer = QStringLiteral("A");
+        q.explain = fragment;
+        item.questions.push_back(q);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("export.xlsx"));
+        writeXlsx({item}, path);
+        const QString json = dir.filePath(QStringLiteral("dump.json"));
+        QProcess p;
+        p.start(python(), {QStringLiteral(ZT_SOURCE_DIR "/tests/exchange/sheets.py"), QStringLiteral("dump"), path, json});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QJsonArray row = QJsonDocument::fromJson(testsupport::readFile(json)).object().value(QStringLiteral("rows")).toArray().at(1).toArray();
+        QCOMPARE(row.at(StemColumn).toString(), cell);
+        QCOMPARE(row.at(FirstOptionColumn).toString(), cell);
+        QCOMPARE(row.at(FirstOptionColumn + 1).toString(), u8("乙"));
+        QCOMPARE(row.at(kExplainColumn).toString(), cell);
+
+        const ImportSet set = itemsFromSheet(readXlsxSheet(path), path);
+        QVERIFY2(set.refused.empty(), qPrintable(problems(set)));
+        QCOMPARE(set.items.size(), std::size_t(1));
+        const Question &back = set.items.front().questions.front();
+        QCOMPARE(back.stem, readBack);
+        QCOMPARE(back.options, (QStringList{readBack, u8("乙")}));
+        QCOMPARE(back.explain, readBack);
+        QCOMPARE(back.answer, QStringLiteral("A"));
+
+        const QString again = dir.filePath(QStringLiteral("again.xlsx"));
+        writeXlsx(set.items, again);
+        const Sheet first = readXlsxSheet(path);
+        const Sheet second = readXlsxSheet(again);
+        QCOMPARE(second.rows.size(), first.rows.size());
+        for (std::size_t r = 0; r < first.rows.size(); ++r)
+            QCOMPARE(second.rows[r].cells, first.rows[r].cells);
+    }
+
+    // A failed export names the file and leaves nothing at the target; an
+    // older file there is kept.
+    void failedExportLeavesNothing()
+    {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("no/such/folder/out.xlsx"));
+        try {
+            writeTemplate(missing);
+            QFAIL("written into a folder that does not exist");
+        } catch (const ExchangeError &e) {
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(missing)), qPrintable(e.message()));
+        }
+
+        // A folder where the file should go: the finished workbook cannot take its place.
+        const QString taken = dir.filePath(QStringLiteral("taken.xlsx"));
+        QVERIFY(QDir().mkpath(taken));
+        try {
+            writeTemplate(taken);
+            QFAIL("written over a folder");
+        } catch (const ExchangeError &e) {
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(taken)) && e.message().contains(u8("无法写入")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("taken.xlsx")});
+
+        const QString locked = dir.filePath(QStringLiteral("locked"));
+        QVERIFY(QDir().mkpath(locked));
+        const QString target = QDir(locked).filePath(QStringLiteral("out.xlsx"));
+        testsupport::writeFile(target, "older export");
+        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+        if (QFileInfo(locked).isWritable() && QFile(target).open(QIODevice::Append))
+            QSKIP("running with rights that ignore a read-only folder");
+        try {
+            writeTemplate(target);
+            QFAIL("written into a read-only folder");
+        } catch (const ExchangeError &e) {
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(target)) && e.message().contains(u8("无法写入")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(testsupport::readFile(target), QByteArray("older export"));
+        QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.xlsx")});
+    }
+
+    // An export over an older file replaces it whole, with no file left beside it.
+    void exportReplacesAnOlderFile()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("out.xlsx"));
+        testsupport::writeFile(target, "older export");
+        writeTemplate(target);
+        QCOMPARE(itemsFromSheet(readXlsxSheet(target), target).items.size(), templateExamples().size());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.xlsx")});
+    }
+
     // Our own sheet writer's template reads back to the items it was written from.
     void templateReadsBack()
     {
