@@ -37,6 +37,7 @@
 #include "pages/PageView.h"
 #include "pages/Renderers.h"
 #include "store/Database.h"
+#include "store/Migrations.h"
 #include "store/DmSqlite.h"
 #include "store/ExamDate.h"
 #include "study/AnswerKey.h"
@@ -77,7 +78,7 @@ const QDate kToday(2026, 12, 13);
 // keeps: a long preparation's worth, without answering a million times.
 void fillReview(store::Database &db)
 {
-    study::createReviewTables(db);
+    store::upgradeSchema(db);
     store::Transaction tx(db);
     // Single- and multiple-answer questions (level types 1 and 2).
     store::Statement ids = db.prepare(QStringLiteral(

@@ -99,32 +99,12 @@ QString historyTimeText(const QDateTime &at)
     return at.toLocalTime().toString(kTimeFormat);
 }
 
-void createHistoryTables(Database &db)
-{
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_EXAM_HISTORY (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "HANDED_IN_AT TEXT NOT NULL, MINUTES_USED INTEGER NOT NULL, SCORE_CENTS INTEGER NOT NULL, "
-                           "SCORE_TOTAL_CENTS INTEGER NOT NULL)"));
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_EXAM_HISTORY_PART (HISTORY_ID INTEGER NOT NULL "
-                           "REFERENCES ZT_EXAM_HISTORY (ID), ORDINAL INTEGER NOT NULL, "
-                           "SUBJECT_TYPE_ID INTEGER NOT NULL, SUBJECT_TYPE_TITLE TEXT NOT NULL, "
-                           "PROBLEM_TOTAL INTEGER NOT NULL, RIGHT_TOTAL INTEGER NOT NULL, "
-                           "SCORE_TOTAL_CENTS INTEGER NOT NULL, SCORE_CENTS INTEGER NOT NULL, "
-                           "PRIMARY KEY (HISTORY_ID, ORDINAL))"));
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_EXAM_HISTORY_QUESTION (HISTORY_ID INTEGER NOT NULL "
-                           "REFERENCES ZT_EXAM_HISTORY (ID), ORDINAL INTEGER NOT NULL, LSID INTEGER NOT NULL, "
-                           "LEVEL_TYPE INTEGER NOT NULL, CAPTION TEXT, PART_TITLE TEXT, GROUP_VALUE TEXT, "
-                           "LEVEL_VALUE TEXT, OPTIONS_JSON TEXT NOT NULL, USER_ANSWER TEXT, RIGHT_ANSWER TEXT, "
-                           "EXPLAIN_VALUE TEXT, VERDICT INTEGER NOT NULL, FLAGGED INTEGER NOT NULL, "
-                           "PRIMARY KEY (HISTORY_ID, ORDINAL))"));
-}
-
 qint64 recordHandIn(Database &db, const QDateTime &handedInAt, int minutesUsed, const QList<ScoreRow> &parts)
 {
     if (minutesUsed < 0) {
         qCWarning(lcExam) << "hand-in recorded with" << minutesUsed << "minutes used; kept as 0";
         minutesUsed = 0;
     }
-    createHistoryTables(db);
     qint64 score = 0;
     qint64 worth = 0;
     for (const ScoreRow &p : parts) {
@@ -197,7 +177,6 @@ std::optional<HistoryEntry> readHandIn(Database &db, qint64 historyId)
 
 void recordHandInPaper(Database &db, qint64 historyId, const QList<ReviewItem> &items)
 {
-    createHistoryTables(db);
     Statement row = db.prepare(QStringLiteral(
         "insert into ZT_EXAM_HISTORY_QUESTION (HISTORY_ID, ORDINAL, LSID, LEVEL_TYPE, CAPTION, PART_TITLE, GROUP_VALUE, "
         "LEVEL_VALUE, OPTIONS_JSON, USER_ANSWER, RIGHT_ANSWER, EXPLAIN_VALUE, VERDICT, FLAGGED) "

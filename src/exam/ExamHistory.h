@@ -68,9 +68,6 @@ struct HistoryEntry {
 // The stored form of a hand-in's time: local, "yyyy-MM-ddTHH:mm:ss".
 QString historyTimeText(const QDateTime &at);
 
-// Creates the tables when missing. Opens no transaction of its own.
-void createHistoryTables(store::Database &db);
-
 // Appends a hand-in scored as `parts` (scorePaper's rows) and returns its id.
 // Opens no transaction: the caller's one makes the hand-in whole.
 qint64 recordHandIn(store::Database &db, const QDateTime &handedInAt, int minutesUsed, const QList<ScoreRow> &parts);

@@ -35,15 +35,6 @@ QString now()
 
 } // namespace
 
-void ensureSessionTables(Database &db)
-{
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY CHECK (ID = 1), "
-                           "STATE INTEGER NOT NULL, SECONDS_LEFT INTEGER NOT NULL, CURRENT_NO INTEGER NOT NULL, "
-                           "NOTICES INTEGER NOT NULL DEFAULT 0, STARTED TEXT, SAVED TEXT)")
-                .arg(QLatin1String(kSessionTable)));
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (LSID INTEGER PRIMARY KEY)").arg(QLatin1String(kFlagTable)));
-}
-
 std::optional<SessionProgress> unfinishedSession(Database &db)
 {
     if (!db.tableExists(QLatin1String(kSessionTable)))
@@ -96,7 +87,6 @@ struct SessionStore::Statements {
 
 SessionStore::SessionStore(Database &db) : m_db(db)
 {
-    ensureSessionTables(db);
     const QString session = QLatin1String(kSessionTable);
     const QString flags = QLatin1String(kFlagTable);
     m_st = new Statements{

@@ -35,9 +35,6 @@ struct SessionProgress {
     QDateTime saved; // when it was last written (read back only)
 };
 
-// Creates the tables when missing. Safe to call on every start.
-void ensureSessionTables(store::Database &db);
-
 // The exam left running when the program ended, if its paper is still there.
 std::optional<SessionProgress> unfinishedSession(store::Database &db);
 

@@ -1,5 +1,6 @@
 #include "store/DmSqlite.h"
 
+#include "store/Migrations.h"
 #include "store/StoreLog.h"
 
 #include <QDir>
@@ -54,6 +55,16 @@ void TDm_Sqlite::open()
         // (an empty file, a table missing or of other columns): say which file.
         close();
         throw DbError(QStringLiteral("数据库文件不是本程序的题库或已损坏：%1（%2）")
+                          .arg(QDir::toNativeSeparators(m_path), e.message()),
+                      e.code());
+    }
+    // Only a bank of ours is brought to this version's tables: a file the
+    // check above refused is left as it was.
+    try {
+        upgradeSchema(m_db);
+    } catch (const DbError &e) {
+        close();
+        throw DbError(QStringLiteral("数据库文件无法升级到本程序的版本：%1（%2）")
                           .arg(QDir::toNativeSeparators(m_path), e.message()),
                       e.code());
     }

@@ -1,6 +1,7 @@
 #include "store/Schema.h"
 
 #include "store/Database.h"
+#include "store/Migrations.h"
 
 namespace store {
 
@@ -120,6 +121,7 @@ void createSchema(Database &db)
     for (const QString &sql : schemaStatements())
         db.exec(sql);
     tx.commit();
+    upgradeSchema(db);
 }
 
 QStringList allTables()

@@ -11,7 +11,8 @@ class Database;
 // them; this is for files built from question-bank sources.
 QStringList schemaStatements();
 
-// Creates every table and index that is not there yet.
+// Creates every table and index that is not there yet, the program's own
+// tables included.
 void createSchema(Database &db);
 
 // Every table the program reads or writes.

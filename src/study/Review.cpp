@@ -204,6 +204,13 @@ std::optional<QDate> record(Database &db, Writer &w, const AnswerRecord &a, cons
     return due;
 }
 
+// A file that could only be read, from before the review's tables existed,
+// has nothing scheduled: readers say so rather than fail.
+bool hasReviewTables(const Database &db)
+{
+    return db.tableExists(QStringLiteral("ZT_REVIEW_CARD"));
+}
+
 } // namespace
 
 QString sourceName(AnswerSource source)
@@ -253,31 +260,9 @@ int maxIntervalOn(const ScheduleRules &rules, const QDate &day)
     return fsrs::kMaxInterval;
 }
 
-void createReviewTables(Database &db)
-{
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_REVIEW_LOG (ID INTEGER PRIMARY KEY, LEVEL_ID INTEGER NOT NULL, "
-                           "LEVEL_TYPE INTEGER NOT NULL, ANSWERED_AT TEXT NOT NULL, STUDY_DAY TEXT NOT NULL, "
-                           "ANSWER TEXT NOT NULL, IS_RIGHT INTEGER NOT NULL, SECONDS INTEGER, SOURCE TEXT NOT NULL)"));
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ZT_REVIEW_LOG_ITEM ON ZT_REVIEW_LOG (LEVEL_ID, LEVEL_TYPE)"));
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ZT_REVIEW_LOG_DAY ON ZT_REVIEW_LOG (STUDY_DAY)"));
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_REVIEW_CARD (LEVEL_ID INTEGER NOT NULL, "
-                           "LEVEL_TYPE INTEGER NOT NULL, STABILITY REAL, DIFFICULTY REAL, LAST_DAY TEXT, "
-                           "DUE_DAY TEXT NOT NULL, REPS INTEGER NOT NULL DEFAULT 0, LAPSES INTEGER NOT NULL DEFAULT 0, "
-                           "PRIMARY KEY (LEVEL_ID, LEVEL_TYPE))"));
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ZT_REVIEW_CARD_DUE ON ZT_REVIEW_CARD (DUE_DAY)"));
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_REVIEW_SUMS (SUMS_KEY TEXT NOT NULL, REVIEWED INTEGER NOT NULL, "
-                           "KNOWN REAL NOT NULL)"));
-    // The schedule is read from the collections by kind; an index of our own
-    // beside the collections' table (its rows stay as they are) serves that
-    // read from the index alone.
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ZT_COLLECT_SCHEDULE ON tbl_collect (FUNCTION_TYPE, LEVEL_ID, "
-                           "LEVEL_TYPE)"));
-}
-
 std::optional<QDate> recordAnswer(Database &db, const AnswerRecord &answer, const ScheduleRules &rules,
                                   const BookWriter &book)
 {
-    createReviewTables(db);
     store::Savepoint sp(db, "zt_review");
     Writer w(db);
     const std::optional<QDate> due = record(db, w, answer, rules, book);
@@ -288,7 +273,6 @@ std::optional<QDate> recordAnswer(Database &db, const AnswerRecord &answer, cons
 void recordAnswers(Database &db, const QList<AnswerRecord> &answers, const ScheduleRules &rules,
                    const BookWriter &book)
 {
-    createReviewTables(db);
     store::Savepoint sp(db, "zt_review");
     Writer w(db);
     for (const AnswerRecord &a : answers)
@@ -301,7 +285,6 @@ int fitScheduleToExam(Database &db, const QDate &examDay, const QDate &today)
     // A date today or past ends the cap: nothing is moved onto a day gone by.
     if (!examDay.isValid() || examDay <= today)
         return 0;
-    createReviewTables(db);
     Statement move = db.prepare(QStringLiteral("update ZT_REVIEW_CARD set DUE_DAY=?1 where DUE_DAY > ?1"));
     move.bind(1, dayText(examDay));
     move.run();
@@ -322,11 +305,13 @@ void saveExamDate(Database &db, const QDate &date)
 
 QList<DueItem> dueItems(Database &db, const QDate &day, QList<DueItem> *notInBank)
 {
-    createReviewTables(db);
+    if (notInBank)
+        notInBank->clear();
+    if (!hasReviewTables(db))
+        return {};
     std::vector<ItemKey> missing;
     const std::vector<ItemKey> scheduled = scheduledItems(db, notInBank ? &missing : nullptr);
     if (notInBank) {
-        notInBank->clear();
         for (const ItemKey &k : missing)
             notInBank->append(DueItem{k.levelId, k.levelType, QDate(), false});
     }
@@ -430,7 +415,6 @@ CardSums cardSums(Database &db, const std::vector<ItemKey> &scheduled, const QDa
 
 Outlook outlook(Database &db, const ScheduleRules &rules, const QDate &today, QList<int> *forecast, int forecastDays)
 {
-    createReviewTables(db);
     Outlook out;
     if (forecast)
         *forecast = QList<int>(std::max(forecastDays, 1), 0);
@@ -446,6 +430,8 @@ Outlook outlook(Database &db, const ScheduleRules &rules, const QDate &today, QL
         out.daysToExam = static_cast<int>(std::max<qint64>(store::examDaysLeft(rules.examDay, now), 0));
         out.examToday = rules.examDay == today;
     }
+    if (!hasReviewTables(db))
+        return out;
     const std::vector<ItemKey> scheduled = scheduledItems(db);
     out.scheduled = static_cast<int>(scheduled.size());
     // Due within the week (or the forecast's days), by the due-day index.
@@ -478,7 +464,7 @@ Outlook outlook(Database &db, const ScheduleRules &rules, const QDate &today, QL
 
 std::optional<QDate> nextDue(Database &db, qint64 levelId, qint64 levelType)
 {
-    if (!db.tableExists(QStringLiteral("ZT_REVIEW_CARD")))
+    if (!hasReviewTables(db))
         return std::nullopt;
     Statement st = db.prepare(QStringLiteral("select c.DUE_DAY from ZT_REVIEW_CARD c where c.LEVEL_ID=?1 and "
                                              "c.LEVEL_TYPE=?2 and exists (select 1 from tbl_collect t where "
@@ -492,7 +478,8 @@ std::optional<QDate> nextDue(Database &db, qint64 levelId, qint64 levelType)
 
 QHash<qint64, QString> reviewLines(Database &db, const QList<qint64> &levelIds, qint64 levelType, const QDate &today)
 {
-    createReviewTables(db);
+    if (!hasReviewTables(db))
+        return {};
     Statement st = db.prepare(QStringLiteral("select DUE_DAY from ZT_REVIEW_CARD where LEVEL_ID=?1 and LEVEL_TYPE=?2"));
     Writer w(db);
     QHash<qint64, QString> out;

@@ -75,8 +75,6 @@ int maxIntervalOn(const ScheduleRules &rules, const QDate &day);
 // transaction.
 using BookWriter = std::function<void(store::Database &db, qint64 levelId, qint64 levelType, qint64 treeId)>;
 
-void createReviewTables(store::Database &db);
-
 // Logs the answer and, for a question on the schedule or one just answered
 // wrong (which `book` files first), reviews it. Returns the next due day, or
 // nothing when the question is not scheduled. All in one savepoint: on

@@ -36,26 +36,6 @@ constexpr int kMarkedKinds[] = {store::NodeKind::Single,       store::NodeKind::
                                 store::NodeKind::CaseGroup,    store::NodeKind::Exercise,
                                 store::NodeKind::SharedOption, store::NodeKind::Reading};
 
-void createStatsTables(Database &db)
-{
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_STATS_MARK (LOG_ID INTEGER NOT NULL)"));
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_STATS_BANK (SIGNATURE TEXT NOT NULL)"));
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_STATS_DAY (STUDY_DAY TEXT NOT NULL, KIND INTEGER NOT NULL, "
-                           "ANSWERS INTEGER NOT NULL, RIGHT_ANSWERS INTEGER NOT NULL, PRIMARY KEY (STUDY_DAY, KIND))"));
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_STATS_PACE (STUDY_DAY TEXT NOT NULL, KIND INTEGER NOT NULL, "
-                           "SECONDS INTEGER NOT NULL, ANSWERS INTEGER NOT NULL, PRIMARY KEY (STUDY_DAY, KIND, SECONDS))"));
-    // Medians read the seconds of a range kind by kind in ascending order:
-    // this index serves that read alone.
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ZT_STATS_PACE_KIND ON ZT_STATS_PACE (KIND, SECONDS, STUDY_DAY, "
-                           "ANSWERS)"));
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZT_STATS_ITEM (KIND INTEGER NOT NULL, LEVEL_ID INTEGER NOT NULL, "
-                           "ANSWERS INTEGER NOT NULL, LAST_LOG_ID INTEGER NOT NULL, LAST_RIGHT INTEGER NOT NULL, "
-                           "TREE_ID INTEGER, "
-                           "PRIMARY KEY (KIND, LEVEL_ID))"));
-    // Chapters are summed from this index alone.
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ZT_STATS_ITEM_CHAPTER ON ZT_STATS_ITEM (TREE_ID, LAST_RIGHT)"));
-}
-
 const char *const kStatsTables[] = {"ZT_STATS_MARK", "ZT_STATS_BANK", "ZT_STATS_DAY", "ZT_STATS_PACE",
                                    "ZT_STATS_ITEM"};
 
@@ -376,8 +356,6 @@ bool refreshStudySums(Database &db, const SumsProgress &progress)
         steps.at(0);
         for (int attempt = 1;; ++attempt) {
             const bool tablesThere = statsTablesExist(db);
-            createReviewTables(db);
-            createStatsTables(db);
             const qint64 lastLog = scalarOf(db, QStringLiteral("select max(ID) from ZT_REVIEW_LOG"));
             const std::optional<qint64> mark = tablesThere ? sumsMark(db) : std::nullopt;
             const qint64 markRow = mark.value_or(0);

@@ -396,7 +396,8 @@ private Q_SLOTS:
         give(1002, 111, "C");
         give(1004, 112, "A");
         QVERIFY(study::refreshStudySums(db));
-        db.exec(QStringLiteral("drop table ZT_STATS_DAY"));
+        // Their mark lost: nothing says how far they reach.
+        db.exec(QStringLiteral("delete from ZT_STATS_MARK"));
 
         TFrm_Main main;
         main.setDataModule(f.dm.get());
@@ -606,9 +607,9 @@ private Q_SLOTS:
         // The first paper's hand-in by its link.
         QVERIFY(testsupport::clickInPage(page, study::handInElementId(2), [] { return scoreTableOf(2) != nullptr; }));
         QPointer<exam::TFrm_Knowledge> results = scoreTableOf(2);
-        QCOMPARE(results->grid->item(results->grid->rowCount() - 1, 1)->text(), QStringLiteral("合计"));
+        QCOMPARE(results->grid->item(results->grid->rowCount() - 1, 0)->text(), QStringLiteral("合计"));
         QStringList total;
-        for (int c = 1; c < results->grid->columnCount(); ++c)
+        for (int c = 0; c < results->grid->columnCount(); ++c)
             total << results->grid->item(results->grid->rowCount() - 1, c)->text();
         QCOMPARE(total, (QStringList{"合计", "3", "1", "3", "1", "33%"}));
         QCOMPARE(results->lblHistory->text(), QStringLiteral("2026-03-08 09:00 交卷　用时 40 分钟　成绩：1（满分 3）"));
@@ -643,8 +644,8 @@ private Q_SLOTS:
         // The old hand-in by a click elsewhere in its row: its scores, and no paper.
         QVERIFY(testsupport::clickInPage(page, QStringLiteral("hand-in-row-1"), [] { return scoreTableOf(1) != nullptr; }));
         results = scoreTableOf(1);
-        QCOMPARE(results->grid->item(0, 1)->text(), QStringLiteral("单选题"));
-        QCOMPARE(results->grid->item(0, 5)->text(), QStringLiteral("7"));
+        QCOMPARE(results->grid->item(0, 0)->text(), QStringLiteral("单选题"));
+        QCOMPARE(results->grid->item(0, 4)->text(), QStringLiteral("7"));
         ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         QTest::mouseClick(results->btnReview, Qt::LeftButton);
         QTRY_COMPARE(ui::MessageBoxSeam::shown().size(), 1);

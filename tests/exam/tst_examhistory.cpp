@@ -8,6 +8,7 @@
 #include "exam/HistoryWindow.h"
 #include "exam/Scoring.h"
 #include "store/Database.h"
+#include "store/Migrations.h"
 #include "support/ExamPaperFixture.h"
 #include "support/TestSupport.h"
 
@@ -82,13 +83,13 @@ private Q_SLOTS:
     void everyHandInIsKept()
     {
         auto db = paper();
-        QVERIFY(!db->tableExists(QStringLiteral("ZT_EXAM_HISTORY")));
+        QCOMPARE(testsupport::scalar(*db, "select count(*) from ZT_EXAM_HISTORY"), 0);
         base::Clock::set(at("2024-03-01T09:30:05"));
         testsupport::answerQuestion(*db, 1, 1, "B");
         testsupport::answerQuestion(*db, 2, 2, "A");
         testsupport::answerQuestion(*db, 6, 1, "C");
         exam::scorePaper(*db, kCollect, 95);
-        QVERIFY(db->tableExists(QStringLiteral("ZT_EXAM_HISTORY")));
+        QCOMPARE(testsupport::scalar(*db, "select count(*) from ZT_EXAM_HISTORY"), 1);
 
         base::Clock::set(at("2024-03-02T14:00:59"));
         for (int n = 1; n <= 11; ++n)
@@ -178,10 +179,13 @@ private Q_SLOTS:
     }
 
     // Hand-ins from before the paper was kept: their scores read as before,
-    // they have no paper, and reading creates no table.
+    // they have no paper, and reading creates no table; the next open makes
+    // the paper's table and the next hand-in keeps its paper.
     void aHandInFromBeforeThePaperWasKept()
     {
         auto db = paper();
+        db->exec("DROP TABLE ZT_EXAM_HISTORY_QUESTION; DROP TABLE ZT_EXAM_HISTORY_PART; DROP TABLE ZT_EXAM_HISTORY; "
+                 "PRAGMA user_version = 0");
         db->exec("CREATE TABLE ZT_EXAM_HISTORY (ID INTEGER PRIMARY KEY AUTOINCREMENT, HANDED_IN_AT TEXT NOT NULL, "
                  "MINUTES_USED INTEGER NOT NULL, SCORE_CENTS INTEGER NOT NULL, SCORE_TOTAL_CENTS INTEGER NOT NULL)");
         db->exec("CREATE TABLE ZT_EXAM_HISTORY_PART (HISTORY_ID INTEGER NOT NULL, ORDINAL INTEGER NOT NULL, "
@@ -196,6 +200,7 @@ private Q_SLOTS:
         QCOMPARE(exam::readHandIn(*db, 1)->parts.value(0).scoreCents, qint64(600));
 
         // The next hand-in keeps its paper beside it.
+        store::upgradeSchema(*db);
         base::Clock::set(at("2024-01-02T09:00:00"));
         exam::scorePaper(*db, kCollect, 20);
         QVERIFY(!exam::readHandInPaper(*db, 1));
@@ -268,11 +273,14 @@ private Q_SLOTS:
     void aBankWithoutTheTables()
     {
         auto db = paper();
+        db->exec("DROP TABLE ZT_EXAM_HISTORY_QUESTION; DROP TABLE ZT_EXAM_HISTORY_PART; DROP TABLE ZT_EXAM_HISTORY; "
+                 "PRAGMA user_version = 0");
         QVERIFY(exam::readHistory(*db).isEmpty());
         QVERIFY(exam::latestHandIns(*db, 5).isEmpty());
         QVERIFY(exam::historyTable(*db).isEmpty());
         QVERIFY(!db->tableExists(QStringLiteral("ZT_EXAM_HISTORY")));
-        // And a hand-in creates them.
+        // The next open makes them, and a hand-in is kept.
+        store::upgradeSchema(*db);
         exam::scorePaper(*db, kCollect, 0);
         QCOMPARE(exam::readHistory(*db).size(), 1);
     }

@@ -12,6 +12,7 @@
 #include "exam/Scoring.h"
 #include "pages/PageView.h"
 #include "store/Database.h"
+#include "store/Migrations.h"
 #include "support/ExamPaperFixture.h"
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
@@ -557,7 +558,7 @@ private Q_SLOTS:
     void aHandInWithoutItsPaperSaysSo()
     {
         auto db = paper();
-        exam::createHistoryTables(*db);
+        store::upgradeSchema(*db);
         db->exec("insert into ZT_EXAM_HISTORY values (7, '2023-12-30T08:00:00', 100, 6000, 10000)");
         db->exec("insert into ZT_EXAM_HISTORY_PART values (7, 0, 1, '单选题', 10, 6, 1000, 600)");
         db->exec("insert into ZT_EXAM_HISTORY_PART values (7, 1, 8, '共用备选答案', 10, 5, 9000, 5400)");

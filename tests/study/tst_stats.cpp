@@ -1,6 +1,7 @@
 #include "collections/CollectionStore.h"
 #include "store/Codes.h"
 #include "store/Database.h"
+#include "store/Migrations.h"
 #include "study/Review.h"
 #include "study/Stats.h"
 #include "study/StatsPage.h"
@@ -142,15 +143,16 @@ private Q_SLOTS:
     }
 
     // Summaries that must be made again from the log: a log from a version
-    // without them, a table of them lost, their mark lost, a log shorter
-    // than they are. Each is seen without writing and made right again.
+    // without them, one whose version had made only some of them, their
+    // mark lost, a log shorter than they are. Each is seen without writing
+    // and made right again once the file is opened as the program opens it.
     void damagedSumsAreMadeAgain_data()
     {
         QTest::addColumn<QString>("damage");
         QTest::newRow("an older version's log") << QStringLiteral(
             "drop table ZT_STATS_MARK; drop table ZT_STATS_BANK; drop table ZT_STATS_DAY; drop table ZT_STATS_PACE; "
-            "drop table ZT_STATS_ITEM");
-        QTest::newRow("a day table lost") << QStringLiteral("drop table ZT_STATS_DAY");
+            "drop table ZT_STATS_ITEM; PRAGMA user_version = 0");
+        QTest::newRow("a day table missing") << QStringLiteral("drop table ZT_STATS_DAY; PRAGMA user_version = 0");
         QTest::newRow("the mark lost") << QStringLiteral("delete from ZT_STATS_MARK");
         QTest::newRow("a log put back shorter") << QStringLiteral("delete from ZT_REVIEW_LOG where ID > 3");
     }
@@ -163,6 +165,7 @@ private Q_SLOTS:
         const study::SumsState state = study::studySumsState(db());
         QVERIFY(state.fromStart);
         QVERIFY(!state.current());
+        store::upgradeSchema(db());
         QVERIFY(study::refreshStudySums(db()));
         QVERIFY(study::studySumsState(db()).current());
         QCOMPARE(daysFromSums(db()), daysFromLog(db()));

@@ -2,6 +2,7 @@
 
 #include "base/Settings.h"
 #include "store/Database.h"
+#include "store/Migrations.h"
 #include "tools/qbank/BankSource.h"
 #include "tools/qbank/BankWriter.h"
 #include "tools/qbank/Exam.h"
@@ -303,6 +304,7 @@ int runStats(const QStringList &args, QTextStream &out, QTextStream &err)
     try {
         store::Database db;
         db.open(path, a->key());
+        store::upgradeSchema(db);
         if (what == QLatin1String("chapters"))
             writeChapterFigures(db, out);
         else if (what == QLatin1String("days"))

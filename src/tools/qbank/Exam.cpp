@@ -9,6 +9,7 @@
 #include "exam/Scoring.h"
 #include "store/Codes.h"
 #include "store/Database.h"
+#include "store/Migrations.h"
 #include "study/Answering.h"
 #include "tools/qbank/Commands.h"
 
@@ -157,6 +158,7 @@ int runExam(const QStringList &args, QTextStream &out, QTextStream &err)
     try {
         store::Database db;
         db.open(path, a->key());
+        store::upgradeSchema(db);
         if (what == QLatin1String("assemble"))
             return assemble(*a, db, out, err);
         if (what == QLatin1String("page"))

@@ -5,6 +5,7 @@
 #include "exchange/Export.h"
 #include "exchange/Import.h"
 #include "store/Database.h"
+#include "store/Migrations.h"
 #include "tools/qbank/Commands.h"
 
 #include <QDir>
@@ -49,6 +50,7 @@ int runImport(const QStringList &args, QTextStream &out, QTextStream &err)
         const exchange::ImportSet set = exchange::readImportFile(file);
         store::Database db;
         db.open(path, a->key());
+        store::upgradeSchema(db);
         const exchange::ImportPlan plan = exchange::planImport(db, set);
         exchange::ImportReport report = exchange::makeReport(set, plan);
         if (!report.refused.empty() && !validRows) {

@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "collections/CollectionStore.h"
 #include "store/Database.h"
+#include "store/Migrations.h"
 #include "study/AnswerKey.h"
 #include "study/Answering.h"
 #include "study/Fsrs.h"
@@ -220,6 +221,7 @@ int runReviewWithInput(const QStringList &args, QTextStream &in, QTextStream &ou
     try {
         store::Database db;
         db.open(path, a->key());
+        store::upgradeSchema(db);
         if (what == QLatin1String("fit"))
             return fit(db, out, err);
         return what == QLatin1String("answer") ? answer(*a, db, out, err) : due(*a, db, out, err);

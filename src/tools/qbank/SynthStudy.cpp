@@ -4,6 +4,7 @@
 #include "exam/Scoring.h"
 #include "store/Codes.h"
 #include "store/Database.h"
+#include "store/Migrations.h"
 #include "study/Review.h"
 #include "study/Stats.h"
 #include "tools/qbank/Synth.h"
@@ -72,8 +73,7 @@ qint64 secondsFor(int kind, SplitMix64 &random)
 StudySynthResult synthesizeStudy(store::Database &db, const StudySynthOptions &o)
 {
     StudySynthResult result;
-    study::createReviewTables(db);
-    exam::createHistoryTables(db);
+    store::upgradeSchema(db);
     const QDate last = o.lastDay.isValid() ? o.lastDay : QDate::currentDate();
     const int days = std::max(o.logDays, 1);
     const QDate first = last.addDays(-(days - 1));
