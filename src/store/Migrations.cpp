@@ -86,6 +86,12 @@ const std::vector<SchemaStep> &steps()
     // before them alone.
     static const std::vector<SchemaStep> all = {
         {1, "tables of the answer log, the exam and the statistics", ownTablesBeforeVersions()},
+        // The memory model's weights in use for this candidate and what the
+        // last fit of them to the answer log found: one row.
+        {2, "the memory model's fitted weights",
+         {QStringLiteral("CREATE TABLE ZT_STUDY_WEIGHTS (ID INTEGER PRIMARY KEY CHECK (ID = 1), WEIGHTS TEXT NOT NULL, "
+                         "FITTED INTEGER NOT NULL, RECALL_ANSWERS INTEGER NOT NULL, FIT_WEIGHTS TEXT, "
+                         "DEFAULT_LOG_LOSS REAL, FIT_LOG_LOSS REAL, FITTED_AT TEXT NOT NULL)")}},
     };
     return all;
 }

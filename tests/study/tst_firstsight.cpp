@@ -1,5 +1,6 @@
 #include "store/Codes.h"
 #include "store/Database.h"
+#include "store/Migrations.h"
 #include "study/BankQuestions.h"
 #include "study/FirstSight.h"
 #include "study/MemoryWeights.h"
@@ -163,6 +164,65 @@ private Q_SLOTS:
         if (kept)
             k.fit = fsrs::kDefaultWeights;
         QCOMPARE(study::fitDue(answers, k), due);
+    }
+
+    // The weights in use come back as kept; a database without a fit uses
+    // the defaults.
+    void weightsAreKept()
+    {
+        store::Database db;
+        testsupport::createDatabase(db, m_dir.filePath(QStringLiteral("kept.db3")), kKey);
+        QVERIFY(!keptWeights(db).present);
+        QCOMPARE(keptWeights(db).inUse, fsrs::kDefaultWeights);
+
+        fsrs::FitReport r;
+        r.outcome = fsrs::FitOutcome::Fitted;
+        r.fitted = fsrs::kDefaultWeights;
+        r.fitted[20] = 0.3;
+        r.fitted[0] = 0.123456789012345;
+        r.inUse = r.fitted;
+        r.recallAnswers = 812;
+        r.defaults.logLoss = 0.35;
+        r.fit.logLoss = 0.31;
+        const QDateTime at(QDate(2026, 3, 1), QTime(9, 30));
+        keepFit(db, r, at);
+        const KeptWeights k = keptWeights(db);
+        QVERIFY(k.present);
+        QVERIFY(k.fitted);
+        QCOMPARE(k.inUse, r.fitted);
+        QCOMPARE(k.fit, std::optional(r.fitted));
+        QCOMPARE(k.recallAnswers, 812);
+        QCOMPARE(k.fitLogLoss, 0.31);
+        QCOMPARE(k.at, at);
+
+        // A row not of 21 numbers is no fit: the defaults, and due again.
+        db.exec(QStringLiteral("update ZT_STUDY_WEIGHTS set WEIGHTS = '1 2 3'"));
+        QVERIFY(!keptWeights(db).present);
+        QCOMPARE(keptWeights(db).inUse, fsrs::kDefaultWeights);
+        QCOMPARE(weightsFromText(QStringLiteral("0.2 x")), std::nullopt);
+    }
+
+    // The last schema step makes the weights' table: a database one step
+    // behind reads the defaults without making it, and gets it when opened
+    // for use.
+    void theWeightsStepMakesTheTable()
+    {
+        store::Database db;
+        testsupport::createDatabase(db, m_dir.filePath(QStringLiteral("behind.db3")), kKey);
+        const QString table = QStringLiteral("ZT_STUDY_WEIGHTS");
+        QVERIFY(db.tableExists(table));
+        db.exec(QStringLiteral("DROP TABLE ZT_STUDY_WEIGHTS"));
+        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(store::currentSchemaVersion() - 1));
+        QCOMPARE(keptWeights(db).inUse, fsrs::kDefaultWeights);
+        QVERIFY(!db.tableExists(table));
+        QVERIFY(store::upgradeSchema(db));
+        QVERIFY(db.tableExists(table));
+        QCOMPARE(store::schemaVersion(db), store::currentSchemaVersion());
+        fsrs::FitReport r;
+        r.recallAnswers = 120;
+        keepFit(db, r, QDateTime(QDate(2026, 3, 1), QTime(9, 30)));
+        QCOMPARE(keptWeights(db).recallAnswers, 120);
+        QVERIFY(!keptWeights(db).fitted);
     }
 };
 

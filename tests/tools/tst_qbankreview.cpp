@@ -1,5 +1,8 @@
 #include "store/Codes.h"
 #include "store/Database.h"
+#include "study/FsrsFit.h"
+#include "study/MemoryWeights.h"
+#include "study/SyntheticLearner.h"
 #include "support/BankBuilder.h"
 #include "support/TestSupport.h"
 #include "tools/qbank/Commands.h"
@@ -29,6 +32,52 @@ CommandRun review(const QStringList &args)
 {
     return testsupport::runCommand(qbank::run, QStringList{QStringLiteral("review")} + args +
                                                    QStringList{QStringLiteral("--key"), kKey});
+}
+
+// A learner's log written as the answer path writes it, under ids the bank
+// does not use, so every guess is its kind's.
+study::SyntheticLog writeSyntheticLog(const QString &path, const study::SyntheticLogOptions &o)
+{
+    study::SyntheticLog log = study::syntheticLog(o);
+    store::Database db;
+    db.open(path, kKey);
+    store::Transaction tx(db);
+    store::Statement st = db.prepare(QStringLiteral(
+        "insert into ZT_REVIEW_LOG (LEVEL_ID, LEVEL_TYPE, ANSWERED_AT, STUDY_DAY, ANSWER, IS_RIGHT, SECONDS, SOURCE) "
+        "values (?1, ?2, ?3, ?4, ?5, ?6, null, 'practice')"));
+    for (const study::LoggedAnswer &a : log.answers) {
+        const QDate day = QDate::fromJulianDay(a.day);
+        st.bindAll(a.item.levelId + 100000, qint64(a.item.kind), day.toString(Qt::ISODate) + QStringLiteral(" 10:00:00"),
+                   day.toString(Qt::ISODate), a.right ? QStringLiteral("A") : QStringLiteral("B"), qint64(a.right));
+        st.run();
+        st.reset();
+    }
+    tx.commit();
+    return log;
+}
+
+// The answers of `review fit` by their first word.
+QHash<QString, QStringList> fitLines(const CommandRun &r)
+{
+    QHash<QString, QStringList> out;
+    for (const QString &line : r.outText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QStringList words = line.split(QLatin1Char('\t'));
+        out.insert(words.takeFirst(), words);
+    }
+    return out;
+}
+
+QStringList figures(const study::fsrs::PredictionScore &s)
+{
+    return {QString::number(s.logLoss, 'f', 4), QString::number(s.rmseBins, 'f', 4), QString::number(s.auc, 'f', 4)};
+}
+
+QStringList weightWords(const study::fsrs::Weights &w)
+{
+    QStringList out;
+    for (const double v : w)
+        out << QString::number(v, 'f', 4);
+    return out;
 }
 
 } // namespace
@@ -161,6 +210,86 @@ private Q_SLOTS:
         const CommandRun r = review({QStringLiteral("answer"), m_db, id, type, letters});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.outText().section(QLatin1Char('\t'), 0, 0), verdict);
+    }
+
+    // A log long enough, from a learner whose memory is not the defaults':
+    // the fit wins on the held-out later fifth, is kept, and its figures are
+    // those of the weights it prints.
+    void fitOnALearnersLog()
+    {
+        study::SyntheticLogOptions o;
+        o.hidden = study::fsrs::kDefaultWeights;
+        o.hidden[0] = 1.0;
+        o.hidden[2] = 6.0;
+        o.hidden[8] = 2.3;
+        o.hidden[20] = 0.5;
+        o.questions = 700;
+        o.days = 70;
+        const study::SyntheticLog log = writeSyntheticLog(m_db, o);
+
+        const CommandRun r = review({QStringLiteral("fit"), m_db});
+        QCOMPARE(r.code, 0);
+        const QHash<QString, QStringList> lines = fitLines(r);
+        QCOMPARE(lines.value(QStringLiteral("in use")), QStringList{QStringLiteral("fit")});
+        const qint32 cut = study::fsrs::heldOutStart(log.history, 0.2);
+        const study::fsrs::PredictionScore defaults =
+            study::fsrs::scoreWeights(log.history, log.guess, study::fsrs::kDefaultWeights, cut);
+        QCOMPARE(lines.value(QStringLiteral("answers")),
+                 (QStringList{QString::number(study::recallAnswerCount(log.history)), QStringLiteral("held out"),
+                              QString::number(defaults.answers)}));
+        QCOMPARE(lines.value(QStringLiteral("model")),
+                 (QStringList{QStringLiteral("log loss"), QStringLiteral("RMSE (bins)"), QStringLiteral("AUC")}));
+        QCOMPARE(lines.value(QStringLiteral("defaults")), figures(defaults));
+
+        // The printed weights are the fit's, and predict as the fit line says.
+        const QStringList printed = lines.value(QStringLiteral("weights"));
+        QCOMPARE(printed.size(), 21);
+        QVERIFY(printed != weightWords(study::fsrs::kDefaultWeights));
+        store::Database db;
+        db.open(m_db, kKey);
+        const QStringList kept =
+            testsupport::rowsText(db, QStringLiteral("select WEIGHTS, FITTED, RECALL_ANSWERS from ZT_STUDY_WEIGHTS"));
+        QCOMPARE(kept.size(), 1);
+        const QStringList row = kept.first().split(QLatin1Char('|'));
+        const std::optional<study::fsrs::Weights> w = study::weightsFromText(row.at(0));
+        QVERIFY(w);
+        QCOMPARE(weightWords(*w), printed);
+        QCOMPARE(row.at(1), QStringLiteral("1"));
+        QCOMPARE(row.at(2), QString::number(study::recallAnswerCount(log.history)));
+        const study::fsrs::PredictionScore fit = study::fsrs::scoreWeights(log.history, log.guess, *w, cut);
+        QCOMPARE(lines.value(QStringLiteral("fit")), figures(fit));
+        QVERIFY(fit.logLoss < defaults.logLoss);
+    }
+
+    // Too short a log: the defaults, no fit, and the reason on the error stream.
+    void fitOnAShortLogKeepsTheDefaults()
+    {
+        study::SyntheticLogOptions o;
+        o.questions = 150;
+        o.days = 15;
+        o.newPerDay = 10;
+        const study::SyntheticLog log = writeSyntheticLog(m_db, o);
+        const CommandRun r = review({QStringLiteral("fit"), m_db});
+        QCOMPARE(r.code, 0);
+        const QHash<QString, QStringList> lines = fitLines(r);
+        QCOMPARE(lines.value(QStringLiteral("in use")), QStringList{QStringLiteral("defaults")});
+        QCOMPARE(lines.value(QStringLiteral("weights")), weightWords(study::fsrs::kDefaultWeights));
+        QCOMPARE(lines.value(QStringLiteral("fit")), (QStringList{QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")}));
+        QVERIFY2(r.err.contains(QStringLiteral("400 are needed")), qPrintable(r.err));
+        store::Database db;
+        db.open(m_db, kKey);
+        QCOMPARE(testsupport::rowsText(db, QStringLiteral("select FITTED, RECALL_ANSWERS, FIT_WEIGHTS is null from ZT_STUDY_WEIGHTS")),
+                 QStringList{QStringLiteral("0|%1|1").arg(study::recallAnswerCount(log.history))});
+    }
+
+    void fitErrors()
+    {
+        CommandRun r = review({QStringLiteral("fit")});
+        QCOMPARE(r.code, qbank::kExitUsage);
+        QVERIFY2(r.err.contains(QStringLiteral("fit needs one database file")), qPrintable(r.err));
+        r = review({QStringLiteral("fit"), m_dir.filePath(QStringLiteral("none.db3"))});
+        QCOMPARE(r.code, qbank::kExitFailed);
+        QVERIFY(r.out.isEmpty());
     }
 
     void answerErrors_data()
