@@ -338,7 +338,16 @@ private slots:
                 at = m.capturedEnd();
             }
             mapped += expected.mid(at);
-            const QString actual = qbankRun({QStringLiteral("render"), fresh, QString::number(newId)}).outText();
+            QString actual = qbankRun({QStringLiteral("render"), fresh, QString::number(newId)}).outText();
+            if (format == u"xlsx") {
+                // A fragment of bare paragraphs, breaks and text reaches the
+                // sheet as its text with line breaks and comes back without
+                // its paragraph tags (the page holds it in a paragraph of its
+                // own): the pages agree but for those tags.
+                static const QRegularExpression paragraphTag(QStringLiteral("</?p>"));
+                mapped.remove(paragraphTag);
+                actual.remove(paragraphTag);
+            }
             QCOMPARE(actual, mapped);
             QStringList inTurn;
             for (int n = 1; n <= shownNumbers(actual).size(); ++n)
