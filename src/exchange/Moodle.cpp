@@ -112,7 +112,7 @@ QString toHtml(const TextField &field)
     const QString text = xhtml::trimAscii(field.text);
     const QString format = field.format.trimmed().toLower();
     if (format == u"html" || (format.isEmpty() && looksLikeHtml(text)))
-        return text;
+        return xhtml::unprefixedMathml(text);
     return xhtml::plainToHtml(text);
 }
 

@@ -785,14 +785,51 @@ private:
         return store::media::address(*p);
     }
 
+    // A MathML element (just started) and all it holds, as HTML writes a
+    // formula: without the namespace prefix, which pages would otherwise
+    // show as unknown tags.
+    void mathml(QString &out, int depth)
+    {
+        if (depth > kMaxDepth)
+            m_xml.fail(QStringLiteral("元素嵌套超过%1层，不予读取").arg(kMaxDepth));
+        const QString name = m_xml.name().toString();
+        out += u'<' + name;
+        for (const QXmlStreamAttribute &a : m_xml.stream().attributes())
+            if (a.namespaceUri().isEmpty())
+                out += u' ' + a.name().toString() + QStringLiteral("=\"") + xhtml::escapeAttribute(a.value()) + u'"';
+        out += u'>';
+        for (;;) {
+            switch (m_xml.next()) {
+            case QXmlStreamReader::Characters:
+                if (!m_xml.stream().isWhitespace()) // layout between a formula's parts
+                    out += xhtml::escapeText(m_xml.stream().text());
+                break;
+            case QXmlStreamReader::StartElement:
+                mathml(out, depth + 1);
+                break;
+            case QXmlStreamReader::EndElement:
+                out += QStringLiteral("</") + name + u'>';
+                return;
+            case QXmlStreamReader::EndDocument:
+                m_xml.fail(QStringLiteral("在元素结束之前就结束了"));
+            default:
+                break;
+            }
+        }
+    }
+
     // The current element (just started) as HTML into `out`, or taken aside
     // when it is an interaction or a feedback.
     void element(QString &out, int depth, int interaction)
     {
         if (depth > kMaxDepth)
             m_xml.fail(QStringLiteral("元素嵌套超过%1层，不予读取").arg(kMaxDepth));
+        if (m_xml.stream().namespaceUri() == u"http://www.w3.org/1998/Math/MathML") {
+            mathml(out, depth);
+            return;
+        }
         if (!isQtiOrHtmlNamespace(m_xml.stream().namespaceUri())) {
-            content(out, depth, interaction); // MathML and the like: their text
+            content(out, depth, interaction); // other vocabularies: their text
             return;
         }
         const QString name = m_xml.name().toString();

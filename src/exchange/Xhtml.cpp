@@ -3,71 +3,16 @@
 #include <QRegularExpression>
 #include <QXmlStreamWriter>
 
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace exchange::xhtml {
 
 namespace {
-
-// ---------------------------------------------------------------- entities
-
-struct Entity {
-    const char *name;
-    char32_t code;
-    bool legacy; // recognised without its semicolon, as browsers do
-};
-
-// The named references fragments use: HTML 4's Latin-1 set (all of it
-// legacy) and the symbols, Greek letters and punctuation of exam texts.
-constexpr Entity kEntities[] = {
-    {"nbsp", 0xA0, true},    {"iexcl", 0xA1, true},  {"cent", 0xA2, true},   {"pound", 0xA3, true},
-    {"curren", 0xA4, true},  {"yen", 0xA5, true},    {"brvbar", 0xA6, true}, {"sect", 0xA7, true},
-    {"uml", 0xA8, true},     {"copy", 0xA9, true},   {"ordf", 0xAA, true},   {"laquo", 0xAB, true},
-    {"not", 0xAC, true},     {"shy", 0xAD, true},    {"reg", 0xAE, true},    {"macr", 0xAF, true},
-    {"deg", 0xB0, true},     {"plusmn", 0xB1, true}, {"sup2", 0xB2, true},   {"sup3", 0xB3, true},
-    {"acute", 0xB4, true},   {"micro", 0xB5, true},  {"para", 0xB6, true},   {"middot", 0xB7, true},
-    {"cedil", 0xB8, true},   {"sup1", 0xB9, true},   {"ordm", 0xBA, true},   {"raquo", 0xBB, true},
-    {"frac14", 0xBC, true},  {"frac12", 0xBD, true}, {"frac34", 0xBE, true}, {"iquest", 0xBF, true},
-    {"Agrave", 0xC0, true},  {"Aacute", 0xC1, true}, {"Acirc", 0xC2, true},  {"Atilde", 0xC3, true},
-    {"Auml", 0xC4, true},    {"Aring", 0xC5, true},  {"AElig", 0xC6, true},  {"Ccedil", 0xC7, true},
-    {"Egrave", 0xC8, true},  {"Eacute", 0xC9, true}, {"Ecirc", 0xCA, true},  {"Euml", 0xCB, true},
-    {"Igrave", 0xCC, true},  {"Iacute", 0xCD, true}, {"Icirc", 0xCE, true},  {"Iuml", 0xCF, true},
-    {"ETH", 0xD0, true},     {"Ntilde", 0xD1, true}, {"Ograve", 0xD2, true}, {"Oacute", 0xD3, true},
-    {"Ocirc", 0xD4, true},   {"Otilde", 0xD5, true}, {"Ouml", 0xD6, true},   {"times", 0xD7, true},
-    {"Oslash", 0xD8, true},  {"Ugrave", 0xD9, true}, {"Uacute", 0xDA, true}, {"Ucirc", 0xDB, true},
-    {"Uuml", 0xDC, true},    {"Yacute", 0xDD, true}, {"THORN", 0xDE, true},  {"szlig", 0xDF, true},
-    {"agrave", 0xE0, true},  {"aacute", 0xE1, true}, {"acirc", 0xE2, true},  {"atilde", 0xE3, true},
-    {"auml", 0xE4, true},    {"aring", 0xE5, true},  {"aelig", 0xE6, true},  {"ccedil", 0xE7, true},
-    {"egrave", 0xE8, true},  {"eacute", 0xE9, true}, {"ecirc", 0xEA, true},  {"euml", 0xEB, true},
-    {"igrave", 0xEC, true},  {"iacute", 0xED, true}, {"icirc", 0xEE, true},  {"iuml", 0xEF, true},
-    {"eth", 0xF0, true},     {"ntilde", 0xF1, true}, {"ograve", 0xF2, true}, {"oacute", 0xF3, true},
-    {"ocirc", 0xF4, true},   {"otilde", 0xF5, true}, {"ouml", 0xF6, true},   {"divide", 0xF7, true},
-    {"oslash", 0xF8, true},  {"ugrave", 0xF9, true}, {"uacute", 0xFA, true}, {"ucirc", 0xFB, true},
-    {"uuml", 0xFC, true},    {"yacute", 0xFD, true}, {"thorn", 0xFE, true},  {"yuml", 0xFF, true},
-    {"amp", 0x26, true},     {"lt", 0x3C, true},     {"gt", 0x3E, true},     {"quot", 0x22, true},
-    {"apos", 0x27, false},   {"ensp", 0x2002, false}, {"emsp", 0x2003, false}, {"thinsp", 0x2009, false},
-    {"zwnj", 0x200C, false}, {"zwj", 0x200D, false}, {"ndash", 0x2013, false}, {"mdash", 0x2014, false},
-    {"lsquo", 0x2018, false}, {"rsquo", 0x2019, false}, {"ldquo", 0x201C, false}, {"rdquo", 0x201D, false},
-    {"bull", 0x2022, false}, {"hellip", 0x2026, false}, {"permil", 0x2030, false}, {"prime", 0x2032, false},
-    {"Prime", 0x2033, false}, {"euro", 0x20AC, false}, {"trade", 0x2122, false}, {"larr", 0x2190, false},
-    {"uarr", 0x2191, false}, {"rarr", 0x2192, false}, {"darr", 0x2193, false}, {"harr", 0x2194, false},
-    {"rArr", 0x21D2, false}, {"hArr", 0x21D4, false}, {"minus", 0x2212, false}, {"radic", 0x221A, false},
-    {"infin", 0x221E, false}, {"asymp", 0x2248, false}, {"ne", 0x2260, false}, {"equiv", 0x2261, false},
-    {"le", 0x2264, false},   {"ge", 0x2265, false},  {"sum", 0x2211, false}, {"prod", 0x220F, false},
-    {"alpha", 0x3B1, false}, {"beta", 0x3B2, false}, {"gamma", 0x3B3, false}, {"delta", 0x3B4, false},
-    {"epsilon", 0x3B5, false}, {"theta", 0x3B8, false}, {"lambda", 0x3BB, false}, {"mu", 0x3BC, false},
-    {"pi", 0x3C0, false},    {"sigma", 0x3C3, false}, {"omega", 0x3C9, false}, {"Delta", 0x394, false},
-    {"Omega", 0x3A9, false}, {"Sigma", 0x3A3, false},
-};
-
-const Entity *findEntity(QStringView name)
-{
-    for (const Entity &e : kEntities)
-        if (name == QLatin1String(e.name))
-            return &e;
-    return nullptr;
-}
 
 bool isAsciiAlnum(QChar c)
 {
@@ -81,12 +26,50 @@ bool isAsciiSpace(QChar c)
     return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f';
 }
 
+bool oneOf(const QString &name, std::initializer_list<const char16_t *> names)
+{
+    for (const char16_t *n : names)
+        if (name == QStringView(n))
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- entities
+
+// A named reference HTML knows (libxml2's table of HTML 4's entities); 0
+// when there is none. `legacy`: one browsers take without its semicolon
+// (the Latin-1 set and the markup characters).
+char32_t entityCode(QStringView name, bool *legacy = nullptr)
+{
+    if (name.isEmpty() || name.size() > 16)
+        return 0;
+    const QByteArray latin = name.toLatin1();
+    const htmlEntityDesc *e = htmlEntityLookup(reinterpret_cast<const xmlChar *>(latin.constData()));
+    if (!e)
+        return 0;
+    if (legacy)
+        *legacy = e->value <= 0xFF;
+    return e->value;
+}
+
 void appendCode(QString &out, char32_t code)
 {
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         code = 0xFFFD;
     const char32_t one[1] = {code};
     out += QString::fromUcs4(one, 1);
+}
+
+// The legacy name (without a semicolon) the letters at text[from, end)
+// begin with, longest first; its length, or 0.
+qsizetype legacyPrefix(QStringView text, qsizetype from, qsizetype end)
+{
+    for (qsizetype len = end - from; len > 0; --len) {
+        bool legacy = false;
+        if (entityCode(text.sliced(from, len), &legacy) && legacy)
+            return len;
+    }
+    return 0;
 }
 
 // Decodes the reference starting at text[i] == '&' into `out`; returns the
@@ -132,26 +115,43 @@ qsizetype decodeReference(QStringView text, qsizetype i, QString &out)
     qsizetype end = j;
     while (end < n && isAsciiAlnum(text[end]) && end - j < 32)
         ++end;
-    if (end == j) {
-        out += u'&';
-        return i + 1;
-    }
-    if (end < n && text[end] == u';') {
-        if (const Entity *e = findEntity(text.sliced(j, end - j))) {
-            appendCode(out, e->code);
+    if (end < n && end > j && text[end] == u';')
+        if (const char32_t code = entityCode(text.sliced(j, end - j))) {
+            appendCode(out, code);
             return end + 1;
         }
-    }
-    // Without a semicolon: the longest legacy name the letters begin with.
-    for (qsizetype len = end - j; len > 0; --len) {
-        const Entity *e = findEntity(text.sliced(j, len));
-        if (e && e->legacy) {
-            appendCode(out, e->code);
-            return j + len;
-        }
+    if (const qsizetype len = legacyPrefix(text, j, end)) {
+        appendCode(out, entityCode(text.sliced(j, len)));
+        return j + len;
     }
     out += u'&';
     return i + 1;
+}
+
+// The fragment with each legacy reference written without its semicolon
+// ("&nbsp", "&copy2024") given one, as browsers read them; the HTML parser
+// takes only complete references.
+QString completeReferences(QStringView html)
+{
+    QString out;
+    out.reserve(html.size() + 16);
+    const qsizetype n = html.size();
+    qsizetype from = 0;
+    for (qsizetype i = html.indexOf(u'&'); i >= 0; i = html.indexOf(u'&', i + 1)) {
+        const qsizetype j = i + 1;
+        qsizetype end = j;
+        while (end < n && isAsciiAlnum(html[end]) && end - j < 32)
+            ++end;
+        if (end == j || html[j] == u'#' || (end < n && html[end] == u';' && entityCode(html.sliced(j, end - j))))
+            continue;
+        if (const qsizetype len = legacyPrefix(html, j, end)) {
+            out += html.sliced(from, j + len - from);
+            out += u';';
+            from = j + len;
+        }
+    }
+    out += html.sliced(from);
+    return out;
 }
 
 // ---------------------------------------------------------------- the tree
@@ -170,260 +170,138 @@ struct Node {
                 return v;
         return {};
     }
-    bool has(const QString &key) const
-    {
-        return std::any_of(attributes.begin(), attributes.end(), [&](const auto &a) { return a.first == key; });
-    }
 };
-
-bool oneOf(const QString &name, std::initializer_list<const char16_t *> names)
-{
-    for (const char16_t *n : names)
-        if (name == QStringView(n))
-            return true;
-    return false;
-}
-
-bool isVoid(const QString &name)
-{
-    return oneOf(name, {u"br", u"img", u"hr", u"wbr", u"input", u"meta", u"link", u"area", u"col", u"base",
-                        u"param", u"source", u"embed", u"track", u"keygen"});
-}
-
-bool isInlineName(const QString &name)
-{
-    return oneOf(name, {u"span", u"b", u"i", u"em", u"strong", u"sub", u"sup", u"small", u"big", u"code", u"tt",
-                        u"kbd", u"samp", u"var", u"cite", u"dfn", u"abbr", u"acronym", u"q", u"a", u"u", u"font",
-                        u"s", u"strike", u"del", u"ins", u"mark", u"label"});
-}
-
-// Tags whose start closes an open <p>, as in HTML.
-bool closesParagraph(const QString &name)
-{
-    return oneOf(name, {u"p", u"div", u"ul", u"ol", u"dl", u"table", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6",
-                        u"blockquote", u"pre", u"hr", u"address", u"center", u"section", u"article", u"header",
-                        u"footer", u"nav", u"aside", u"figure", u"form", u"fieldset"});
-}
 
 // The deepest nesting kept; deeper tags are dropped, keeping their text.
 constexpr std::size_t kMaxDepth = 100;
 
-class TreeBuilder {
-public:
-    TreeBuilder() : m_stack{&m_root} { m_root.name = QStringLiteral("#root"); }
+struct DocFree {
+    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+};
 
-    Node take() { return std::move(m_root); }
+QString fromXml(const xmlChar *text)
+{
+    return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
+}
 
-    void text(const QString &t)
-    {
+// An element's name without a namespace prefix a fragment copied from an
+// XML document may carry ("m:math" → "math").
+QString localName(const xmlNode *node)
+{
+    const QString name = fromXml(node->name).toLower();
+    const qsizetype colon = name.lastIndexOf(u':');
+    return colon < 0 ? name : name.mid(colon + 1);
+}
+
+// The fragment as libxml2's HTML parser reads it, in recovering mode: the
+// tree a browser would build for it (unclosed and misnested tags, attribute
+// values without quotes, paragraphs closed by the blocks that follow), taken
+// from the body it is parsed into. Comments and processing instructions
+// are left out; script and style with their content. The parser's own
+// depth cap would stop reading at 256 levels and lose all that follows;
+// the walk below bounds the depth instead (kMaxDepth), keeping the text.
+Node parse(QStringView html)
+{
+    Node root;
+    root.name = QStringLiteral("#root");
+    const QByteArray bytes = (QStringLiteral("<html><body>") + completeReferences(html) + QStringLiteral("</body></html>")).toUtf8();
+    const std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
+                                                              HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                                                  HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | XML_PARSE_HUGE));
+    if (!doc)
+        return root;
+    const xmlNode *body = nullptr;
+    for (const xmlNode *n = xmlDocGetRootElement(doc.get()); n && !body; n = n->next)
+        for (const xmlNode *c = n->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, reinterpret_cast<const xmlChar *>("body"))) {
+                body = c;
+                break;
+            }
+    if (!body)
+        return root;
+
+    // Walked without recursion: a hostile fragment may nest thousands deep.
+    std::vector<Node *> open{&root}; // the element each level's content goes to
+    const auto addText = [&](const QString &t) {
         if (t.isEmpty())
             return;
-        std::vector<Node> &kids = m_stack.back()->children;
-        if (!kids.empty() && kids.back().isText)
+        std::vector<Node> &kids = open.back()->children;
+        if (!kids.empty() && kids.back().isText) {
             kids.back().text += t;
-        else {
+        } else {
             Node n;
             n.isText = true;
             n.text = t;
             kids.push_back(std::move(n));
         }
-    }
-
-    void start(Node element)
-    {
-        const QString name = element.name;
-        if (closesParagraph(name))
-            closeWithin({u"p"}, [](const QString &open) { return isInlineName(open); });
-        if (name == u"li")
-            closeWithin({u"li"}, [](const QString &open) { return !oneOf(open, {u"ul", u"ol", u"div", u"td", u"th", u"table", u"blockquote"}); });
-        if (name == u"dt" || name == u"dd")
-            closeWithin({u"dt", u"dd"}, [](const QString &open) { return open != u"dl"; });
-        if (name == u"td" || name == u"th")
-            closeWithin({u"td", u"th"}, [](const QString &open) { return !oneOf(open, {u"tr", u"table"}); });
-        if (name == u"tr")
-            closeWithin({u"tr"}, [](const QString &open) { return !oneOf(open, {u"table", u"thead", u"tbody", u"tfoot"}); });
-        if (oneOf(name, {u"thead", u"tbody", u"tfoot"}))
-            closeWithin({u"thead", u"tbody", u"tfoot"}, [](const QString &open) { return open != u"table"; });
-        if (m_stack.size() > kMaxDepth && !isVoid(name))
-            return; // dropped: its content goes to the open element
-        std::vector<Node> &kids = m_stack.back()->children;
-        kids.push_back(std::move(element));
-        if (!isVoid(name))
-            m_stack.push_back(&kids.back());
-    }
-
-    void end(const QString &name)
-    {
-        if (isVoid(name))
-            return;
-        for (std::size_t i = m_stack.size(); i-- > 1;)
-            if (m_stack[i]->name == name) {
-                m_stack.resize(i);
-                return;
-            }
-    }
-
-private:
-    // Closes the innermost open element named in `names` when every element
-    // above it lets it be closed through.
-    template <typename Through>
-    void closeWithin(std::initializer_list<const char16_t *> names, Through through)
-    {
-        for (std::size_t i = m_stack.size(); i-- > 1;) {
-            const QString &open = m_stack[i]->name;
-            if (oneOf(open, names)) {
-                m_stack.resize(i);
-                return;
-            }
-            if (!through(open))
-                return;
-        }
-    }
-
-    Node m_root;
-    std::vector<Node *> m_stack; // pointers stay valid: only the top's children grow
-};
-
-QString lowerAscii(QStringView s)
-{
-    QString out = s.toString();
-    for (QChar &c : out)
-        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    return out;
-}
-
-bool startsWithCi(QStringView text, qsizetype at, QLatin1String what)
-{
-    return text.size() - at >= what.size() && text.sliced(at, what.size()).compare(what, Qt::CaseInsensitive) == 0;
-}
-
-Node parse(QStringView html)
-{
-    TreeBuilder tree;
-    const qsizetype n = html.size();
-    qsizetype i = 0;
-    QString text;
-    const auto flushText = [&] {
-        tree.text(text);
-        text.clear();
     };
-    while (i < n) {
-        const QChar c = html[i];
-        if (c == u'&') {
-            i = decodeReference(html, i, text);
-            continue;
-        }
-        if (c != u'<') {
-            text += c;
-            ++i;
-            continue;
-        }
-        const QChar next = i + 1 < n ? html[i + 1] : QChar();
-        if (html.sliced(i).startsWith(u"<!--")) {
-            const qsizetype close = html.indexOf(u"-->", i + 4);
-            i = close < 0 ? n : close + 3;
-            continue;
-        }
-        if (next == u'!' || next == u'?') {
-            const qsizetype close = html.indexOf(u'>', i);
-            i = close < 0 ? n : close + 1;
-            continue;
-        }
-        const bool isEnd = next == u'/';
-        const qsizetype nameStart = i + (isEnd ? 2 : 1);
-        if (nameStart >= n || !(html[nameStart].isLetter() && html[nameStart].unicode() < 0x80)) {
-            text += c; // a lone '<' is text
-            ++i;
-            continue;
-        }
-        qsizetype j = nameStart;
-        while (j < n && (isAsciiAlnum(html[j]) || html[j] == u':' || html[j] == u'-' || html[j] == u'_'))
-            ++j;
-        const QString name = lowerAscii(html.sliced(nameStart, j - nameStart));
-        flushText();
-        if (isEnd) {
-            const qsizetype close = html.indexOf(u'>', j);
-            i = close < 0 ? n : close + 1;
-            tree.end(name);
-            continue;
-        }
-        Node element;
-        element.name = name;
-        bool selfClosed = false;
-        while (j < n) {
-            while (j < n && isAsciiSpace(html[j]))
-                ++j;
-            if (j >= n)
-                break;
-            if (html[j] == u'>') {
-                ++j;
-                break;
-            }
-            if (html[j] == u'/') {
-                ++j;
-                if (j < n && html[j] == u'>') {
-                    selfClosed = true;
-                    ++j;
-                    break;
+    std::vector<bool> pushed; // per libxml2 level: whether it opened one of ours
+    const xmlNode *node = body->children;
+    const xmlNode *parent = body;
+    while (node) {
+        bool descend = false;
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+            addText(fromXml(node->content));
+        } else if (node->type == XML_ELEMENT_NODE) {
+            const QString name = localName(node);
+            if (name != u"script" && name != u"style") {
+                bool own = false;
+                if (open.size() <= kMaxDepth) {
+                    Node element;
+                    element.name = name;
+                    for (const xmlAttr *a = node->properties; a; a = a->next) {
+                        xmlChar *value = xmlNodeListGetString(node->doc, a->children, 1);
+                        element.attributes.emplace_back(fromXml(a->name).toLower(), fromXml(value));
+                        xmlFree(value);
+                    }
+                    std::vector<Node> &kids = open.back()->children;
+                    kids.push_back(std::move(element));
+                    open.push_back(&kids.back());
+                    own = true;
                 }
-                continue;
-            }
-            const qsizetype keyStart = j;
-            while (j < n && !isAsciiSpace(html[j]) && html[j] != u'=' && html[j] != u'>' && html[j] != u'/')
-                ++j;
-            if (j == keyStart) { // a stray '=' or quote
-                ++j;
-                continue;
-            }
-            const QString key = lowerAscii(html.sliced(keyStart, j - keyStart));
-            while (j < n && isAsciiSpace(html[j]))
-                ++j;
-            QString value;
-            if (j < n && html[j] == u'=') {
-                ++j;
-                while (j < n && isAsciiSpace(html[j]))
-                    ++j;
-                qsizetype valueStart = j;
-                qsizetype valueEnd = j;
-                if (j < n && (html[j] == u'"' || html[j] == u'\'')) {
-                    const QChar quote = html[j];
-                    valueStart = j + 1;
-                    const qsizetype close = html.indexOf(quote, valueStart);
-                    valueEnd = close < 0 ? n : close;
-                    j = close < 0 ? n : close + 1;
-                } else {
-                    while (j < n && !isAsciiSpace(html[j]) && html[j] != u'>')
-                        ++j;
-                    valueEnd = j;
+                if (node->children) {
+                    pushed.push_back(own);
+                    parent = node;
+                    node = node->children;
+                    descend = true;
+                } else if (own) {
+                    open.pop_back();
                 }
-                value = decodeEntities(html.sliced(valueStart, valueEnd - valueStart));
             }
-            if (!element.has(key))
-                element.attributes.emplace_back(key, value);
         }
-        i = j;
-        if (name == u"script" || name == u"style") {
-            // Their content is no text of the question.
-            qsizetype k = i;
-            const QLatin1String closeTag = name == u"script" ? QLatin1String("</script") : QLatin1String("</style");
-            while (k < n && !(html[k] == u'<' && startsWithCi(html, k, closeTag)))
-                ++k;
-            const qsizetype close = k < n ? html.indexOf(u'>', k) : -1;
-            i = close < 0 ? n : close + 1;
+        if (descend)
             continue;
+        // On to the next sibling, closing the levels left on the way up.
+        while (!node->next && parent != body) {
+            if (pushed.back())
+                open.pop_back();
+            pushed.pop_back();
+            node = parent;
+            parent = node->parent;
         }
-        tree.start(std::move(element));
-        if (selfClosed)
-            tree.end(name);
+        node = node->next;
     }
-    flushText();
-    return tree.take();
+    return root;
 }
 
 // ---------------------------------------------------------------- writing
 
-enum class Kind { Text, Inline, Void, Block, Unknown };
+enum class Kind { Text, Inline, Void, Block, Math, Unknown };
+
+QString mathNamespace()
+{
+    return QStringLiteral("http://www.w3.org/1998/Math/MathML");
+}
+
+// The presentation elements of MathML: a formula keeps these (in the MathML
+// namespace); others inside it give their content.
+bool isMathElement(const QString &name)
+{
+    return oneOf(name, {u"math", u"mi", u"mn", u"mo", u"mtext", u"mspace", u"ms", u"mrow", u"mfrac", u"msqrt", u"mroot",
+                        u"mstyle", u"merror", u"mpadded", u"mphantom", u"mfenced", u"menclose", u"msub", u"msup", u"msubsup",
+                        u"munder", u"mover", u"munderover", u"mmultiscripts", u"mprescripts", u"none", u"mtable", u"mtr",
+                        u"mlabeledtr", u"mtd", u"semantics"});
+}
 
 bool isKeptInline(const QString &name)
 {
@@ -443,6 +321,8 @@ Kind kindOf(const Node &node)
         return Kind::Text;
     if (node.name == u"br")
         return Kind::Void;
+    if (node.name == u"math")
+        return Kind::Math;
     if (node.name == u"img")
         return node.attribute(QStringLiteral("src")).isEmpty() ? Kind::Unknown : Kind::Void;
     if (node.name == u"a")
@@ -541,6 +421,10 @@ private:
         case Kind::Void:
             voidElement(n);
             return;
+        case Kind::Math:
+            m_w.writeNamespace(mathNamespace(), QStringLiteral("m"));
+            math(n);
+            return;
         case Kind::Inline:
             inlineElement(n);
             return;
@@ -553,6 +437,31 @@ private:
             blockElement(n);
             return;
         }
+    }
+
+    // A formula as MathML, the form QTI carries it in: its elements and
+    // their attributes, but no event handlers or links.
+    void math(const Node &n)
+    {
+        if (n.isText) {
+            text(n.text);
+            return;
+        }
+        if (n.name == u"annotation" || n.name == u"annotation-xml")
+            return;
+        if (!isMathElement(n.name)) {
+            for (const Node &child : n.children)
+                math(child);
+            return;
+        }
+        m_w.writeStartElement(mathNamespace(), n.name);
+        for (const auto &[key, value] : n.attributes)
+            if (!key.startsWith(u"on") && !key.contains(u"href") && !key.startsWith(u"xmlns") && !key.contains(u':') &&
+                !key.isEmpty() && key.front().isLetter())
+                m_w.writeAttribute(key, xmlSafe(value));
+        for (const Node &child : n.children)
+            math(child);
+        m_w.writeEndElement();
     }
 
     void voidElement(const Node &n)
@@ -830,6 +739,25 @@ QString escape(QStringView text, bool attribute)
 }
 
 } // namespace
+
+QString unprefixedMathml(const QString &html)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("\\s+xmlns:([A-Za-z_][A-Za-z0-9_.-]*)\\s*=\\s*([\"'])http://www\\.w3\\.org/1998/Math/MathML\\2"));
+    QStringList prefixes;
+    for (auto it = declaration.globalMatch(html); it.hasNext();)
+        prefixes << it.next().captured(1);
+    if (prefixes.isEmpty())
+        return html;
+    prefixes.removeDuplicates();
+    QString out = html;
+    out.remove(declaration);
+    for (const QString &prefix : prefixes) {
+        const QRegularExpression tag(QStringLiteral("<(/?)%1:(?=[A-Za-z])").arg(QRegularExpression::escape(prefix)));
+        out.replace(tag, QStringLiteral("<\\1"));
+    }
+    return out;
+}
 
 QString escapeText(QStringView text)
 {

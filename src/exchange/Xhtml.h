@@ -43,6 +43,11 @@ QString mapImageSources(const QString &html, const std::function<QString(const Q
 // The class that stands for <u>, which XHTML in QTI lacks.
 inline constexpr char16_t kUnderlineClass[] = u"zt-u";
 
+// `html` with MathML written with a namespace prefix, as XML tools write it
+// (<m:math xmlns:m="http://www.w3.org/1998/Math/MathML">), in the form
+// pages read as formulas: <math>, <mi> … without the prefix.
+QString unprefixedMathml(const QString &html);
+
 // Text as a fragment holds it: & < > escaped, no-break spaces as &nbsp;.
 QString escapeText(QStringView text);
 // An attribute value for a double-quoted attribute: & < > " escaped.

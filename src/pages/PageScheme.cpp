@@ -132,6 +132,25 @@ void shareRendererProcesses()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
+void setFormulasAsMathematics()
+{
+    // Questions keep their formulas as MathML; this engine's version lays
+    // MathML out only with the feature turned on (later versions do it by
+    // default). Without it a fraction reads "1 6".
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("MathMLCore"))
+        return;
+    const QByteArray option = "--enable-blink-features=";
+    if (const qsizetype at = flags.indexOf(option); at >= 0) {
+        flags.insert(at + option.size(), "MathMLCore,");
+    } else {
+        if (!flags.isEmpty())
+            flags += ' ';
+        flags += option + "MathMLCore";
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
 void registerPageScheme()
 {
     static bool done = false;
@@ -144,6 +163,7 @@ void registerPageScheme()
     done = true;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     shareRendererProcesses();
+    setFormulasAsMathematics();
     QWebEngineUrlScheme scheme(pageSchemeName());
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed);

@@ -25,13 +25,19 @@ QByteArray pageSchemeName();
 // constructed (the program's main and every test that shows pages); a later
 // call only logs a warning. Also asks for shared OpenGL contexts, which the
 // web engine needs to be told before the application object exists.
-// Calling it more than once is harmless. Also calls shareRendererProcesses().
+// Calling it more than once is harmless. Also calls shareRendererProcesses()
+// and setFormulasAsMathematics().
 void registerPageScheme();
 
 // Lets all pages of the scheme share one renderer process (the web engine's
 // process-per-site model, through QTWEBENGINE_CHROMIUM_FLAGS) unless the
 // environment already names a process model. Before the application object.
 void shareRendererProcesses();
+
+// Turns on the engine's MathML layout (through QTWEBENGINE_CHROMIUM_FLAGS),
+// so formulas kept as MathML show as mathematics. Before the application
+// object.
+void setFormulasAsMathematics();
 
 // The bytes served for a page text: UTF-8 (the reply's MIME type names the
 // charset, which outranks the page's own meta tag), with the page script's

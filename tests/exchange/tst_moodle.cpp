@@ -128,6 +128,8 @@ private slots:
     void partialCreditIsNotARightAnswer_data();
     void partialCreditIsNotARightAnswer();
     void embeddedPictures_data();
+    void formulasKept_data();
+    void formulasKept();
     void embeddedPictures();
 
 private:
@@ -402,6 +404,36 @@ void TstMoodle::embeddedPictures()
     QCOMPARE(qsizetype(read.pictures.size()), shown.size());
     for (const store::media::Picture &p : read.pictures)
         QVERIFY(shown.contains(p.hash));
+}
+
+void TstMoodle::formulasKept_data()
+{
+    // MathML pasted into Moodle's editor, with its namespace as a prefix or
+    // as the default: a formula the pages set, never "E = m c 2".
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("stem");
+    QTest::newRow("m: prefix")
+        << QByteArray("<p>Einstein: <m:math xmlns:m=\"http://www.w3.org/1998/Math/MathML\"><m:mi>E</m:mi><m:mo>=</m:mo><m:mi>m</m:mi>"
+                      "<m:msup><m:mi>c</m:mi><m:mn>2</m:mn></m:msup></m:math></p>")
+        << u8("<p>Einstein: <math><mi>E</mi><mo>=</mo><mi>m</mi><msup><mi>c</mi><mn>2</mn></msup></math></p>");
+    QTest::newRow("mml: prefix, single quotes")
+        << QByteArray("<p><mml:math xmlns:mml='http://www.w3.org/1998/Math/MathML'><mml:mfrac><mml:mn>1</mml:mn><mml:mn>6</mml:mn>"
+                      "</mml:mfrac></mml:math></p>")
+        << u8("<p><math><mfrac><mn>1</mn><mn>6</mn></mfrac></math></p>");
+    QTest::newRow("default namespace")
+        << QByteArray("<p><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><mfrac><mn>1</mn><mn>6</mn></mfrac></math></p>")
+        << u8("<p><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><mfrac><mn>1</mn><mn>6</mn></mfrac></math></p>");
+}
+
+void TstMoodle::formulasKept()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, stem);
+    const QString path = m_dir.filePath(QStringLiteral("formula.xml"));
+    writeBytes(path, withFiles(html, {}, "Heart", {}));
+    const ImportSet read = readMoodleXml(path);
+    QCOMPARE(read.items.size(), std::size_t(1));
+    QCOMPARE(read.items.front().questions.front().stem, stem);
 }
 
 QTEST_GUILESS_MAIN(TstMoodle)

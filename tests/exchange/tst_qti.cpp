@@ -627,6 +627,8 @@ private slots:
     void oddFragmentsValidate();
     void foreignSingle();
     void foreignMultipleWithFeedback();
+    void formulasKept_data();
+    void formulasKept();
     void packagePictures_data();
     void packagePictures();
     void foreignGroups();
@@ -851,6 +853,52 @@ void TstQti::foreignSingle()
                                        QStringLiteral("A"))});
     QCOMPARE(dump(read.items.front()), dump(expected)); // no marks: no type title, kind from the cardinality
     QCOMPARE(read.items.front().where, QStringLiteral("choice.xml"));
+}
+
+void TstQti::formulasKept_data()
+{
+    // MathML as QTI tools write it (a prefix of its own, or its namespace as
+    // the default) comes in as a formula the pages set, and goes out again
+    // as MathML.
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("stem");
+    QTest::newRow("m: prefix")
+        << u8("<p>Einstein: <m:math xmlns:m=\"http://www.w3.org/1998/Math/MathML\">\n  <m:mi>E</m:mi>\n  <m:mo>=</m:mo>\n  <m:mi>m</m:mi>"
+              "<m:msup><m:mi>c</m:mi><m:mn>2</m:mn></m:msup></m:math></p>\n")
+        << u8("<p>Einstein: <math><mi>E</mi><mo>=</mo><mi>m</mi><msup><mi>c</mi><mn>2</mn></msup></math></p>");
+    QTest::newRow("default namespace")
+        << u8("<p>掷骰子得6点的概率是<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"inline\"><mfrac><mn>1</mn><mn>6</mn></mfrac></math></p>\n")
+        << u8("<p>掷骰子得6点的概率是<math display=\"inline\"><mfrac><mn>1</mn><mn>6</mn></mfrac></math></p>");
+}
+
+void TstQti::formulasKept()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, stem);
+    QByteArray item(kForeignSingle);
+    const qsizetype from = item.indexOf("    <p><img");
+    const qsizetype to = item.indexOf("    <choiceInteraction");
+    item.replace(from, to - from, body.toUtf8());
+    item.replace("<prompt>What does it say?</prompt>", "");
+    stem.prepend(QStringLiteral("<p>Look at the text in the picture.</p>"));
+    const QString file = path(QStringLiteral("formula.xml"));
+    writeBytes(file, item);
+    const ImportSet read = readQti(file);
+    QVERIFY2(read.refused.empty(), qPrintable(problems(read.refused)));
+    QCOMPARE(read.items.size(), std::size_t(1));
+    QCOMPARE(read.items.front().questions.front().stem, stem);
+
+    // Out as MathML in its namespace (valid QTI), and in again the same.
+    const QString zip = path(QStringLiteral("formula.zip"));
+    writeQtiPackage(read.items, zip);
+    checkPackage(zip, 1);
+    if (QTest::currentTestFailed())
+        return;
+    ZipReader package(zip);
+    QVERIFY(package.read(QStringLiteral("items/item-1.xml")).contains("<m:math xmlns:m=\"http://www.w3.org/1998/Math/MathML\""));
+    const ImportSet again = readQti(zip);
+    QCOMPARE(again.items.size(), std::size_t(1));
+    QCOMPARE(again.items.front().questions.front().stem, stem);
 }
 
 void TstQti::packagePictures_data()

@@ -610,6 +610,22 @@ private Q_SLOTS:
         setMediaSource({});
     }
 
+    // A formula kept as MathML is set as mathematics: a fraction's
+    // numerator stands above its denominator, an exponent is raised.
+    void formulasAreSetAsMathematics()
+    {
+        auto view = newView();
+        QVERIFY(write(*view, QStringLiteral("<p>E = <math><mi>m</mi><msup><mi id=\"base\">c</mi><mn id=\"exponent\">2</mn></msup></math>，"
+                                            "<math><mfrac><mn id=\"numerator\">1</mn><mn id=\"denominator\">6</mn></mfrac></math></p>")));
+        const auto edge = [&](const QString &id, const char *side) {
+            return evaluate(*view, QStringLiteral("document.getElementById('%1').getBoundingClientRect().%2").arg(id, QLatin1String(side)))
+                .toDouble();
+        };
+        QVERIFY2(edge(QStringLiteral("numerator"), "bottom") <= edge(QStringLiteral("denominator"), "top"),
+                 "the numerator stands above the denominator");
+        QVERIFY2(edge(QStringLiteral("exponent"), "top") < edge(QStringLiteral("base"), "top"), "the exponent is raised");
+    }
+
     void blankPageIsNotACommand()
     {
         auto view = newView();
