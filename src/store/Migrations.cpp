@@ -92,6 +92,12 @@ const std::vector<SchemaStep> &steps()
          {QStringLiteral("CREATE TABLE ZT_STUDY_WEIGHTS (ID INTEGER PRIMARY KEY CHECK (ID = 1), WEIGHTS TEXT NOT NULL, "
                          "FITTED INTEGER NOT NULL, RECALL_ANSWERS INTEGER NOT NULL, FIT_WEIGHTS TEXT, "
                          "DEFAULT_LOG_LOSS REAL, FIT_LOG_LOSS REAL, FITTED_AT TEXT NOT NULL)")}},
+        // The exam-day score forecast as it stood on each study day: the
+        // statistics draw it over time.
+        {3, "the exam-day score forecast of each study day",
+         {QStringLiteral("CREATE TABLE ZT_STUDY_FORECAST (STUDY_DAY TEXT PRIMARY KEY, EXAM_DAY TEXT NOT NULL, "
+                         "EXPECTED REAL NOT NULL, LOW REAL NOT NULL, HIGH REAL NOT NULL, PAPER_POINTS REAL NOT NULL, "
+                         "KEPT_AT TEXT NOT NULL)")}},
     };
     return all;
 }
