@@ -17,7 +17,7 @@ namespace qbank {
 
 namespace {
 
-const std::array<Command, 12> kCommands{{
+const std::array<Command, 13> kCommands{{
     {"build", "<sources-dir> <out.db3> [--key K]",
      "build the encrypted question bank from the JSON sources (replaces <out.db3> only on success)", &runBuild},
     {"synth",
@@ -59,13 +59,18 @@ const std::array<Command, 12> kCommands{{
      "closed); the previous file is kept until the restored one opens",
      &runRestore},
     {"review",
-     "replay [--retention R] [--max-interval N] | answer <db> <level_id> <level_type> <letters> [--on YYYY-MM-DD] | "
-     "due <db> [--on YYYY-MM-DD]  [--key K]",
+     "replay [--retention R] [--max-interval N] | answer <db> <level_id> <level_type> <letters> [--on YYYY-MM-DD] "
+     "[--seconds S] | due <db> [--on YYYY-MM-DD]  [--key K]",
      "replay reviews read from standard input as lines \"<item> <day> <grade>\" through the scheduler (prints item, "
      "day, stability, difficulty and the next interval, tab-separated); answer a question as a practice page does "
-     "(prints right or wrong and the next due day, or -); list the items due on or before a day (level_id, level "
-     "type, due day, most overdue first)",
+     "(prints right or wrong and the next due day, or -; --seconds: the time it took); list the items due on or "
+     "before a day (level_id, level type, due day, most overdue first)",
      &runReview},
+    {"plan", "today <db> [--on YYYY-MM-DD] [--minutes M] | forecast <db> [--on YYYY-MM-DD]  [--key K]",
+     "print the day's study plan in study order, one question a line: level_id, level type, new or review "
+     "(--minutes: the minutes to fill, else the setting 每日学习时间); or the exam-day score forecast: expected "
+     "score, low and high ends of its 80 % band and the paper's total, tab-separated (kept as that day's forecast)",
+     &runPlan},
     {"import", "[--valid-rows] <file> <db> | --template <out.xlsx>  [--key K]",
      "import questions from an .xlsx or CSV sheet in the template's columns, a QTI 2.1 package or item, or a Moodle "
      "XML file: every row is checked first and the report printed; with refused rows nothing is written unless "

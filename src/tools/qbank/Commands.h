@@ -43,6 +43,7 @@ int runFeedback(const QStringList &args, QTextStream &out, QTextStream &err);
 int runBackup(const QStringList &args, QTextStream &out, QTextStream &err);
 int runRestore(const QStringList &args, QTextStream &out, QTextStream &err);
 int runReview(const QStringList &args, QTextStream &out, QTextStream &err);
+int runPlan(const QStringList &args, QTextStream &out, QTextStream &err);
 int runImport(const QStringList &args, QTextStream &out, QTextStream &err);
 int runExport(const QStringList &args, QTextStream &out, QTextStream &err);
 // runReview with the reviews of "replay" read from `in` instead of standard input.

@@ -133,6 +133,15 @@ int answer(const Arguments &a, store::Database &db, QTextStream &out, QTextStrea
     r.levelType = levelType;
     r.treeId = key->treeId;
     r.answer = a.positional.at(3);
+    if (a.options.contains(QStringLiteral("seconds"))) {
+        bool ok = false;
+        const int seconds = a.options.value(QStringLiteral("seconds")).toInt(&ok);
+        if (!ok || seconds < 0) {
+            err << "qbank review answer: --seconds needs a whole number of seconds, 0 or more\n";
+            return kExitUsage;
+        }
+        r.seconds = seconds;
+    }
     r.source = study::AnswerSource::Practice;
     r.at = *at;
     const study::Marked marked = study::markAndRecord(db, r, collections::FileInWrongBook);
@@ -205,6 +214,8 @@ int runReviewWithInput(const QStringList &args, QTextStream &in, QTextStream &ou
         known = {QStringLiteral("retention"), QStringLiteral("max-interval")};
     else if (what == QLatin1String("answer") || what == QLatin1String("due"))
         known << QStringLiteral("on");
+    if (what == QLatin1String("answer"))
+        known << QStringLiteral("seconds");
     else if (what != QLatin1String("fit"))
         return usage(err, QStringLiteral("unknown review command \"%1\"").arg(what));
     const auto a = parseArguments(args.mid(1), known, err);

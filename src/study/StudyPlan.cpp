@@ -1,0 +1,137 @@
+#include "study/StudyPlan.h"
+
+#include "base/Settings.h"
+
+#include <algorithm>
+
+namespace study {
+
+namespace {
+
+struct Candidate {
+    std::size_t index;
+    bool fresh;
+    double gain;
+    double seconds;
+};
+
+} // namespace
+
+QString dailyMinutesKey()
+{
+    return QStringLiteral("study/daily_minutes");
+}
+
+int dailyMinutes()
+{
+    const int minutes = base::Settings::value(dailyMinutesKey(), kDefaultDailyMinutes).toInt();
+    return minutes >= 5 && minutes <= 600 ? minutes : kDefaultDailyMinutes;
+}
+
+double StudyPlan::gain() const
+{
+    double sum = 0.0;
+    for (const PlanItem &item : items)
+        sum += item.gain;
+    return sum;
+}
+
+StudyPlan planDay(const StudyModel &model, const PlanRequest &request)
+{
+    StudyPlan plan;
+    plan.today = request.today;
+    const bool exam = request.examDay.isValid() && request.examDay >= request.today;
+    plan.target = exam ? request.examDay : request.today.addDays(kNoExamHorizonDays);
+    const auto today = static_cast<qint32>(request.today.toJulianDay());
+    const auto target = static_cast<qint32>(plan.target.toJulianDay());
+    const int daysLeft = target - today;
+    const fsrs::Parameters &p = model.parameters;
+    const double retention = p.desiredRetention;
+    const bool cramming = exam && daysLeft <= kCramDays;
+    const double bar = cramming ? std::max(retention, kExamBar) : retention;
+    const fsrs::RecallCurve recall(p);
+
+    // A first answer today, right or wrong: the states it leaves.
+    const fsrs::MemoryState firstRight = fsrs::initialState(fsrs::Grade::Good, p);
+    const fsrs::MemoryState firstWrong = fsrs::initialState(fsrs::Grade::Again, p);
+    const double learnedRight = recall(daysLeft, firstRight.stability);
+    const double learnedWrong = recall(daysLeft, firstWrong.stability);
+
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < model.bank.size(); ++i) {
+        const double weight = model.blueprint.weight[i];
+        if (weight <= 0.0)
+            continue;
+        const BankQuestion &q = model.bank[i];
+        const qint32 h = model.answered[i];
+        if (h < 0) {
+            const double first = model.firstSight.chance(q.key.kind, q.treeId);
+            const double after = chanceRight(first * learnedRight + (1.0 - first) * learnedWrong, q.guess);
+            const double gain = weight * (after - first);
+            if (gain > 0.0)
+                candidates.push_back({i, true, gain, model.pace.secondsOf(q.key.kind)});
+            continue;
+        }
+        if (model.answeredOn(i, today))
+            continue;
+        const ItemMemory &m = model.memory[static_cast<std::size_t>(h)];
+        const int elapsed = std::max(today - m.lastDay, 0);
+        const double onExam = recall(target - m.lastDay, m.stability);
+        if (onExam >= bar)
+            continue; // safe for the exam day
+        const double now = recall(elapsed, m.stability);
+        if (!cramming && now > retention)
+            continue; // not due: it waits for its day
+        const fsrs::MemoryState state{m.stability, m.difficulty};
+        const double rightNow = chanceRight(now, q.guess);
+        const double afterRight = recall(daysLeft, fsrs::nextState(state, elapsed, fsrs::Grade::Good, p).stability);
+        const double afterWrong = recall(daysLeft, fsrs::nextState(state, elapsed, fsrs::Grade::Again, p).stability);
+        const double after = chanceRight(rightNow * afterRight + (1.0 - rightNow) * afterWrong, q.guess);
+        const double gain = weight * (after - chanceRight(onExam, q.guess));
+        if (gain > 0.0)
+            candidates.push_back({i, false, gain, model.pace.secondsOf(q.key.kind)});
+    }
+
+    plan.spentToday = request.countSpentToday ? model.secondsByDay.value(today) : 0.0;
+    const double budget = double(request.minutes) * 60.0 - plan.spentToday;
+    // Best gain per second first; only as many as the minutes hold need
+    // sorting, and a plan holds few of a large bank.
+    const auto better = [](const Candidate &a, const Candidate &b) {
+        const double ra = a.gain / a.seconds;
+        const double rb = b.gain / b.seconds;
+        return ra != rb ? ra > rb : a.index < b.index;
+    };
+    std::vector<Candidate> chosen;
+    if (budget > 0.0 && !candidates.empty()) {
+        double shortest = candidates.front().seconds;
+        for (const Candidate &c : candidates)
+            shortest = std::min(shortest, c.seconds);
+        const auto most = std::min(candidates.size(), static_cast<std::size_t>(budget / shortest) + 1);
+        std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(most), candidates.end(),
+                          better);
+        double used = 0.0;
+        for (std::size_t k = 0; k < most && used < budget; ++k) {
+            chosen.push_back(candidates[k]);
+            used += candidates[k].seconds;
+        }
+    }
+
+    // Reviews first, most worth it first; then new questions chapter by
+    // chapter in the bank's order.
+    std::stable_partition(chosen.begin(), chosen.end(), [](const Candidate &c) { return !c.fresh; });
+    const auto firstNew = std::find_if(chosen.begin(), chosen.end(), [](const Candidate &c) { return c.fresh; });
+    std::sort(firstNew, chosen.end(), [&](const Candidate &a, const Candidate &b) {
+        const BankQuestion &qa = model.bank[a.index];
+        const BankQuestion &qb = model.bank[b.index];
+        return qa.treeId != qb.treeId ? qa.treeId < qb.treeId : a.index < b.index;
+    });
+    for (const Candidate &c : chosen) {
+        const BankQuestion &q = model.bank[c.index];
+        plan.items.push_back(PlanItem{q.key, q.treeId, c.fresh, c.gain, c.seconds});
+        plan.seconds += c.seconds;
+        ++(c.fresh ? plan.fresh : plan.reviews);
+    }
+    return plan;
+}
+
+} // namespace study

@@ -1,0 +1,116 @@
+#include "tools/qbank/Commands.h"
+
+#include "exam/Paper.h"
+#include "exam/Scoring.h"
+#include "store/Database.h"
+#include "store/Migrations.h"
+#include "study/ExamForecast.h"
+#include "study/Review.h"
+#include "study/StudyPlan.h"
+#include "tools/qbank/QbankLog.h"
+
+namespace qbank {
+
+namespace {
+
+const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
+
+int usage(QTextStream &err, const QString &problem)
+{
+    return usageError(err, "plan", problem);
+}
+
+study::PaperRules examRules()
+{
+    study::PaperRules rules;
+    for (const exam::PaperPart &p : exam::kPaperParts)
+        rules.parts.push_back({p.kind, p.subKind == 0 ? p.kind : p.subKind, p.count});
+    rules.valueCents = &exam::questionValueCents;
+    return rules;
+}
+
+// "--on YYYY-MM-DD" is the study day; without it, today's by the clock.
+std::optional<QDate> planDayOf(const Arguments &a, const study::ScheduleRules &rules, QTextStream &err)
+{
+    if (!a.options.contains(QStringLiteral("on")))
+        return rules.today();
+    const QDate day = QDate::fromString(a.options.value(QStringLiteral("on")), kDayFormat);
+    if (!day.isValid()) {
+        err << "qbank plan: \"" << a.options.value(QStringLiteral("on")) << "\" is not a date written YYYY-MM-DD\n";
+        return std::nullopt;
+    }
+    return day;
+}
+
+QString points(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+int today(const Arguments &a, store::Database &db, QTextStream &out, QTextStream &err)
+{
+    const study::ScheduleRules rules = study::ScheduleRules::fromSettings(db);
+    const std::optional<QDate> day = planDayOf(a, rules, err);
+    if (!day)
+        return kExitUsage;
+    int minutes = study::dailyMinutes();
+    if (a.options.contains(QStringLiteral("minutes"))) {
+        bool ok = false;
+        minutes = a.options.value(QStringLiteral("minutes")).toInt(&ok);
+        if (!ok || minutes < 1 || minutes > 1440)
+            return usage(err, QStringLiteral("--minutes needs a whole number of minutes from 1 to 1440"));
+    }
+    const study::StudyModel model = study::readStudyModel(db, examRules(), rules.parameters.desiredRetention);
+    const study::StudyPlan plan = study::planDay(model, {*day, rules.examDay, minutes, true});
+    for (const study::PlanItem &item : plan.items)
+        out << item.key.levelId << '\t' << item.key.kind << '\t' << (item.fresh ? "new" : "review") << '\n';
+    qCInfo(lcQbank) << "plan for" << *day << ":" << plan.reviews << "reviews," << plan.fresh << "new, about"
+                    << plan.seconds / 60.0 << "minutes";
+    return kExitOk;
+}
+
+int forecast(const Arguments &a, store::Database &db, QTextStream &out, QTextStream &err)
+{
+    const study::ScheduleRules rules = study::ScheduleRules::fromSettings(db);
+    const std::optional<QDate> day = planDayOf(a, rules, err);
+    if (!day)
+        return kExitUsage;
+    const study::StudyModel model = study::readStudyModel(db, examRules(), rules.parameters.desiredRetention);
+    const study::ScoreForecast f = study::forecastScore(model, study::forecastDay(rules.examDay, *day));
+    out << points(f.expected) << '\t' << points(f.low) << '\t' << points(f.high) << '\t' << points(f.paperPoints)
+        << '\n';
+    if (db.tableExists(QStringLiteral("ZT_STUDY_FORECAST")) && !db.isReadOnly())
+        study::keepForecast(db, *day, f);
+    return kExitOk;
+}
+
+} // namespace
+
+int runPlan(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.isEmpty())
+        return usage(err, QStringLiteral("needs today or forecast"));
+    const QString what = args.first();
+    QStringList known{QStringLiteral("key"), QStringLiteral("on")};
+    if (what == QLatin1String("today"))
+        known << QStringLiteral("minutes");
+    else if (what != QLatin1String("forecast"))
+        return usage(err, QStringLiteral("unknown plan command \"%1\"").arg(what));
+    const auto a = parseArguments(args.mid(1), known, err);
+    if (!a)
+        return usage(err, QStringLiteral("bad arguments"));
+    if (a->positional.size() != 1)
+        return usage(err, QStringLiteral("%1 needs one database file").arg(what));
+    const QString path = a->positional.at(0);
+    try {
+        store::Database db;
+        db.open(path, a->key());
+        store::upgradeSchema(db);
+        return what == QLatin1String("today") ? today(*a, db, out, err) : forecast(*a, db, out, err);
+    } catch (const store::DbError &e) {
+        err << "qbank plan " << what << ": " << path << ": " << e.message() << '\n';
+        return kExitFailed;
+    }
+}
+
+} // namespace qbank
