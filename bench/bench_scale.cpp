@@ -25,6 +25,11 @@
 //   engine's helpers included) with the main window and five practice
 //   windows of 250 questions open, against a bare program with one browser
 //   view showing the first of those pages. Fresh processes.
+// - memory_5_windows_per_view: the same program against a bare program with
+//   five browser views of those pages: what the windows cost beyond the web
+//   engine's own cost of five documents (each document is a frame of its
+//   own in the shared renderer, with its DOM, layout, script heap and
+//   raster tiles, and a view in this process with its frame buffers).
 //
 // The processes the cases need are children of this driver (this executable
 // with --mode …); ours and the floor alternate which goes first, round by
@@ -73,6 +78,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -524,17 +530,21 @@ int runMemoryOurs(const QString &folder, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-int runMemoryBare(const QString &folder, QTextStream &out, QTextStream &err)
+int runMemoryBare(const QString &folder, int views, QTextStream &out, QTextStream &err)
 {
     base::ProgramFolder::set(folder);
     const QString body = readBody(folder, kSingleBody);
-    pages::PageView view;
-    view.resize(kPageArea);
-    view.show();
-    pages::WritePage(view, body);
-    if (body.isEmpty() || !pages::waitForLoad(view, kLoadTimeoutMs)) {
-        err << "bench_scale: the bare page did not load\n";
-        return 1;
+    std::vector<std::unique_ptr<pages::PageView>> shown;
+    for (int i = 0; i < views; ++i) {
+        auto view = std::make_unique<pages::PageView>();
+        view->resize(kPageArea);
+        view->show();
+        pages::WritePage(*view, body);
+        if (body.isEmpty() || !pages::waitForLoad(*view, kLoadTimeoutMs)) {
+            err << "bench_scale: the bare page did not load\n";
+            return 1;
+        }
+        shown.push_back(std::move(view));
     }
     reportMemory(out, err);
     return 0;
@@ -781,25 +791,31 @@ int runDriver(const QString &keptFolder, int rounds, const QStringList &cases, Q
     }
 
     if (wanted("memory")) {
-        std::vector<double> o, f, ratios;
+        std::vector<double> o, f, f5, ratios, ratios5;
         for (int round = 1; round <= rounds; ++round) {
-            std::optional<ChildOutput> ours, bare;
-            for (int side = 0; side < 2; ++side) {
-                const bool oursNow = (side == 0) == (round % 2 == 1);
-                auto &slot = oursNow ? ours : bare;
-                slot = runChild(oursNow ? QStringLiteral("memory-ours") : QStringLiteral("memory-bare"), folder, err);
+            // Ours first in odd rounds, last in even ones.
+            QStringList order{QStringLiteral("memory-ours"), QStringLiteral("memory-bare"), QStringLiteral("memory-bare5")};
+            if (round % 2 == 0)
+                std::rotate(order.begin(), order.begin() + 1, order.end());
+            std::optional<ChildOutput> ours, bare, bare5;
+            for (const QString &mode : order) {
+                auto &slot = mode == QLatin1String("memory-ours") ? ours : mode == QLatin1String("memory-bare") ? bare : bare5;
+                slot = runChild(mode, folder, err);
                 if (!slot || slot->memory < 0)
                     return 1;
             }
             o.push_back(ours->memory);
             f.push_back(bare->memory);
+            f5.push_back(bare5->memory);
             ratios.push_back(ours->memory / bare->memory);
+            ratios5.push_back(ours->memory / bare5->memory);
             out << "round " << round << ": memory MiB ours " << QString::number(ours->memory, 'f', 1) << " ("
                 << ours->processes << " processes) floor " << QString::number(bare->memory, 'f', 1) << " ("
-                << bare->processes << " processes)\n";
+                << bare->processes << " processes) five bare views " << QString::number(bare5->memory, 'f', 1) << '\n';
             out.flush();
         }
         lines.push_back({QStringLiteral("memory_5_windows"), median(ratios), median(o), median(f)});
+        lines.push_back({QStringLiteral("memory_5_windows_per_view"), median(ratios5), median(o), median(f5)});
     }
 
     for (const CaseLine &l : lines)
@@ -841,7 +857,9 @@ int main(int argc, char *argv[])
         else if (mode == QLatin1String("memory-ours"))
             rc = runMemoryOurs(folder, out, err);
         else if (mode == QLatin1String("memory-bare"))
-            rc = runMemoryBare(folder, out, err);
+            rc = runMemoryBare(folder, 1, out, err);
+        else if (mode == QLatin1String("memory-bare5"))
+            rc = runMemoryBare(folder, kPracticeWindows, out, err);
         else
             err << "bench_scale: unknown mode " << mode << '\n';
         out.flush();
