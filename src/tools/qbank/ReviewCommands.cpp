@@ -214,10 +214,10 @@ int runReviewWithInput(const QStringList &args, QTextStream &in, QTextStream &ou
         known = {QStringLiteral("retention"), QStringLiteral("max-interval")};
     else if (what == QLatin1String("answer") || what == QLatin1String("due"))
         known << QStringLiteral("on");
-    if (what == QLatin1String("answer"))
-        known << QStringLiteral("seconds");
     else if (what != QLatin1String("fit"))
         return usage(err, QStringLiteral("unknown review command \"%1\"").arg(what));
+    if (what == QLatin1String("answer"))
+        known << QStringLiteral("seconds");
     const auto a = parseArguments(args.mid(1), known, err);
     if (!a)
         return usage(err, QStringLiteral("bad arguments"));
