@@ -223,8 +223,8 @@ QStringList hashesIn(const QString &html)
 
 void put(Database &db, const Picture &picture)
 {
-    RawStatement st = prepareRaw(db, "INSERT INTO ZT_MEDIA (NAME, MIME_TYPE, BYTES, CONTENT_HASH) VALUES (?1, ?2, ?3, ?4) "
-                                     "ON CONFLICT (CONTENT_HASH) DO NOTHING");
+    // CONTENT_HASH is unique: the same bytes a second time are ignored.
+    RawStatement st = prepareRaw(db, "INSERT OR IGNORE INTO ZT_MEDIA (NAME, MIME_TYPE, BYTES, CONTENT_HASH) VALUES (?1, ?2, ?3, ?4)");
     bindText(st.get(), 1, picture.name);
     bindText(st.get(), 2, picture.mime);
     sqlite3_bind_blob64(st.get(), 3, picture.bytes.constData(), static_cast<sqlite3_uint64>(picture.bytes.size()), SQLITE_TRANSIENT);

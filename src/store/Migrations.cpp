@@ -98,6 +98,12 @@ const std::vector<SchemaStep> &steps()
          {QStringLiteral("CREATE TABLE ZT_STUDY_FORECAST (STUDY_DAY TEXT PRIMARY KEY, EXAM_DAY TEXT NOT NULL, "
                          "EXPECTED REAL NOT NULL, LOW REAL NOT NULL, HIGH REAL NOT NULL, PAPER_POINTS REAL NOT NULL, "
                          "KEPT_AT TEXT NOT NULL)")}},
+        // Pictures the questions show, brought in with imported questions:
+        // named in the questions' HTML by their content's hash
+        // (store/Media.h), so the same picture is kept once.
+        {4, "pictures of the questions",
+         {QStringLiteral("CREATE TABLE ZT_MEDIA (ID INTEGER PRIMARY KEY, NAME TEXT NOT NULL, MIME_TYPE TEXT NOT NULL, "
+                         "BYTES BLOB NOT NULL, CONTENT_HASH TEXT NOT NULL UNIQUE)")}},
     };
     return all;
 }
