@@ -51,11 +51,8 @@ StudyPlan planDay(const StudyModel &model, const PlanRequest &request)
     const double bar = cramming ? std::max(retention, kExamBar) : retention;
     const fsrs::RecallCurve recall(p);
 
-    // A first answer today, right or wrong: the states it leaves.
-    const fsrs::MemoryState firstRight = fsrs::initialState(fsrs::Grade::Good, p);
-    const fsrs::MemoryState firstWrong = fsrs::initialState(fsrs::Grade::Again, p);
-    const double learnedRight = recall(daysLeft, firstRight.stability);
-    const double learnedWrong = recall(daysLeft, firstWrong.stability);
+    // A first answer today that was wrong: the recall it leaves on the day.
+    const double learnedWrong = recall(daysLeft, fsrs::initialState(fsrs::Grade::Again, p).stability);
 
     std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < model.bank.size(); ++i) {
@@ -65,9 +62,10 @@ StudyPlan planDay(const StudyModel &model, const PlanRequest &request)
         const BankQuestion &q = model.bank[i];
         const qint32 h = model.answered[i];
         if (h < 0) {
+            // What is known at first sight is kept; what is missed is
+            // shown, and recalled on the day as a first wrong answer leaves it.
             const double first = model.firstSight.chance(q.key.kind, q.treeId);
-            const double after = chanceRight(first * learnedRight + (1.0 - first) * learnedWrong, q.guess);
-            const double gain = weight * (after - first);
+            const double gain = weight * (1.0 - first) * learnedWrong;
             if (gain > 0.0)
                 candidates.push_back({i, true, gain, model.pace.secondsOf(q.key.kind)});
             continue;

@@ -19,9 +19,11 @@
 // The gain of a review today is its weight times the chance of a right
 // answer on the exam day after it (as right or wrong today, by its chance
 // now) less that chance without it. The gain of a new question is its
-// weight times the chance of a right answer on the exam day after a first
-// answer today (by its chapter's first-sight chance) less that first-sight
-// chance. Each is divided by the seconds its kind takes this candidate.
+// weight times what a first answer today adds on the exam day: what the
+// candidate knows at first sight (its chapter's first-sight chance) is
+// taken as kept either way, and what they miss is shown to them and
+// recalled on the day as after a first wrong answer. Weak chapters so come
+// first. Each gain is divided by the seconds its kind takes this candidate.
 //
 // Questions answered on the day are left out, and the seconds they took are
 // taken off the day's minutes: a plan asked for again after some answers is

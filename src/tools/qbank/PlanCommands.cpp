@@ -88,7 +88,7 @@ int forecast(const Arguments &a, store::Database &db, QTextStream &out, QTextStr
 
 int runPlan(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    if (args.isEmpty())
+    if (args.isEmpty() || args.first().startsWith(QStringLiteral("--")))
         return usage(err, QStringLiteral("needs today or forecast"));
     const QString what = args.first();
     QStringList known{QStringLiteral("key"), QStringLiteral("on")};
