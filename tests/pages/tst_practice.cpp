@@ -1,13 +1,16 @@
 #include "collections/PageCommands.h"
 #include "pages/Commands.h"
+#include "pages/PageScheme.h"
 #include "pages/PageView.h"
 #include "pages/PracticeLayout.h"
 #include "pages/PracticeWindow.h"
 #include "store/Database.h"
+#include "store/Media.h"
 #include "store/Schema.h"
 #include "support/BankBuilder.h"
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
+#include "support/Pictures.h"
 #include "support/TestSupport.h"
 #include "ui/MessageBoxSeam.h"
 #include "ui/PictureButton.h"
@@ -233,6 +236,32 @@ private Q_SLOTS:
         QTEST(cmd.carriesAnswer, "carries");
         QTEST(cmd.answer, "answer");
         QTEST(cmd.verdict, "verdict");
+    }
+
+    // A question with a picture the bank keeps (as an import leaves it):
+    // the practice page shows the picture at its own size.
+    void questionPictureShows()
+    {
+        const std::optional<store::media::Picture> picture =
+            store::media::makePicture(testpictures::png(), QStringLiteral("heart.png"), QStringLiteral("image/png"));
+        QVERIFY(picture);
+        store::media::put(m_db, *picture);
+        BankBuilder bank(m_db);
+        bank.node(113, 110, "第三章 图片", 1, 3);
+        bank.single(Question(701, 113, 1, QStringLiteral("<p>图中是哪个器官？<img id=\"figure\" src=\"%1\" alt=\"心脏\"/></p>")
+                                              .arg(store::media::address(*picture)))
+                        .config(1)
+                        .subject(1),
+                    testsupport::letteredOptions(701, 2), "A");
+        pages::setMediaSource([this](const QString &hash) { return store::media::find(m_db, hash); });
+        QPointer<TFrm_Problem> w = open(1, collections::CollectionActions(), 113, 1);
+        QVERIFY(w);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(*w->wb1, QStringLiteral("(function(){var i=document.getElementById('figure');"
+                                                                    "return i && i.complete ? i.naturalWidth + 'x' + i.naturalHeight : '';})()"))
+                                      .toString(),
+                                  QStringLiteral("3x2"), kWait);
+        pages::setMediaSource({});
+        delete w.data();
     }
 
     void countersRightAfterOpening()
