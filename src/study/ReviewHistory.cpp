@@ -7,8 +7,20 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 namespace study {
+
+namespace {
+
+struct ItemKeyHash {
+    std::size_t operator()(const ItemKey &k) const noexcept
+    {
+        return std::hash<qint64>()(k.levelId * 31 + k.kind);
+    }
+};
+
+} // namespace
 
 qsizetype ReviewHistory::indexOf(const ItemKey &key) const
 {
@@ -18,26 +30,44 @@ qsizetype ReviewHistory::indexOf(const ItemKey &key) const
 
 ReviewHistory historyOf(const std::vector<LoggedAnswer> &answers)
 {
+    // Each answer's question by a hash of the keys seen so far, then the few
+    // distinct keys sorted: a million answers are neither sorted nor searched.
+    const std::size_t n = answers.size();
+    std::unordered_map<ItemKey, qint32, ItemKeyHash> seen;
+    seen.reserve(n / 4 + 16);
+    std::vector<ItemKey> keys;
+    std::vector<qint32> itemOf(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [it, added] = seen.try_emplace(answers[i].item, static_cast<qint32>(keys.size()));
+        if (added)
+            keys.push_back(answers[i].item);
+        itemOf[i] = it->second;
+    }
+    std::vector<qint32> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
+        return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
+    });
+    std::vector<qint32> rank(keys.size());
     ReviewHistory h;
-    h.items.reserve(answers.size() / 4 + 1);
-    for (const LoggedAnswer &a : answers)
-        h.items.push_back(a.item);
-    std::sort(h.items.begin(), h.items.end());
-    h.items.erase(std::unique(h.items.begin(), h.items.end()), h.items.end());
+    h.items.resize(keys.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        rank[static_cast<std::size_t>(order[k])] = static_cast<qint32>(k);
+        h.items[k] = keys[static_cast<std::size_t>(order[k])];
+    }
 
     // A counting sort by item keeps each item's answers in the order given.
-    std::vector<qint32> itemOf(answers.size());
     h.first.assign(h.items.size() + 1, 0);
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-        itemOf[i] = static_cast<qint32>(h.indexOf(answers[i].item));
+    for (std::size_t i = 0; i < n; ++i) {
+        itemOf[i] = rank[static_cast<std::size_t>(itemOf[i])];
         ++h.first[static_cast<std::size_t>(itemOf[i]) + 1];
     }
     std::partial_sum(h.first.begin(), h.first.end(), h.first.begin());
     std::vector<qint32> next(h.first.begin(), h.first.end() - 1);
-    h.day.resize(answers.size());
-    h.right.resize(answers.size());
-    h.position.resize(answers.size());
-    for (std::size_t i = 0; i < answers.size(); ++i) {
+    h.day.resize(n);
+    h.right.resize(n);
+    h.position.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
         const auto at = static_cast<std::size_t>(next[static_cast<std::size_t>(itemOf[i])]++);
         h.day[at] = answers[i].day;
         h.right[at] = answers[i].right ? 1 : 0;

@@ -35,6 +35,8 @@ public:
     static constexpr int kLongest = 600;
 
     void add(int kind, int seconds);
+    // `answers` answers taking `seconds` in all, each already cut to kLongest.
+    void add(int kind, double seconds, double answers);
     double secondsOf(int kind) const;
 
 private:

@@ -1,0 +1,112 @@
+// The day's study plan and the exam-day forecast on a bank of 100,000
+// questions and a log of 1,000,000 answers: the model read from the file,
+// then the plan and the forecast worked out. The floor is the least any of
+// them needs: every row of the log stepped through once.
+//
+//   bench_plan [folder] [runs]   (the bank is written into the folder once)
+
+#include "BenchSupport.h"
+
+#include "exam/Paper.h"
+#include "exam/Scoring.h"
+#include "store/Database.h"
+#include "store/Migrations.h"
+#include "study/ExamForecast.h"
+#include "study/StudyPlan.h"
+#include "tools/qbank/Commands.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+constexpr int kQuestions = 100000;
+constexpr int kLogRows = 1000000;
+const QDate kToday(2027, 3, 1);
+
+study::PaperRules examRules()
+{
+    study::PaperRules rules;
+    for (const exam::PaperPart &p : exam::kPaperParts)
+        rules.parts.push_back({p.kind, p.subKind == 0 ? p.kind : p.subKind, p.count});
+    rules.valueCents = &exam::questionValueCents;
+    return rules;
+}
+
+double floorMs(store::Database &db)
+{
+    QElapsedTimer t;
+    t.start();
+    store::Statement st = db.prepare(QStringLiteral(
+        "select LEVEL_ID, LEVEL_TYPE, STUDY_DAY, IS_RIGHT, SECONDS from ZT_REVIEW_LOG order by ID"));
+    qint64 sum = 0;
+    while (st.next())
+        sum += st.integer(0) + st.integer(3);
+    return sum >= 0 ? bench::elapsedMs(t) : -1.0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QTemporaryDir temp;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    const QString bank = QDir(folder).filePath(QStringLiteral("plan.db3"));
+    if (!QFile::exists(bank)) {
+        QTextStream quiet(stdout);
+        const int code = qbank::run({QStringLiteral("synth"), QStringLiteral("--questions"), QString::number(kQuestions),
+                                     QStringLiteral("--log-rows"), QString::number(kLogRows), QStringLiteral("--log-end"),
+                                     kToday.addDays(-1).toString(Qt::ISODate), QStringLiteral("--seed"),
+                                     QStringLiteral("7"), bank},
+                                    quiet, err);
+        if (code != 0)
+            return 1;
+    }
+    try {
+        store::Database db;
+        db.open(bank, bench::key());
+        store::upgradeSchema(db);
+        std::vector<double> floor, read, plan, forecast, planRatio, forecastRatio;
+        std::size_t planned = 0;
+        double expected = 0.0;
+        for (int r = 0; r < runs; ++r) {
+            floor.push_back(floorMs(db));
+            QElapsedTimer t;
+            t.start();
+            const study::StudyModel model = study::readStudyModel(db, examRules());
+            read.push_back(bench::elapsedMs(t));
+            t.restart();
+            const study::StudyPlan p = study::planDay(model, {kToday, kToday.addDays(30), 60, true});
+            plan.push_back(bench::elapsedMs(t));
+            t.restart();
+            const study::ScoreForecast f = study::forecastScore(model, kToday.addDays(30));
+            forecast.push_back(bench::elapsedMs(t));
+            planRatio.push_back((read.back() + plan.back()) / floor.back());
+            forecastRatio.push_back((read.back() + forecast.back()) / floor.back());
+            planned = p.items.size();
+            expected = f.expected;
+        }
+        out << "bench_plan: " << planned << " questions planned, " << QString::number(expected, 'f', 1)
+            << " points expected\n";
+        out << "plan ratio " << QString::number(bench::median(planRatio), 'f', 2) << " ours "
+            << QString::number(bench::median(read) + bench::median(plan), 'f', 0) << " floor "
+            << QString::number(bench::median(floor), 'f', 0) << '\n';
+        out << "forecast ratio " << QString::number(bench::median(forecastRatio), 'f', 2) << " ours "
+            << QString::number(bench::median(read) + bench::median(forecast), 'f', 0) << " floor "
+            << QString::number(bench::median(floor), 'f', 0) << '\n';
+        out << "bench_plan: read " << QString::number(bench::median(read), 'f', 0) << " ms, plan "
+            << QString::number(bench::median(plan), 'f', 1) << " ms, forecast "
+            << QString::number(bench::median(forecast), 'f', 1) << " ms\n";
+    } catch (const std::exception &e) {
+        err << "bench_plan: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
