@@ -1,3 +1,4 @@
+#include "base/Settings.h"
 #include "collections/CollectionPages.h"
 #include "collections/CollectionStore.h"
 #include "feedback/FeedbackPage.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -281,6 +283,44 @@ private Q_SLOTS:
         QFETCH(QString, db);
         QFETCH(QString, folder);
         QCOMPARE(qbank::programFolderOf(db), folder);
+    }
+
+    // Every chapter of the demo bank shows its questions numbered 1, 2, 3…
+    // down the page, whatever kinds it mixes: a group's heading carries the
+    // number of its first question, so a number may stand twice in a row.
+    void demoChaptersNumberDownThePage()
+    {
+        const QString path = testsupport::appDir() + QStringLiteral("/data/Qm_Data.db3");
+        store::Database db;
+        db.open(path, QString::fromUtf8(base::Settings::kDefaultDatabaseKey));
+        static const QRegularExpression number(QStringLiteral("id=problem_\\d+>(?:<p>)?(\\d+)、"));
+        store::Statement nodes = db.prepare(QStringLiteral("select TREE_ID from ICOM_QUESTION_TREE_TABLE order by TREE_ID"));
+        int chapters = 0;
+        while (nodes.next()) {
+            const qbank::RenderedChapter page = qbank::renderChapterText(db, nodes.integer(0), false, QString());
+            if (!page.hasPage)
+                continue;
+            QList<int> shown;
+            for (const QRegularExpressionMatch &m : number.globalMatch(page.text)) {
+                const int n = m.captured(1).toInt();
+                if (shown.isEmpty() || shown.constLast() != n)
+                    shown << n;
+            }
+            if (shown.isEmpty())
+                continue;
+            QList<int> expected;
+            for (int i = 1; i <= shown.size(); ++i)
+                expected << i;
+            QVERIFY2(shown == expected, qPrintable(QStringLiteral("chapter %1 shows %2").arg(nodes.integer(0)).arg(
+                                                       [&] {
+                                                           QStringList t;
+                                                           for (int n : shown)
+                                                               t << QString::number(n);
+                                                           return t.join(QLatin1Char(' '));
+                                                       }())));
+            ++chapters;
+        }
+        QVERIFY(chapters >= 10);
     }
 };
 
