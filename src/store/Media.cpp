@@ -210,6 +210,8 @@ QStringList hashesIn(const QString &html)
 {
     static const QRegularExpression reference(QStringLiteral("ztpage://page/media/([0-9a-f]{64})\\.(?:png|jpg|gif|svg)"));
     QStringList out;
+    if (!html.contains(QLatin1String(kAddressPrefix)))
+        return out; // most questions show no picture: no pattern run for them
     QSet<QString> seen;
     for (auto it = reference.globalMatch(html); it.hasNext();) {
         const QString hash = it.next().captured(1);
