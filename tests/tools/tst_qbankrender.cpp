@@ -293,7 +293,7 @@ private Q_SLOTS:
         const QString path = testsupport::appDir() + QStringLiteral("/data/Qm_Data.db3");
         store::Database db;
         db.open(path, QString::fromUtf8(base::Settings::kDefaultDatabaseKey));
-        static const QRegularExpression number(QStringLiteral("id=problem_\\d+>(?:<p>)?(\\d+)、"));
+        static const QRegularExpression number(QStringLiteral("(?:id=problem_\\d+>(?:<p>)?|</select><span>)(\\d+)、"));
         store::Statement nodes = db.prepare(QStringLiteral("select TREE_ID from ICOM_QUESTION_TREE_TABLE order by TREE_ID"));
         int chapters = 0;
         while (nodes.next()) {
