@@ -3,11 +3,16 @@
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "study/ExamForecast.h"
+#include "study/MemoryWeights.h"
+#include "study/PlanSummary.h"
 #include "study/StudyPlan.h"
+#include "study/SyntheticLearner.h"
+#include "study/WeightsFitter.h"
 #include "support/BankBuilder.h"
 #include "support/ExamPaperFixture.h"
 #include "support/TestSupport.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -309,6 +314,113 @@ private Q_SLOTS:
         pace.add(8, 5000);
         QCOMPARE(pace.secondsOf(8), (600.0 + 20 * 60.0) / 21.0);
         QCOMPARE(pace.secondsOf(3), 60.0);
+    }
+
+    // The home card's lines from a plan and a forecast.
+    void cardTexts_data()
+    {
+        QTest::addColumn<int>("daysLeft");
+        QTest::addColumn<bool>("planned");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("a month out") << 30 << true
+                                     << QStringList{QStringLiteral("5"), QStringLiteral("复习 2 题 · 新题 3 题 · 约 5 分钟"),
+                                                    QStringLiteral("预计考试得分 72 分（65–80）"),
+                                                    QStringLiteral("及格线 60 分 · 距考试 30 天")};
+        QTest::newRow("exam today") << 0 << true
+                                    << QStringList{QStringLiteral("5"), QStringLiteral("复习 2 题 · 新题 3 题 · 约 5 分钟"),
+                                                   QStringLiteral("预计考试得分 72 分（65–80）"),
+                                                   QStringLiteral("及格线 60 分 · 今天考试")};
+        QTest::newRow("no exam date, day done")
+            << -1 << false
+            << QStringList{QStringLiteral("0"), QStringLiteral("今日计划已完成，可以再来一些"),
+                           QStringLiteral("设置考试日期后可预测考试得分"), QString()};
+    }
+    void cardTexts()
+    {
+        QFETCH(int, daysLeft);
+        QFETCH(bool, planned);
+        QFETCH(QStringList, lines);
+        PlanSummary s;
+        if (planned) {
+            for (int i = 0; i < 5; ++i)
+                s.plan.items.push_back(PlanItem{ItemKey{i, 1}, 11, i >= 2, 0.1, 50.0});
+            s.plan.reviews = 2;
+            s.plan.fresh = 3;
+            s.plan.seconds = 250.0;
+        } else {
+            s.plan.spentToday = 600.0;
+        }
+        if (daysLeft >= 0) {
+            s.daysLeft = daysLeft;
+            ScoreForecast f;
+            f.expected = 72.4;
+            f.low = 65.2;
+            f.high = 79.6;
+            f.paperPoints = 100.0;
+            s.forecast = f;
+        }
+        s.passLine = 60.0;
+        const PlanCardTexts t = planCardTexts(s);
+        QCOMPARE((QStringList{t.count, t.plan, t.forecast, t.outlook}), lines);
+    }
+
+    // The summary forecasts the exam day only when there is one ahead; the
+    // pass line is three fifths of the paper.
+    void summaryOfAModel()
+    {
+        const StudyModel model = modelOf(5, 5, {answer(1, -10, true)});
+        const PlanSummary far = planSummary(model, kToday, kToday.addDays(12), 60);
+        QCOMPARE(far.daysLeft, 12);
+        QVERIFY(far.forecast);
+        QCOMPARE(far.forecast->day, kToday.addDays(12));
+        QCOMPARE(far.passLine, 3.0);
+        QCOMPARE(far.plan.items.size(), std::size_t(5));
+        const PlanSummary none = planSummary(model, kToday, kToday.addDays(-1), 60);
+        QVERIFY(!none.forecast);
+        QCOMPARE(none.daysLeft, -1);
+    }
+
+    // A fit due on a learner's log runs on its own thread and is kept when
+    // it ends; then none is due. A fitter let go while fitting keeps nothing.
+    void weightsAreFittedOnAThread()
+    {
+        store::Database db;
+        testsupport::createDatabase(db, m_dir.filePath(QStringLiteral("fit.db3")), kKey);
+        SyntheticLogOptions o;
+        o.questions = 700;
+        o.days = 70;
+        const SyntheticLog log = syntheticLog(o);
+        {
+            store::Transaction tx(db);
+            store::Statement st = db.prepare(QStringLiteral(
+                "insert into ZT_REVIEW_LOG (LEVEL_ID, LEVEL_TYPE, ANSWERED_AT, STUDY_DAY, ANSWER, IS_RIGHT, SECONDS, "
+                "SOURCE) values (?1, ?2, ?3, ?4, 'A', ?5, 30, 'practice')"));
+            for (const LoggedAnswer &a : log.answers) {
+                const QString day = QDate::fromJulianDay(a.day).toString(Qt::ISODate);
+                st.bindAll(a.item.levelId, qint64(a.item.kind), day + QStringLiteral(" 10:00:00"), day, qint64(a.right));
+                st.run();
+                st.reset();
+            }
+            tx.commit();
+        }
+        {
+            auto dropped = std::make_unique<WeightsFitter>();
+            QVERIFY(dropped->startIfDue(db));
+        }
+        QVERIFY(!keptWeights(db).present);
+
+        WeightsFitter fitter;
+        QSignalSpy finished(&fitter, &WeightsFitter::finished);
+        QVERIFY(fitter.startIfDue(db));
+        QVERIFY(fitter.running());
+        QVERIFY(!fitter.startIfDue(db));
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(!fitter.running());
+        const KeptWeights kept = keptWeights(db);
+        QVERIFY(kept.present);
+        QCOMPARE(kept.recallAnswers, recallAnswerCount(log.history));
+        QVERIFY(!fitter.startIfDue(db));
     }
 };
 
