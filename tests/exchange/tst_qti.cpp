@@ -923,6 +923,8 @@ void TstQti::packagePictures_data()
                                       << svg << u8("image/svg+xml") << none << none;
     QTest::newRow("jpeg named .jpeg") << u8("<img src=\"p.jpeg\"/>") << u8("items/p.jpeg") << QByteArray("\xFF\xD8\xFF\xE0rest", 8)
                                       << u8("image/jpeg") << none << none;
+    QTest::newRow("png as a data address") << u8("<img src=\"data:image/png;base64,%1\"/>").arg(QString::fromLatin1(png.toBase64()))
+                                           << u8("items/unused.txt") << png << u8("image/png") << none << none;
     QTest::newRow("missing") << u8("<img src=\"images/none.png\"/>") << u8("items/images/x.png") << png << none
                              << u8("图片“images/none.png”在内容包里不存在") << none;
     QTest::newRow("on the web") << u8("<img src=\"http://example.org/x.png\"/>") << u8("items/x.png") << png << none
@@ -979,7 +981,7 @@ void TstQti::packagePictures()
     QCOMPARE(read.pictures.size(), std::size_t(1));
     QCOMPARE(read.pictures.front().bytes, bytes);
     QCOMPARE(read.pictures.front().mime, mime);
-    QCOMPARE(read.pictures.front().name, member.section(u'/', -1));
+    QCOMPARE(read.pictures.front().name, body.contains(u"data:") ? QStringLiteral("picture.png") : member.section(u'/', -1));
     QVERIFY2(read.items.front().questions.front().stem.contains(QStringLiteral("src=\"") + testpictures::address(bytes, mime) + u'"'),
              qPrintable(read.items.front().questions.front().stem));
 }
