@@ -92,7 +92,8 @@ double importOurs(const QString &bank, const QString &sheet)
     const exchange::ImportSet set = exchange::readImportFile(sheet);
     const exchange::ImportPlan plan = exchange::planImport(db, set);
     exchange::ImportHooks hooks;
-    hooks.afterRows = &collections::indexNewRows;
+    collections::SearchIndexAdditions index;
+    hooks.rowWritten = std::bind_front(&collections::SearchIndexAdditions::add, &index);
     const exchange::ImportResult r = exchange::writeImport(db, plan, hooks);
     const double ms = elapsedMs(t);
     return r.questions == kQuestions ? ms : -1;

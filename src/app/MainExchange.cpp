@@ -23,8 +23,9 @@ void TFrm_Main::importQuestions()
 {
     if (!m_dm || !m_dm->isOpen())
         return;
+    collections::SearchIndexAdditions index;
     exchange::ImportHooks hooks;
-    hooks.afterRows = &collections::indexNewRows;
+    hooks.rowWritten = std::bind_front(&collections::SearchIndexAdditions::add, &index);
     if (exchange::runImport(this, m_dm->db(), hooks) == 0)
         return;
     const QTreeWidgetItem *shown = dxDBTreeView2->currentItem();

@@ -84,26 +84,25 @@ void writeDocument(std::vector<quint64> &pairs, QString &out)
     }
 }
 
-// Adds the documents of the scope's rows whose LEVEL_ID is `fromLevelId`
-// or above; with 0, of every row into a new index.
-void buildScope(Database &db, const ScopeTables &scope, qint64 fromLevelId)
+// Makes the scope's index anew with the documents of every row.
+void buildScope(Database &db, const ScopeTables &scope)
 {
     const QString index = QLatin1String(scope.index);
-    if (fromLevelId == 0) {
-        db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + index);
-        db.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(words, content=\"\")").arg(index));
-    }
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + index);
+    // Contentless, and without the per-document sizes and totals that only
+    // ranking reads (matchinfo=fts3): the search asks for row ids alone, and
+    // keeping those figures costs an import a third of its index time.
+    db.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(words, content=\"\", matchinfo=fts3)").arg(index));
     // Rows and their options in LEVEL_ID order, so one pass collects each
     // row's document.
     const QString sql =
         scope.options
             ? QStringLiteral("select a.LEVEL_ID, a.LEVEL_VALUE, b.QUESTION_VALUE from %1 a left join %2 b "
-                             "on b.LEVEL_ID=a.LEVEL_ID where a.LEVEL_ID >= ?1 order by a.LEVEL_ID")
+                             "on b.LEVEL_ID=a.LEVEL_ID order by a.LEVEL_ID")
                   .arg(QLatin1String(scope.questions), QLatin1String(scope.options))
-            : QStringLiteral("select a.LEVEL_ID, a.LEVEL_VALUE, null from %1 a where a.LEVEL_ID >= ?1 order by a.LEVEL_ID")
+            : QStringLiteral("select a.LEVEL_ID, a.LEVEL_VALUE, null from %1 a order by a.LEVEL_ID")
                   .arg(QLatin1String(scope.questions));
     Statement rows = db.prepare(sql);
-    rows.bind(1, fromLevelId);
     Statement insert = db.prepare(QStringLiteral("INSERT INTO %1 (docid, words) VALUES (?1, ?2)").arg(index));
     qint64 current = 0;
     bool haveRow = false;
@@ -133,8 +132,7 @@ void buildScope(Database &db, const ScopeTables &scope, qint64 fromLevelId)
     }
     flush();
     // Merges the index's segments into one: the program mostly reads it.
-    if (fromLevelId == 0)
-        db.exec(QStringLiteral("INSERT INTO %1 (%1) VALUES ('optimize')").arg(index));
+    db.exec(QStringLiteral("INSERT INTO %1 (%1) VALUES ('optimize')").arg(index));
     qCInfo(lcCollections) << "search index" << index << documents << "rows";
 }
 
@@ -195,18 +193,42 @@ void buildSearchIndex(Database &db)
 {
     store::Transaction tx(db);
     for (const ScopeTables &scope : kScopes)
-        buildScope(db, scope, 0);
+        buildScope(db, scope);
     tx.commit();
 }
 
-void indexNewRows(Database &db, qint64 firstLevelId)
+struct SearchIndexAdditions::Scope {
+    const ScopeTables *tables;
+    Statement insert;
+};
+
+SearchIndexAdditions::SearchIndexAdditions() = default;
+SearchIndexAdditions::~SearchIndexAdditions() = default;
+
+void SearchIndexAdditions::add(Database &db, const char *questionTable, qint64 levelId, const QString &text,
+                               const QStringList &options)
 {
-    if (!hasSearchIndex(db))
-        return; // searched by the full scan, which sees the new rows anyway
-    store::Savepoint sp(db, "index_new_rows");
-    for (const ScopeTables &scope : kScopes)
-        buildScope(db, scope, std::max<qint64>(firstLevelId, 1));
-    sp.release();
+    if (!m_indexed) {
+        m_indexed = hasSearchIndex(db);
+        if (*m_indexed)
+            for (const ScopeTables &scope : kScopes)
+                m_scopes.push_back({&scope, db.prepare(QStringLiteral("INSERT INTO %1 (docid, words) VALUES (?1, ?2)")
+                                                           .arg(QLatin1String(scope.index)))});
+    }
+    const auto scope = std::find_if(m_scopes.begin(), m_scopes.end(),
+                                    [questionTable](const Scope &s) { return qstrcmp(s.tables->questions, questionTable) == 0; });
+    if (scope == m_scopes.end())
+        return; // not searched, or no index
+    m_pairs.clear();
+    addPairs(text, m_pairs);
+    // The scope's search looks at the options only where it has an option table.
+    if (scope->tables->options)
+        for (const QString &option : options)
+            addPairs(option, m_pairs);
+    writeDocument(m_pairs, m_document);
+    scope->insert.reset();
+    scope->insert.bindAll(levelId, m_document);
+    scope->insert.run();
 }
 
 } // namespace collections

@@ -14,13 +14,16 @@
 // same as those of the full scan, in the same order (ascending LEVEL_ID, the
 // order the scan visits the question table in).
 //
-// The question-bank tool builds the index; an import adds its rows. A bank
-// without it (built before it existed, or restored from such a backup) is
-// searched by the full scan.
+// The question-bank tool builds the index; an import adds the documents of
+// its rows as it writes them, inside its own transaction, so the index is
+// never behind the questions. A bank without it (built before it existed, or
+// restored from such a backup) is searched by the full scan.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace store {
 class Database;
@@ -54,10 +57,29 @@ bool hasSearchIndex(store::Database &db);
 // inside one transaction.
 void buildSearchIndex(store::Database &db);
 
-// Adds the rows whose LEVEL_ID is `firstLevelId` or above to the index of a
-// bank that carries one (rows imported after the bank was built); a bank
-// without the index is left without it. Runs inside a savepoint, so it joins
-// the caller's transaction.
-void indexNewRows(store::Database &db, qint64 firstLevelId);
+// The documents of the rows an import writes, made from the texts it has in
+// memory as each row is written (reading them back would cost as much again)
+// and inserted at once into the index of the row's scope, in the caller's
+// transaction: the index's own buffer of pending words batches them, so no
+// savepoint is opened here (each one would flush that buffer). Rows of other
+// tables are ignored; a bank without the index is left without it.
+class SearchIndexAdditions {
+public:
+    SearchIndexAdditions();
+    ~SearchIndexAdditions();
+    SearchIndexAdditions(const SearchIndexAdditions &) = delete;
+    SearchIndexAdditions &operator=(const SearchIndexAdditions &) = delete;
+
+    // A question row as written: its table, its LEVEL_ID, its text and its
+    // options' texts. Rows come in ascending LEVEL_ID order.
+    void add(store::Database &db, const char *questionTable, qint64 levelId, const QString &text, const QStringList &options);
+
+private:
+    struct Scope;
+    std::optional<bool> m_indexed;
+    std::vector<Scope> m_scopes;
+    std::vector<quint64> m_pairs;
+    QString m_document;
+};
 
 } // namespace collections

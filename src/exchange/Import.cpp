@@ -448,6 +448,13 @@ struct ImportWriter {
     QHash<qint64, qint64> code;
     QHash<qint64, qint64> subjects;
     std::map<QString, Statement> statements;
+    const ImportHooks *hooks = nullptr;
+
+    void written(const store::NodeKindTables &t, qint64 levelId, const QString &text, const QStringList &options = {})
+    {
+        if (hooks && hooks->rowWritten)
+            hooks->rowWritten(db, t.questionTable, levelId, text, options);
+    }
 
     Statement &statement(const QString &sql)
     {
@@ -532,16 +539,18 @@ struct ImportWriter {
             const qint64 id = insertRow(*t, p.treeId, ++last, q.stem, q.explain, p.config,
                                         exercise ? std::optional<qint64>(0) : std::nullopt, rowKind, {}, {});
             insertOptions(*t, id, q);
+            written(*t, id, q.stem, q.options);
             break;
         }
         case ItemKind::SharedOption: {
             const QVariant rowKind = exercise ? QVariant(SharedOption) : QVariant();
             const bool listed = item.sharedOptions.isEmpty();
-            const qint64 group = insertRow(*t, p.treeId, last + 1, listed ? item.stem : sharedOptionStem(item.stem, item.sharedOptions),
-                                           item.explain, p.config, store::kGroupRow, rowKind,
+            const QString groupText = listed ? item.stem : sharedOptionStem(item.stem, item.sharedOptions);
+            const qint64 group = insertRow(*t, p.treeId, last + 1, groupText, item.explain, p.config, store::kGroupRow, rowKind,
                                            QVariant(static_cast<qint64>(listed ? item.letterCount : item.sharedOptions.size())), {});
+            written(*t, group, groupText);
             for (const Question &q : item.questions)
-                insertRow(*t, p.treeId, ++last, q.stem, q.explain, p.config, group, rowKind, {}, q.answer);
+                written(*t, insertRow(*t, p.treeId, ++last, q.stem, q.explain, p.config, group, rowKind, {}, q.answer), q.stem);
             break;
         }
         case ItemKind::SharedStem:
@@ -550,9 +559,11 @@ struct ImportWriter {
             const QVariant rowKind = exercise ? QVariant(shared ? GroupSingle : GroupMultiple)
                                               : QVariant(shared ? store::CaseRowKind::SharedStem : store::CaseRowKind::CaseAnalysis);
             const qint64 group = insertRow(*t, p.treeId, last + 1, item.stem, item.explain, p.config, store::kGroupRow, rowKind, {}, {});
+            written(*t, group, item.stem);
             for (const Question &q : item.questions) {
                 const qint64 id = insertRow(*t, p.treeId, ++last, q.stem, q.explain, p.config, group, rowKind, {}, {});
                 insertOptions(*t, id, q);
+                written(*t, id, q.stem, q.options);
             }
             break;
         }
@@ -567,7 +578,7 @@ ImportResult writeImport(Database &db, const ImportPlan &plan, const ImportHooks
     store::Transaction tx(db);
     if (scalar(db, QStringLiteral("select max(TREE_ID) from ICOM_QUESTION_TREE_TABLE")) != d.treeIdBefore)
         throw ExchangeError(QStringLiteral("题库在检查之后有了变化，请重新导入"));
-    ImportWriter w{db, d, maxLevelId(db) + 1, maxOptionId(db) + 1, d.lastCode, {}, {}};
+    ImportWriter w{db, d, maxLevelId(db) + 1, maxOptionId(db) + 1, d.lastCode, {}, {}, &hooks};
     result.firstLevelId = w.nextLevelId;
     {
         Statement st = db.prepare(QStringLiteral("select TREE_ID, SUBJECT_ID from ICOM_QUESTION_TREE_TABLE"));
@@ -595,8 +606,6 @@ ImportResult writeImport(Database &db, const ImportPlan &plan, const ImportHooks
         if (const store::NodeKindTables *t = store::tablesFor(it.value()))
             renumberChapter(db, *t, it.key());
     reportProgress(progress, total, total);
-    if (hooks.afterRows && !d.items.empty())
-        hooks.afterRows(db, result.firstLevelId);
     tx.commit();
     result.items = static_cast<int>(d.items.size());
     result.newChapters = static_cast<int>(d.newNodes.size());

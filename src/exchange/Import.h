@@ -51,11 +51,15 @@ private:
 ImportPlan planImport(store::Database &db, const ImportSet &set);
 
 // What the bank must do beyond its own tables when rows are added: the search
-// index lives with the collections, so the caller supplies it. Called inside
-// the import's transaction with the first LEVEL_ID written (every new row
-// has that id or a larger one).
+// index lives with the collections, so the caller supplies it. Told of every
+// question row right after it is written, inside the import's transaction:
+// its table, its LEVEL_ID, its text and its options' texts as stored (none
+// for a row without options). Whatever it writes is undone with the rows
+// when the import fails.
 struct ImportHooks {
-    std::function<void(store::Database &, qint64 firstLevelId)> afterRows;
+    std::function<void(store::Database &, const char *questionTable, qint64 levelId, const QString &text,
+                       const QStringList &options)>
+        rowWritten;
 };
 
 struct ImportResult {

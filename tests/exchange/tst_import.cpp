@@ -7,6 +7,7 @@
 #include "exchange/Import.h"
 #include "exchange/Sheet.h"
 #include "exchange/Zip.h"
+#include "collections/Search.h"
 #include "collections/SearchIndex.h"
 #include "store/BankSize.h"
 #include "store/Codes.h"
@@ -96,6 +97,32 @@ QByteArray moodleQuiz(const QString &category, const QString &stem)
                 .arg(category, stem))
         .toUtf8();
 }
+
+// The words of each search index and how many documents hold each: two
+// indexes of the same rows give the same lines.
+QStringList indexTerms(store::Database &db)
+{
+    QStringList out;
+    for (const char *index : {collections::kSearchIndexSingle, collections::kSearchIndexShared, collections::kSearchIndexCase}) {
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.index_terms"));
+        db.exec(QStringLiteral("CREATE VIRTUAL TABLE temp.index_terms USING fts4aux(main, %1)").arg(QLatin1String(index)));
+        for (const QString &row : testsupport::rowsText(db, QStringLiteral("select term, documents from temp.index_terms "
+                                                                             "where col = '*' order by term")))
+            out << QLatin1String(index) + QLatin1Char('|') + row;
+    }
+    db.exec(QStringLiteral("DROP TABLE temp.index_terms"));
+    return out;
+}
+
+// A teacher's sheet of every kind the search looks at, and one it does not,
+// with a word ("骉") the demo bank does not have.
+const char *const kIndexedRows = "药理学/第九章　导入,单选,,骉单选题干,骉选项甲,乙,丙,,,,,,,,,,B,解析\n"
+                                 "药理学/第十章　配伍,配伍,1,,骉配伍药甲,骉配伍药乙,药丙,,,,,,,,,,,\n"
+                                 "药理学/第十章　配伍,配伍,1,骉配伍问一,,,,,,,,,,,,,C,\n"
+                                 "药理学/第十章　配伍,配伍,1,骉配伍问二,,,,,,,,,,,,,A,\n"
+                                 "药理学/第十一章　案例,案例,7,骉案例病例文字,,,,,,,,,,,,,,\n"
+                                 "药理学/第十一章　案例,案例,7,骉案例问,骉案例选项,乙,丙,,,,,,,,,,AC,\n"
+                                 "药理学/第十二章　多选,多选,,骉多选题干,甲,乙,丙,,,,,,,,,,AB,\n";
 
 } // namespace
 
@@ -242,6 +269,82 @@ private slots:
         const auto run = qbankRun({QStringLiteral("import"), csv(QStringLiteral("kinds.csv"), row), bank});
         QCOMPARE(run.code, 1);
         QVERIFY2(run.outText().contains(problem), qPrintable(run.outText()));
+    }
+
+    void importedRowsAreIndexedAsTheBankToolIndexesThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("hits");
+        QTest::newRow("a question's text") << u8("骉单选题") << 1;
+        QTest::newRow("an option's text") << u8("骉选项甲") << 1;
+        QTest::newRow("a group's shared options") << u8("骉配伍药") << 1;
+        QTest::newRow("the questions of a group") << u8("骉配伍问") << 2;
+        QTest::newRow("an option of a case question") << u8("骉案例选项") << 1;
+        QTest::newRow("a case's own text (no options)") << u8("骉案例病例") << 0;
+        QTest::newRow("a kind no scope searches") << u8("骉多选题") << 0;
+    }
+
+    // What an import adds to the index is what the bank tool would have
+    // built from the same rows, and the search finds by it exactly what the
+    // full scan finds.
+    void importedRowsAreIndexedAsTheBankToolIndexesThem()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, hits);
+        const QString bank = demoCopy(QStringLiteral("indexed.db3"));
+        const auto run = qbankRun({QStringLiteral("import"), csv(QStringLiteral("indexed.csv"), u8(kIndexedRows)), bank});
+        QVERIFY2(run.code == 0, qPrintable(run.err + run.outText()));
+
+        store::Database db;
+        db.open(bank, defaultKey());
+        QVERIFY(collections::hasSearchIndex(db));
+        const auto stored = [&] {
+            return testsupport::rowsText(db, QStringLiteral("select LEVEL_ID, LEVEL_TYPE, TREE_ID from tbl_collect where FUNCTION_TYPE = %1 "
+                                                            "order by rowid")
+                                                 .arg(store::CollectKind::SearchResult));
+        };
+        const collections::SearchScopes all{true, true, true};
+        const collections::SearchReport scan = runSearch(db, store::CollectKind::SearchResult, all, text, collections::SearchMethod::Scan);
+        QCOMPARE(scan.outcome, collections::SearchOutcome::Done);
+        const QStringList scanned = stored();
+        const collections::SearchReport best = runSearch(db, store::CollectKind::SearchResult, all, text);
+        QCOMPARE(best.outcome, collections::SearchOutcome::Done);
+        QVERIFY(best.indexed);
+        QCOMPARE(stored(), scanned);
+        QCOMPARE(best.hits, hits);
+
+        const QStringList imported = indexTerms(db);
+        // Groups' own rows have their documents too, as the bank tool gives them.
+        QCOMPARE(imported.filter(u8("骉")), (QStringList{u8("ZT_SEARCH_SINGLE|骉单|1"), u8("ZT_SEARCH_SINGLE|骉选|1"), u8("ZT_SEARCH_SHARED|骉配|3"),
+                                                          u8("ZT_SEARCH_SHARED|．骉|1"), u8("ZT_SEARCH_CASE|骉案|2")}));
+        collections::buildSearchIndex(db);
+        QCOMPARE(imported, indexTerms(db));
+    }
+
+    // An import that fails after its last row leaves neither the questions
+    // nor their documents in the index.
+    void aFailedImportLeavesNoIndexRows()
+    {
+        const QString bank = demoCopy(QStringLiteral("failed.db3"));
+        const ImportSet set = readImportFile(csv(QStringLiteral("failed.csv"), u8(kIndexedRows)));
+        store::Database db;
+        db.open(bank, defaultKey());
+        const QStringList rowsBefore = bankRows(db);
+        const QStringList termsBefore = indexTerms(db);
+        const ImportPlan plan = planImport(db, set);
+        collections::SearchIndexAdditions index;
+        ImportHooks hooks;
+        int documents = 0;
+        hooks.rowWritten = [&](store::Database &d, const char *table, qint64 id, const QString &text, const QStringList &options) {
+            index.add(d, table, id, text, options);
+            ++documents;
+        };
+        // Cancelled at the report that every row is written.
+        QVERIFY_THROWS_EXCEPTION(Cancelled, writeImport(db, plan, hooks, [](qint64 done, qint64 total) { return done < total; }));
+        QCOMPARE(documents, 7);
+        QCOMPARE(bankRows(db), rowsBefore);
+        QCOMPARE(indexTerms(db), termsBefore);
+        QCOMPARE(testsupport::scalar(db, QStringLiteral("select count(*) from ZT_SEARCH_SINGLE where words match '\"骉单\"'")), 0);
     }
 
     void aCancelLeavesTheBankAsItWas()

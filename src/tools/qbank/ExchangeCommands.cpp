@@ -59,8 +59,9 @@ int runImport(const QStringList &args, QTextStream &out, QTextStream &err)
                 << "; nothing was written (--valid-rows imports the rest)\n";
             return kExitFailed;
         }
+        collections::SearchIndexAdditions index;
         exchange::ImportHooks hooks;
-        hooks.afterRows = &collections::indexNewRows;
+        hooks.rowWritten = std::bind_front(&collections::SearchIndexAdditions::add, &index);
         exchange::writeImport(db, plan, hooks);
         out << exchange::reportText(report, true) << '\n';
     } catch (const exchange::ExchangeError &e) {
