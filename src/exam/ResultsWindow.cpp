@@ -75,12 +75,14 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, qint64 handInId, QWidget *pa
     connect(imgClose, &QAbstractButton::clicked, this, &TFrm_Knowledge::imgCloseClick);
     root->addWidget(title);
 
-    grid = new QTableWidget(0, 7, this);
+    // The score rows' part kind (科目ID) is never shown: it stays out of the
+    // table altogether, since a hidden column would still be read out to a
+    // screen reader as one of the table's columns.
+    grid = new QTableWidget(0, 6, this);
     grid->setObjectName(QStringLiteral("grid"));
-    grid->setHorizontalHeaderLabels({QStringLiteral("科目ID"), QStringLiteral("题型名称"), QStringLiteral("试题数目"),
-                                     QStringLiteral("答对数目"), QStringLiteral("总分"), QStringLiteral("得分"),
-                                     QStringLiteral("正确率")});
-    grid->setColumnHidden(0, true);
+    grid->setAccessibleName(QStringLiteral("各题型成绩"));
+    grid->setHorizontalHeaderLabels({QStringLiteral("题型名称"), QStringLiteral("试题数目"), QStringLiteral("答对数目"),
+                                     QStringLiteral("总分"), QStringLiteral("得分"), QStringLiteral("正确率")});
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // One Tab stop: the arrows walk the rows, Tab goes on to the buttons.
     grid->setTabKeyNavigation(false);
@@ -93,8 +95,8 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, qint64 handInId, QWidget *pa
     grid->horizontalHeader()->setFont(examFont(13, true));
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
-    grid->setColumnWidth(1, kNameColumn);
+    grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    grid->setColumnWidth(0, kNameColumn);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setFrameShape(QFrame::NoFrame);
@@ -215,7 +217,7 @@ void TFrm_Knowledge::FormShow()
                 item->setFont(totalFont);
                 item->setBackground(QColor(0xee, 0xf5, 0xf9));
             }
-            grid->setItem(r, c + 1, item);
+            grid->setItem(r, c, item);
         }
     }
     lblHistory->setText(history);
@@ -231,16 +233,16 @@ void TFrm_Knowledge::fitToContents()
     QFont bold = grid->font();
     bold.setBold(true);
     const QFontMetrics boldCells(bold);
-    int names = std::max(kNameColumn, grid->horizontalHeader()->sectionSizeHint(1));
+    int names = std::max(kNameColumn, grid->horizontalHeader()->sectionSizeHint(0));
     for (int r = 0; r < grid->rowCount(); ++r)
-        if (const QTableWidgetItem *item = grid->item(r, 1))
+        if (const QTableWidgetItem *item = grid->item(r, 0))
             names = std::max(names, (item->font().bold() ? boldCells : cells).horizontalAdvance(item->text()) + 16);
-    grid->setColumnWidth(1, names);
+    grid->setColumnWidth(0, names);
     int numbers = kNumberColumn;
-    for (int c = 2; c < grid->columnCount(); ++c)
+    for (int c = 1; c < grid->columnCount(); ++c)
         numbers = std::max(numbers, grid->horizontalHeader()->sectionSizeHint(c));
 
-    const int w = std::max(kWidth, 2 + names + (grid->columnCount() - 2) * numbers);
+    const int w = std::max(kWidth, 2 + names + (grid->columnCount() - 1) * numbers);
     const int gridHeight = grid->horizontalHeader()->sizeHint().height() + grid->rowCount() * kRowHeight + 2;
     const int historyHeight = lblHistory->isVisibleTo(this) ? lblHistory->sizeHint().height() : 0;
     const int h = std::max(kHeight, kTitleHeight + gridHeight + historyHeight + kBottomHeight + 1);

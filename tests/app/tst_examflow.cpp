@@ -285,9 +285,9 @@ private Q_SLOTS:
         int rows = 0;
         whenShown<exam::TFrm_Knowledge>([&](exam::TFrm_Knowledge *k) {
             rows = k->grid->rowCount();
-            for (int c = 1; c < k->grid->columnCount(); ++c)
+            for (int c = 0; c < k->grid->columnCount(); ++c)
                 firstRow << (k->grid->item(0, c) ? k->grid->item(0, c)->text() : QString());
-            lastTitle = k->grid->item(rows - 1, 1) ? k->grid->item(rows - 1, 1)->text() : QString();
+            lastTitle = k->grid->item(rows - 1, 0) ? k->grid->item(rows - 1, 0)->text() : QString();
             shot("exam-7-results");
             QTest::mouseClick(k->SpeedButton1, Qt::LeftButton);
         });

@@ -19,6 +19,7 @@
 #include "support/TestSupport.h"
 #include "ui/MessageBox.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -329,28 +330,37 @@ private Q_SLOTS:
         QTableWidget *grid = results->grid;
         QCOMPARE(grid->rowCount(), 5);
         const QStringList headings{"题型名称", "试题数目", "答对数目", "总分", "得分", "正确率"};
-        for (int c = 1; c < grid->columnCount(); ++c)
-            QCOMPARE(grid->horizontalHeaderItem(c)->text(), headings[c - 1]);
+        QCOMPARE(grid->columnCount(), headings.size());
+        for (int c = 0; c < grid->columnCount(); ++c)
+            QCOMPARE(grid->horizontalHeaderItem(c)->text(), headings[c]);
         QStringList total;
-        for (int c = 1; c < grid->columnCount(); ++c)
+        for (int c = 0; c < grid->columnCount(); ++c)
             total << grid->item(4, c)->text();
         // Singles 1 of 4 at 1, shared options 1 of 3 at 6.67, stems 1 of 2 at 10, cases none of 2 at 20.
         QCOMPARE(total, (QStringList{"合计", "11", "3", "84.01", "17.67", "27%"}));
+        // A screen reader hears a named table of exactly the columns shown.
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+        QVERIFY(table && table->tableInterface());
+        QVERIFY(!table->text(QAccessible::Name).isEmpty());
+        QStringList heard;
+        for (int c = 0; c < table->tableInterface()->columnCount(); ++c)
+            heard << table->tableInterface()->columnDescription(c);
+        QCOMPARE(heard, headings);
         QCOMPARE(testsupport::scalarText(*db, "select count(*) from TBL_KNOWLEDGE_SCORE"), QStringLiteral("4"));
 
         // Every part name whole, every row and column in sight.
         for (int r = 0; r < grid->rowCount(); ++r) {
-            const QTableWidgetItem *name = grid->item(r, 1);
-            QVERIFY2(QFontMetrics(name->font()).horizontalAdvance(name->text()) < grid->columnWidth(1),
+            const QTableWidgetItem *name = grid->item(r, 0);
+            QVERIFY2(QFontMetrics(name->font()).horizontalAdvance(name->text()) < grid->columnWidth(0),
                      qPrintable(name->text()));
         }
-        QCOMPARE(grid->item(2, 1)->text(), names[2]);
-        const QRect lastRow = grid->visualItemRect(grid->item(4, 6));
+        QCOMPARE(grid->item(2, 0)->text(), names[2]);
+        const QRect lastRow = grid->visualItemRect(grid->item(4, 5));
         QVERIFY(grid->viewport()->rect().contains(lastRow));
-        QVERIFY(grid->viewport()->rect().contains(grid->visualItemRect(grid->item(0, 6))));
-        for (int c = 2; c < grid->columnCount(); ++c)
-            QVERIFY(grid->columnWidth(c) >= grid->horizontalHeader()->sectionSizeHint(c));
+        QVERIFY(grid->viewport()->rect().contains(grid->visualItemRect(grid->item(0, 5))));
         for (int c = 1; c < grid->columnCount(); ++c)
+            QVERIFY(grid->columnWidth(c) >= grid->horizontalHeader()->sectionSizeHint(c));
+        for (int c = 0; c < grid->columnCount(); ++c)
             for (int r = 0; r < grid->rowCount(); ++r)
                 QVERIFY(QFontMetrics(grid->item(r, c)->font()).horizontalAdvance(grid->item(r, c)->text()) <
                         grid->columnWidth(c));
@@ -390,10 +400,10 @@ private Q_SLOTS:
         QVERIFY(results);
         QTableWidget *grid = results->grid;
         QCOMPARE(grid->rowCount(), 10);
-        QCOMPARE(grid->item(9, 2)->text(), QStringLiteral("90"));
-        QCOMPARE(grid->item(9, 6)->text(), QStringLiteral("50%"));
+        QCOMPARE(grid->item(9, 1)->text(), QStringLiteral("90"));
+        QCOMPARE(grid->item(9, 5)->text(), QStringLiteral("50%"));
         for (int r = 0; r < grid->rowCount(); ++r)
-            QVERIFY2(grid->viewport()->rect().contains(grid->visualItemRect(grid->item(r, 6))), qPrintable(QString::number(r)));
+            QVERIFY2(grid->viewport()->rect().contains(grid->visualItemRect(grid->item(r, 5))), qPrintable(QString::number(r)));
         QVERIFY(!results->lblHistory->isVisible());
         QVERIFY(grid->geometry().bottom() < results->SpeedButton1->mapTo(results.get(), QPoint(0, 0)).y());
     }
@@ -482,10 +492,10 @@ private Q_SLOTS:
 
     // ------------------------------------------------------------ an earlier hand-in
 
-    // The grid's shown cells (after its hidden id column), row by row, joined by "|".
+    // The grid's cells, row by row, joined by "|".
     static QStringList gridLines(QTableWidget *grid)
     {
-        return testsupport::tableLines(grid, 1);
+        return testsupport::tableLines(grid);
     }
 
     // After a second paper has been drawn and handed in, the first hand-in's

@@ -1179,8 +1179,8 @@ private Q_SLOTS:
     void earlierHandInsFromTheLoginScreen()
     {
         auto db = bank();
-        // The grid's shown cells, after its hidden id column.
-        const auto gridLines = [](QTableWidget *grid) { return testsupport::tableLines(grid, 1); };
+        // The grid's cells, row by row.
+        const auto gridLines = [](QTableWidget *grid) { return testsupport::tableLines(grid); };
         // Hands the window's paper in and reads the score table it shows.
         const auto handInAndRead = [&](TFrm_PeopleMachineMain &w) {
             auto shown = std::make_shared<QStringList>();
