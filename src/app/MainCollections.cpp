@@ -23,7 +23,10 @@ void TFrm_Main::connectCollections()
     // Made once and reused, so its scope boxes keep their ticks between searches.
     auto *search = new collections::TFrm_Problem_Search(link.database, this);
     collectionArea = new collections::CollectionArea(dxDBTreeView3, wb2, std::move(link), this);
-    collectionArea->setSearchDialog([search] { search->exec(); });
+    collectionArea->setSearchDialog([search] {
+        search->exec();
+        return !search->closedByEscape();
+    });
 
     auto entry = [this](int kind) {
         return [this, kind] {

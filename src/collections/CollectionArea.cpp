@@ -139,8 +139,7 @@ void CollectionArea::OpenCollectionView(int kind)
         setPageCode(kind);
         showPanel();
         clear();
-        showSearchDialog();
-        reloadTree(kind);
+        reloadTree(kind, showSearchDialog());
         break;
     default:
         qCWarning(lcCollections) << "no collection view of kind" << kind;
@@ -148,15 +147,15 @@ void CollectionArea::OpenCollectionView(int kind)
     }
 }
 
-void CollectionArea::showSearchDialog()
+bool CollectionArea::showSearchDialog()
 {
     if (m_searchDialog)
-        m_searchDialog();
-    else
-        qCInfo(lcCollections) << "no search dialog to show; the results of the last search are listed";
+        return m_searchDialog();
+    qCInfo(lcCollections) << "no search dialog to show; the results of the last search are listed";
+    return true;
 }
 
-void CollectionArea::reloadTree(int kind)
+void CollectionArea::reloadTree(int kind, bool tellEmpty)
 {
     QList<CollectNode> nodes;
     if (store::Database *db = m_link.database ? m_link.database() : nullptr) {
@@ -175,7 +174,7 @@ void CollectionArea::reloadTree(int kind)
     // A collection is a few chapters at most: every one in sight at once.
     m_tree->expandAll();
     m_tree->setEnabled(!nodes.isEmpty());
-    if (nodes.isEmpty()) {
+    if (nodes.isEmpty() && tellEmpty) {
         const QString message = emptyKindMessage(kind);
         if (!message.isEmpty())
             ui::InfoDlg(message);

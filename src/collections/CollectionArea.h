@@ -90,8 +90,9 @@ public:
     std::optional<ChapterContext> pageChapter() const { return m_pageChapter; }
 
     // The search entry runs `dialog` (modal) before it reads the kind-4 tree
-    // again; see showSearchDialog.
-    void setSearchDialog(std::function<void()> dialog) { m_searchDialog = std::move(dialog); }
+    // again; see showSearchDialog. It returns whether an empty result is to
+    // be told (not when the user backed out of the dialog).
+    void setSearchDialog(std::function<bool()> dialog) { m_searchDialog = std::move(dialog); }
 
     QTreeWidget *tree() const;
     pages::PageView *browser() const;
@@ -99,8 +100,8 @@ public:
 private:
     // Where the search entry shows the search dialog. Without one set, the
     // entry goes on to show the results of the last search.
-    void showSearchDialog();
-    void reloadTree(int kind);
+    bool showSearchDialog();
+    void reloadTree(int kind, bool tellEmpty = true);
     void openNotes(qint64 levelId);
     void openFeedback(qint64 levelId);
     void setPageCode(int kind);
@@ -110,7 +111,7 @@ private:
     QPointer<QTreeWidget> m_tree;
     QPointer<pages::PageView> m_browser;
     MainWindowLink m_link;
-    std::function<void()> m_searchDialog;
+    std::function<bool()> m_searchDialog;
     std::optional<ChapterContext> m_pageChapter;
     pages::AnswerCapture m_capture;
     // A favourite command is at work (reading the button, the message box):

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QEvent>
+#include <QKeyEvent>
 
 namespace collections {
 
@@ -126,9 +127,20 @@ SearchScopes TFrm_Problem_Search::scopes() const
 
 void TFrm_Problem_Search::showEvent(QShowEvent *event)
 {
+    m_closedByEscape = false;
     QDialog::showEvent(event);
     ui::centreOnScreen(this);
     FormShow();
+}
+
+void TFrm_Problem_Search::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_closedByEscape = true;
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TFrm_Problem_Search::eventFilter(QObject *watched, QEvent *event)

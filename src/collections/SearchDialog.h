@@ -59,12 +59,18 @@ public:
     void Button3Click();
     void imgCloseClick();
 
+    // Whether the last opening ended with Esc: the user backed out, and the
+    // entry lists the results without a word about them.
+    bool closedByEscape() const { return m_closedByEscape; }
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::function<store::Database *()> m_database;
+    bool m_closedByEscape = false;
 };
 
 } // namespace collections

@@ -213,7 +213,7 @@ private Q_SLOTS:
         if (!message.isEmpty())
             ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
         // The search dialog is closed at once, without a search.
-        f.area().setSearchDialog([] {});
+        f.area().setSearchDialog([] { return true; });
 
         clickEntry(f.main, kind);
 
@@ -267,12 +267,15 @@ private Q_SLOTS:
         // stores is what the tree lists when it closes.
         int runs = 0;
         f.area().setSearchDialog([&] {
-            ++runs;
-            QCOMPARE(f.main.main_function_type, u8("4"));
-            QCOMPARE(f.main.currentPage(), f.main.rzpnlCommon);
-            QVERIFY(!f.pageMarked());
-            collections::ClearCollectKind(f.db(), 4);
-            collections::CollectQuestion(f.db(), 4, 1201, 1, 112);
+            [&] {
+                ++runs;
+                QCOMPARE(f.main.main_function_type, u8("4"));
+                QCOMPARE(f.main.currentPage(), f.main.rzpnlCommon);
+                QVERIFY(!f.pageMarked());
+                collections::ClearCollectKind(f.db(), 4);
+                collections::CollectQuestion(f.db(), 4, 1201, 1, 112);
+            }();
+            return true;
         });
         clickEntry(f.main, 4);
         QCOMPARE(runs, 1);
@@ -281,7 +284,10 @@ private Q_SLOTS:
         QVERIFY(!findNode(f.main.dxDBTreeView3, 111));
 
         // Closed without searching: the previous results are listed again.
-        f.area().setSearchDialog([&] { ++runs; });
+        f.area().setSearchDialog([&] {
+            ++runs;
+            return true;
+        });
         clickEntry(f.main, 4);
         QCOMPARE(runs, 2);
         QVERIFY(findNode(f.main.dxDBTreeView3, 112));

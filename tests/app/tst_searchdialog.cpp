@@ -185,6 +185,31 @@ private Q_SLOTS:
         QCOMPARE(ui::MessageBoxSeam::shown().size(), 2);
     }
 
+    // With no results stored, 关闭查找 tells so as the dialog closes; Esc
+    // only closes it (the user backed out), the empty tree disabled alike.
+    void escapeClosesWithoutANotice()
+    {
+        Fixture f;
+        collections::ClearCollectKind(f.dm.db(), 4);
+
+        ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        f.openSearch([](TFrm_Problem_Search &d) { QTest::mouseClick(d.Button3, Qt::LeftButton); });
+        QVERIFY(f.opened);
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QCOMPARE(ui::MessageBoxSeam::lastShown().text, u8("没有查询到符合条件的记录！"));
+        QVERIFY(!f.main.dxDBTreeView3->isEnabled());
+
+        bool closedByEscape = false;
+        f.openSearch([&](TFrm_Problem_Search &d) {
+            QTest::keyClick(d.Edit1, Qt::Key_Escape);
+            closedByEscape = !d.isVisible();
+        });
+        QVERIFY(f.opened);
+        QVERIFY(closedByEscape);
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QVERIFY(!f.main.dxDBTreeView3->isEnabled());
+    }
+
     // Every hostile text is bound as it stands or refused with the field's
     // message; no table changes shape. A pasted megabyte is cut to the
     // field's length, a NUL (which would end the pattern early) is refused.
