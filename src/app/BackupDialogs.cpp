@@ -89,7 +89,10 @@ TFrm_data_bak::TFrm_data_bak(store::TDm_Sqlite *dm, QWidget *parent) : QDialog(p
     setWindowTitle(QStringLiteral("数据备份"));
     const PathDialogParts parts = buildPathDialog(this, QStringLiteral("data_bak.jpg"), QSize(kWidth, kHeight));
     Edit1 = parts.edit;
-    Edit1->setAccessibleName(QStringLiteral("备份文件"));
+    // The field's label and the note under it are drawn on the picture.
+    Edit1->setAccessibleName(QStringLiteral("备份路径"));
+    Edit1->setAccessibleDescription(
+        QStringLiteral("把全部题库与个人数据（收藏、笔记、错题、考试日期）保存为一个备份文件。"));
     Edit1->setReadOnly(true);
     btnBrowse = parts.browse;
     btnOK = parts.ok;
@@ -166,7 +169,9 @@ TFrm_data_huiF::TFrm_data_huiF(store::TDm_Sqlite *dm, QWidget *parent) : QDialog
     setWindowTitle(QStringLiteral("数据还原"));
     const PathDialogParts parts = buildPathDialog(this, QStringLiteral("data_huiF.jpg"), QSize(kWidth, kHeight));
     Edit1 = parts.edit;
-    Edit1->setAccessibleName(QStringLiteral("要还原的备份文件"));
+    Edit1->setAccessibleName(QStringLiteral("备份文件"));
+    Edit1->setAccessibleDescription(
+        QStringLiteral("用备份文件替换当前数据；当前的收藏、笔记与错题将被备份中的内容取代。"));
     btnBrowse = parts.browse;
     btnOK = parts.ok;
     btnCancel = parts.cancel;

@@ -11,6 +11,7 @@
 #include "ui/Palette.h"
 #include "ui/PictureButton.h"
 #include "ui/Pictures.h"
+#include "ui/QuietView.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -155,7 +156,7 @@ QWidget *TFrm_Main::buildSplitPage(const QString &name, QTreeWidget *&tree, QWid
     auto *splitter = new QSplitter(Qt::Horizontal, panel);
     splitter->setHandleWidth(4);
     splitter->setChildrenCollapsible(false);
-    tree = new QTreeWidget(splitter);
+    tree = new ui::QuietView<QTreeWidget>(splitter);
     tree->setObjectName(name == QLatin1String("rzpnlKaoSDG") ? QStringLiteral("dxDBTreeView1")
                         : name == QLatin1String("rzpnlKaoSProblem") ? QStringLiteral("dxDBTreeView2")
                                                                     : QStringLiteral("dxDBTreeView3"));
@@ -208,7 +209,7 @@ void TFrm_Main::buildPages(QVBoxLayout *root)
     WebBrowser1->setPageName(QStringLiteral("大纲内容"));
     rzpnlKaoSDG = buildSplitPage(QStringLiteral("rzpnlKaoSDG"), dxDBTreeView1, WebBrowser1);
 
-    CRDBGrid1 = new QTableWidget(0, 3);
+    CRDBGrid1 = new ui::QuietView<QTableWidget>(0, 3);
     CRDBGrid1->setObjectName(QStringLiteral("CRDBGrid1"));
     CRDBGrid1->setAccessibleName(QStringLiteral("章节列表"));
     CRDBGrid1->setHorizontalHeaderLabels({QStringLiteral("章节"), QStringLiteral("标题"), QStringLiteral("总题数")});
@@ -276,28 +277,38 @@ void TFrm_Main::buildHomePage()
 {
     rzpnlMain_Home = new ui::PicturePanel(QStringLiteral("rzpnlMain_Home.jpg"), Qt::white, nullptr);
     rzpnlMain_Home->setObjectName(QStringLiteral("rzpnlMain_Home"));
+    // The headings and the tip are drawn on the picture: a screen reader
+    // hears them from the page's name and description, in reading order.
+    rzpnlMain_Home->setAccessibleName(QStringLiteral("首页"));
+    rzpnlMain_Home->setAccessibleDescription(
+        QStringLiteral("考试倒计时。学习功能：章节练习、收藏笔记、错题集。今日复习。常用网址。"
+                       "学习小贴士：每天练习一个章节，做完即看解析；错题当天回顾一遍。"
+                       "考前完成几次模拟考试，熟悉四个部分的节奏与时间。学习中心。"));
 
     // The spoken names are the captions drawn on the pictures; the two
     // pictures without one lie over the backup hint of the home picture.
-    auto link = [this](LinkLabel *&field, const char *name, int x, int y, const char *spoken) {
+    auto link = [this](LinkLabel *&field, const char *name, int x, int y, const char *spoken,
+                       const char *line = "") {
         field = new LinkLabel(rzpnlMain_Home);
         field->setObjectName(QString::fromLatin1(name));
         field->setAccessibleName(QString::fromUtf8(spoken));
+        // The line drawn under the caption.
+        field->setAccessibleDescription(QString::fromUtf8(line));
         field->setPixmap(ui::loadPicture(QString::fromLatin1(name) + QStringLiteral(".png")));
         field->move(x, y);
         field->adjustSize();
         return field;
     };
     link(Img_Mnks, "Img_Mnks", 319, 329, "开始练习");
-    link(img_study_notes, "img_study_notes", 752, 204, "学习笔记");
-    link(Image1, "Image1", 752, 282, "数据备份");
-    link(Image12, "Image12", 752, 360, "数据还原");
-    link(img_stats, "img_stats", 752, 438, "学习统计");
+    link(img_study_notes, "img_study_notes", 752, 204, "学习笔记", "记录要点 温故知新");
+    link(Image1, "Image1", 752, 282, "数据备份", "保存收藏、笔记与错题");
+    link(Image12, "Image12", 752, 360, "数据还原", "从备份文件恢复数据");
+    link(img_stats, "img_stats", 752, 438, "学习统计", "进度 弱项 成绩走势");
     img_stats->setToolTip(QStringLiteral("学习统计"));
     link(Image14, "Image14", 598, 185, "官方网站");
     link(Image15, "Image15", 598, 225, "在线题库");
-    link(on_line_problem, "on_line_problem", 752, 49, "在线题库");
-    link(Img_phone, "Img_phone", 752, 126, "手机学习");
+    link(on_line_problem, "on_line_problem", 752, 49, "在线题库", "海量试题 在线练习");
+    link(Img_phone, "Img_phone", 752, 126, "手机学习", "随时随地 移动刷题");
     link(Image10, "Image10", 245, 102, "数据备份");
     link(Image17, "Image17", 245, 148, "数据备份");
     // Hairlines for the mouse over the hint's text: the keyboard reaches the
@@ -336,12 +347,16 @@ void TFrm_Main::buildHomePage()
         int left;
         PictureButton *button;
         const char *hint;
-    } tiles[] = {{44, Img_KaoSTK, "章节练习"}, {216, Img_MySC, "我的收藏"}, {388, Img_ErrorProblem, "错题集"}};
+        const char *line; // drawn under the tile's caption
+    } tiles[] = {{44, Img_KaoSTK, "章节练习", "即时判分 附带解析"},
+                 {216, Img_MySC, "我的收藏", "收藏笔记：重点难点 随时回顾"},
+                 {388, Img_ErrorProblem, "错题集", "查漏补缺 巩固提升"}};
     for (const auto &tile : tiles) {
         auto *hotspot = new LinkLabel(rzpnlMain_Home);
         hotspot->setGeometry(tile.left, kTileTop, 160, 82);
         hotspot->setToolTip(QString::fromUtf8(tile.hint));
         hotspot->setAccessibleName(QString::fromUtf8(tile.hint));
+        hotspot->setAccessibleDescription(QString::fromUtf8(tile.line));
         connect(hotspot, &LinkLabel::clicked, tile.button, &PictureButton::clicked);
     }
     connect(Image14, &LinkLabel::clicked, this, [this] { openWebLink(base::Settings::mainSiteUrl()); });

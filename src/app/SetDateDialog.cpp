@@ -35,6 +35,33 @@ void setUpCalendar(QCalendarWidget *calendar)
     calendar->setGridVisible(true);
 }
 
+// The date field whose calendar is made when the user first opens it (a
+// press of the mouse: the keys step the date's parts instead). A calendar
+// made beforehand follows every date set in the field while it is hidden,
+// and a screen reader hears its cells take the focus.
+class DateField : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        prepareCalendar();
+        QDateEdit::mousePressEvent(event);
+    }
+
+private:
+    void prepareCalendar()
+    {
+        if (m_prepared)
+            return;
+        m_prepared = true;
+        setUpCalendar(calendarWidget());
+    }
+
+    bool m_prepared = false;
+};
+
 } // namespace
 
 TFrm_SetDate::TFrm_SetDate(store::TDm_Sqlite *dm, QLabel *countdown, QWidget *parent)
@@ -47,13 +74,12 @@ TFrm_SetDate::TFrm_SetDate(store::TDm_Sqlite *dm, QLabel *countdown, QWidget *pa
     setFixedSize(kWidth, kHeight);
     setModal(true);
 
-    Dk_SetDate = new QDateEdit(this);
+    Dk_SetDate = new DateField(this);
     Dk_SetDate->setObjectName(QStringLiteral("Dk_SetDate"));
     Dk_SetDate->setAccessibleName(QStringLiteral("考试日期"));
     Dk_SetDate->setGeometry(8, 21, 180, 22);
     Dk_SetDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     Dk_SetDate->setCalendarPopup(true);
-    setUpCalendar(Dk_SetDate->calendarWidget());
     // A date is chosen in the calendar only: the text takes no typing.
     if (auto *text = Dk_SetDate->findChild<QLineEdit *>())
         text->setReadOnly(true);

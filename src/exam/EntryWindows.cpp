@@ -7,6 +7,7 @@
 #include "exam/HistoryWindow.h"
 #include "ui/Chrome.h"
 #include "store/Database.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
 #include "ui/MessageBox.h"
 
@@ -116,6 +117,15 @@ TFrm_PeopleMachineLogin::TFrm_PeopleMachineLogin(store::Database &db, ExamServic
     connect(edtNumber, &QLineEdit::returnPressed, this, &TFrm_PeopleMachineLogin::RzBitBtn1Click);
     imgSeatCard = picture(this, QStringLiteral("exam_seat_card.png"), {379, 333}, Qt::white);
     imgStatusCard = picture(this, QStringLiteral("exam_status_card.png"), {379, 333}, Qt::white);
+    // What the pictures say, for those who do not see them.
+    ui::describePicture(imgPanel, QStringLiteral("人机对话 模拟考试"),
+                        QStringLiteral("请输入准考证号，点击“登录考场”进入考生信息确认"));
+    ui::describePicture(imgSeatCard, QStringLiteral("考生座位信息"),
+                        QStringLiteral("您的座位号 0001。请核对座位号与准考证号是否一致；考试开始后请勿离开座位；"
+                                       "如有疑问请举手示意监考老师。"));
+    ui::describePicture(imgStatusCard, QStringLiteral("考试数据状态"),
+                        QStringLiteral("试卷数据：已就绪；考试题库：已加载；考试计时：120 分钟；答题记录：自动保存；"
+                                       "考试机：运行正常。"));
 }
 
 void TFrm_PeopleMachineLogin::showEvent(QShowEvent *event)

@@ -67,6 +67,7 @@ public:
 
 const char *const kPressable = "ztPressable";
 const char *const kOneOfMany = "ztOneOfMany";
+const char *const kPicture = "ztPicture";
 
 // A checkable button that stands for one of several exclusive choices.
 class OneOfManyInterface : public QAccessibleWidget {
@@ -148,6 +149,8 @@ QAccessibleInterface *pressableFactory(const QString &className, QObject *object
         return new OneOfManyInterface(button);
     if (auto *live = qobject_cast<LiveRegion *>(widget))
         return new LiveInterface(live);
+    if (widget->property(kPicture).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Graphic);
     // Plain widgets only (ours live in namespaces): Qt's own classes have
     // interfaces of their own. The
     // role is asked each time, since a widget made without a parent is a
@@ -221,6 +224,15 @@ void markOneOfMany(QAbstractButton *button)
     installAccessibleFactory();
     button->setProperty(kOneOfMany, true);
     forgetInterface(button);
+}
+
+void describePicture(QWidget *picture, const QString &heading, const QString &text)
+{
+    installAccessibleFactory();
+    picture->setProperty(kPicture, true);
+    forgetInterface(picture);
+    picture->setAccessibleName(heading);
+    picture->setAccessibleDescription(text);
 }
 
 LiveRegion::LiveRegion(QWidget *parent) : QLabel(parent)

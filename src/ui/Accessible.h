@@ -33,6 +33,11 @@ void markPressable(QWidget *widget);
 // filter): a radio button, checked when it is, rather than a check box.
 void markOneOfMany(QAbstractButton *button);
 
+// `picture` is a drawn picture whose text only the eye reads (a panel of
+// notes, a card of states): an image to a screen reader, named by its
+// heading and described by the rest of its text.
+void describePicture(QWidget *picture, const QString &heading, const QString &text);
+
 // A line a screen reader reads out when its text changes, wherever the
 // reader is: a verdict, a time warning. Qt 6.4 has no announcement of its
 // own, so the change is told as a notification's new name, shown again.

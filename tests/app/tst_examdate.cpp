@@ -260,7 +260,17 @@ private Q_SLOTS:
         QVERIFY(dialog.Dk_SetDate->calendarPopup());
         const QLineEdit *text = dialog.Dk_SetDate->findChild<QLineEdit *>();
         QVERIFY(text && text->isReadOnly());
-        const QCalendarWidget *calendar = dialog.Dk_SetDate->calendarWidget();
+        // No calendar while it is not wanted: a hidden one would follow the
+        // date shown, and a screen reader would hear its cells.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(!dialog.Dk_SetDate->findChild<QCalendarWidget *>());
+        // The arrow opens it.
+        QTest::mouseClick(dialog.Dk_SetDate, Qt::LeftButton, {},
+                          QPoint(dialog.Dk_SetDate->width() - 6, dialog.Dk_SetDate->height() / 2));
+        const QCalendarWidget *calendar = dialog.Dk_SetDate->findChild<QCalendarWidget *>();
+        QVERIFY(calendar);
+        QTRY_VERIFY(calendar->isVisible());
         QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday);
         QCOMPARE(calendar->horizontalHeaderFormat(), QCalendarWidget::ShortDayNames);
         const QLocale names = calendar->locale();
