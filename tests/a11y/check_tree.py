@@ -14,7 +14,12 @@ frame or dialog; for a page view still named as a mere page or a document
 without its own title; for every answer control of a question page without
 a name; for the practice window's verdict and the numbered boxes, the exam
 board's cells and the statistics range when a reader would not hear what
-they are and what state they are in.
+they are and what state they are in. It also tours the import report, 今日复习,
+the calculator, the results and the answer review; looks for the text of the
+pictures in names and descriptions; and in every window it visits presses
+Tab until the keyboard comes round, failing where Tab stays in a control (a
+table, a field, a page) or never comes back. It ends with a table per window:
+focusable controls, unnamed, wrong roles, traps.
 
 Run by tests/a11y/run_a11y.sh, which provides the display and the buses.
 Exit status: 0 passed, 1 failed, 77 skipped (no accessibility bus here).
@@ -209,7 +214,220 @@ def check_focusable(root, where, problems):
         except Exception:
             pass
     log("%s: %d focusable controls on screen, %d unnamed, %d with a wrong role" % (where, seen, unnamed, wrong))
+    record(where, seen, unnamed, wrong)
     return seen
+
+
+# What each window shows a keyboard and screen-reader user, after the fact:
+# window -> [focusable controls, unnamed, wrong roles, traps]. Printed as a
+# table at the end.
+SUMMARY = {}
+
+
+def record(where, controls=None, unnamed=None, wrong=None, traps=None):
+    row = SUMMARY.setdefault(where, [0, 0, 0, None])
+    for i, value in enumerate((controls, unnamed, wrong, traps)):
+        if value is not None:
+            row[i] = value
+
+
+def print_summary():
+    log("--- per window: focusable controls / unnamed / wrong roles / Tab traps ---")
+    log("%-42s %8s %8s %8s %6s" % ("window", "controls", "unnamed", "roles", "traps"))
+    for where, (controls, unnamed, wrong, traps) in SUMMARY.items():
+        log("%-42s %8d %8d %8d %6s" % (where, controls, unnamed, wrong, "-" if traps is None else traps))
+
+
+def press_keys(*keys):
+    subprocess.run(["xdotool", "key", "--delay", "60"] + list(keys), check=True)
+
+
+def node_key(node):
+    try:
+        e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return (node.getRoleName(), node.name, e.x, e.y, e.width, e.height, describe(node.parent))
+    except Exception:
+        return (describe(node),)
+
+
+ITEM_ROLES = (pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM,
+              pyatspi.ROLE_TABLE_ROW, pyatspi.ROLE_TABLE_COLUMN_HEADER, pyatspi.ROLE_TABLE_ROW_HEADER)
+VIEW_ROLES = (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_LIST)
+
+
+def tab_stop(node):
+    """The control a Tab stop belongs to: a table for its cells, a page's
+    document for what is in the page, else the control itself."""
+    try:
+        n = node
+        while n is not None:
+            role = n.getRole()
+            if role in (pyatspi.ROLE_DOCUMENT_WEB, pyatspi.ROLE_DOCUMENT_FRAME):
+                return n
+            if role in VIEW_ROLES and node.getRole() in ITEM_ROLES:
+                return n
+            if role == pyatspi.ROLE_APPLICATION:
+                break
+            n = n.parent
+    except Exception:
+        pass
+    return node
+
+
+class HiddenFocus:
+    """Over the whole run: an item of a list, table or tree that says it took
+    the focus while it is not on screen (a hidden calendar's days)."""
+
+    def __init__(self, problems):
+        self.problems = problems
+        self.seen = set()
+        pyatspi.Registry.registerEventListener(self.on_event, "object:state-changed:focused")
+
+    def on_event(self, event):
+        try:
+            source = event.source
+            if event.detail1 != 1 or source.getRole() not in ITEM_ROLES or showing(source):
+                return
+            what = describe(source)
+        except Exception:
+            return
+        if what not in self.seen:
+            self.seen.add(what)
+            self.problems.append("a screen reader hears a hidden item take the focus: %s" % what)
+
+    def close(self):
+        pyatspi.Registry.deregisterEventListener(self.on_event, "object:state-changed:focused")
+
+
+class FocusWatch:
+    """Where the keyboard is, as a screen reader learns it: the objects that
+    announce they took the focus."""
+
+    def __init__(self):
+        self.events = []
+        pyatspi.Registry.registerEventListener(self.on_event, "object:state-changed:focused")
+
+    def on_event(self, event):
+        if event.detail1 == 1:
+            self.events.append(event.source)
+
+    def pump(self):
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+    def drain(self):
+        self.pump()
+        self.events = []
+
+    def next_focus(self, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.pump()
+            if self.events:
+                # The last of a burst is where the keyboard is now.
+                time.sleep(0.15)
+                self.pump()
+                node = self.events[-1]
+                self.events = []
+                return node
+            time.sleep(0.05)
+        return None
+
+    def close(self):
+        pyatspi.Registry.deregisterEventListener(self.on_event, "object:state-changed:focused")
+
+
+# Consecutive Tabs a single control may keep the keyboard (a page with many
+# answers and links); beyond it the control is a trap.
+MAX_TABS_IN_ONE_STOP = 40
+MAX_TABS = 90
+MAX_SILENT_TABS = 3
+
+
+PROGRAM = {"pid": None}
+
+
+def give_keyboard(window):
+    """What a window manager does on a click: the X input focus to the
+    window. (Without one, a window that was active before a dialog closed
+    does not get the keys back by itself.)"""
+    import re
+    found = subprocess.run(["xdotool", "search", "--all", "--pid", str(PROGRAM["pid"]),
+                            "--name", "^%s$" % re.escape(window.name or "")],
+                           capture_output=True, text=True).stdout.split()
+    for wid in found[-1:]:
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=False)
+    return bool(found)
+
+
+def tab_walk(where, problems, window=None):
+    """Presses Tab until the keyboard comes back to where it started; every
+    Tab must move it on, and out of every control (a table, a page, a field)
+    within a few presses. Returns the number of Tab stops met."""
+    watch = FocusWatch()
+    traps = 0
+    stops = []
+    try:
+        watch.drain()
+        current = None
+        for attempt in range(MAX_SILENT_TABS + 1):
+            press_keys("Tab")
+            current = watch.next_focus(3)
+            if current is not None:
+                break
+            if attempt == 0 and window is not None and give_keyboard(window):
+                log("%s: the X input focus given to the window" % where)
+                time.sleep(0.5)
+                watch.drain()
+        if current is None:
+            problems.append("%s: Tab moves the keyboard nowhere a screen reader hears" % where)
+            record(where, traps=1)
+            return 0
+        silent = 0
+        first_stop = node_key(tab_stop(current))
+        stops.append(first_stop)
+        in_stop = 1
+        for _ in range(MAX_TABS):
+            press_keys("Tab")
+            node = watch.next_focus(3)
+            if node is None:
+                # A control may spend a few Tabs inside itself (a date's
+                # year, month and day); more is a trap.
+                silent += 1
+                if silent <= MAX_SILENT_TABS:
+                    continue
+                if len(stops) > 1 or in_stop > 1:
+                    traps += 1
+                    problems.append("%s: Tab does not leave %s" % (where, describe(current)))
+                break
+            silent = 0
+            stop = node_key(tab_stop(node))
+            if stop == stops[-1]:
+                in_stop += 1
+                if in_stop > MAX_TABS_IN_ONE_STOP:
+                    traps += 1
+                    problems.append("%s: Tab stays in %s" % (where, describe(tab_stop(node))))
+                    break
+            else:
+                in_stop = 1
+                if stop == first_stop:
+                    break
+                if stop in stops:
+                    # Around again without passing the start: a loop the
+                    # start cannot be reached from.
+                    traps += 1
+                    problems.append("%s: Tab circles without coming back to %s"
+                                    % (where, describe(tab_stop(current))))
+                    break
+                stops.append(stop)
+            current = node
+        log("%s: Tab walk, %d stops, %d traps" % (where, len(stops), traps))
+    finally:
+        watch.close()
+    record(where, traps=traps)
+    return len(stops)
 
 
 def check_pressable(node, where, must_say, problems):
@@ -360,7 +578,8 @@ def check_answers(root, where, problems):
 
 # Choices of which exactly one holds, per window: a reader must hear them
 # as radio buttons (or tabs), and which one is chosen.
-ONE_OF_MANY = {"statistics window": ("近30天", "近6个月", "全部")}
+ONE_OF_MANY = {"statistics window": ("近30天", "近6个月", "全部"),
+               "answer review": ("全部", "答错", "未答", "已标记")}
 
 
 def check_one_of_many(window, where, problems):
@@ -374,6 +593,33 @@ def check_one_of_many(window, where, problems):
             problems.append("%s: the choice %s is a %s, not one of many" % (where, name, node.getRoleName()))
 
 
+# What the pictures of a window say, which a reader must hear from their
+# names or descriptions: window -> [(text, ...)], each text somewhere in the
+# name or description of one object.
+PICTURE_TEXTS = {
+    "backup dialog": ("备份路径", "保存为一个备份文件"),
+    "restore dialog": ("备份文件", "用备份文件替换当前数据"),
+    "exam login": ("人机对话 模拟考试", "请输入准考证号", "考生座位信息", "您的座位号 0001", "考试数据状态",
+                   "考试计时：120 分钟"),
+    "main window, home page": ("考试倒计时", "学习功能", "今日复习", "常用网址", "学习小贴士", "学习中心",
+                               "即时判分 附带解析", "保存收藏、笔记与错题"),
+}
+
+
+def check_picture_texts(window, where, problems):
+    for text in PICTURE_TEXTS.get(where, ()):
+        if find(window, lambda n: text in (n.name or "") or text in (n.description or "")) is None:
+            problems.append("%s: the picture's text '%s' is in no name or description" % (where, text))
+
+
+def check_window(window, where, problems, walk_tabs=True):
+    check_focusable(window, where, problems)
+    check_one_of_many(window, where, problems)
+    check_picture_texts(window, where, problems)
+    if walk_tabs:
+        tab_walk(where, problems, window)
+
+
 def visit(app, where, opener, closers, problems):
     """Opens a window by a click on `opener`, checks it, closes it by a click
     on its button named one of `closers`, and waits until it is gone."""
@@ -381,11 +627,39 @@ def visit(app, where, opener, closers, problems):
     click(opener)
     window = new_frame(app, before, where)
     time.sleep(1.0)  # laid out and named
-    check_focusable(window, where, problems)
-    check_one_of_many(window, where, problems)
+    check_window(window, where, problems)
     closer = wait_for(where + ": its button " + "/".join(closers), lambda: button(window, *closers), 10)
     click(closer)
     wait_for(where + " closed", lambda: window not in frames(app), 30)
+
+
+# A question bank file as a spreadsheet program saves one: the template's
+# heading row and one single-answer question.
+IMPORT_CSV = ("章节,题型,组号,题干,A,B,C,D,E,F,G,H,I,J,K,L,答案,解析\r\n"
+              "药理学/读屏测试章,单选,,读屏测试题,甲,乙,,,,,,,,,,,A,解析\r\n")
+
+
+def import_report(app, main_frame, work, problems):
+    """导入题库… on the question bank page: the file dialog, then the
+    report of what the file holds, cancelled."""
+    path = os.path.join(work, "bank.csv")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(IMPORT_CSV)
+    before = frames(app)
+    click(need(main_frame, "导入题库…"))
+    chooser = new_frame(app, before, "the import's file dialog")
+    time.sleep(1.0)
+    check_focusable(chooser, "import file dialog", problems)
+    # The file name field has the keyboard.
+    subprocess.run(["xdotool", "type", "--delay", "20", path], check=True)
+    press_keys("Return")
+    report = wait_for("the import report",
+                      lambda: next((f for f in frames(app) if f not in before and f != chooser
+                                    and (f.name or "").startswith("导入报告")), None), 60)
+    time.sleep(1.0)
+    check_window(report, "import report", problems)
+    click(wait_for("the report's 取消", lambda: button(report, "取消", "关闭"), 10))
+    wait_for("the import report closed", lambda: report not in frames(app), 30)
 
 
 def tour(app, main_frame, problems):
@@ -396,7 +670,8 @@ def tour(app, main_frame, problems):
     # itself shows whether the link is there.)
     for where, link, closer in (("statistics window", "学习统计", "关闭"), ("notes window", "学习笔记", "关闭"),
                                 ("backup dialog", "数据备份", "取消"), ("restore dialog", "数据还原", "取消"),
-                                ("exam date dialog", "在这里设置[考试]天数", "取消")):
+                                ("exam date dialog", "在这里设置[考试]天数", "取消"),
+                                ("today's review", "开始复习 ›", "关闭")):
         press(need(main_frame, "首页"))
         time.sleep(0.5)
         visit(app, where, wait_for(link, lambda: button(main_frame, link, on_screen=False), 15), (closer,), problems)
@@ -421,12 +696,12 @@ def tour(app, main_frame, problems):
     click(need(main_frame, "模拟考试"))
     login = new_frame(app, before, "the exam's login screen")
     time.sleep(1.0)
-    check_focusable(login, "exam login", problems)
+    check_window(login, "exam login", problems)
     before = frames(app)
     click(wait_for("登录考场", lambda: button(login, "登录考场"), 10))
     details = new_frame(app, before, "the candidate's details")
     time.sleep(1.0)
-    check_focusable(details, "exam details", problems)
+    check_window(details, "exam details", problems)
     # The keys drawn in the 操作说明 picture are told in words as well.
     help_picture = find(details, lambda n: n.name == "操作说明" and showing(n))
     if help_picture is None:
@@ -448,7 +723,7 @@ def tour(app, main_frame, problems):
     exam_window = wait_for("the exam window",
                            lambda: next((f for f in frames(app) if button(f, "交卷")), None), 60)
     check_answers(exam_window, "exam window", problems)
-    check_focusable(exam_window, "exam window", problems)
+    check_window(exam_window, "exam window", problems)
     first_cell = find(exam_window, lambda n: (n.name or "").startswith("第1题") and showing(n)
                       and not in_document(n))
     if first_cell is None:
@@ -459,13 +734,58 @@ def tour(app, main_frame, problems):
                        and not in_document(n))
     if second_cell is not None:
         check_pressable(second_cell, "exam window, board cell 2", "未答", problems)
+    calculator(app, exam_window, problems)
+
+    # Handed in: the summary, the results and the answer review.
     before = frames(app)
-    click(button(exam_window, "关闭"))
+    click(button(exam_window, "交卷"))
     summary = new_frame(app, before, "the hand-in summary")
     time.sleep(1.0)
-    check_focusable(summary, "hand-in summary", problems)
-    click(wait_for("放弃考试", lambda: button(summary, "放弃考试"), 10))
-    wait_for("the exam closed", lambda: exam_window not in frames(app), 30)
+    check_window(summary, "hand-in summary", problems)
+    before = frames(app)
+    click(wait_for("交卷", lambda: button(summary, "交卷"), 10))
+    results = wait_for("the results", lambda: next((f for f in frames(app) if f not in before
+                                                    and button(f, "答题回顾")), None), 60)
+    time.sleep(1.0)
+    check_window(results, "results", problems)
+    table = find(results, lambda n: n.getRole() == pyatspi.ROLE_TABLE)
+    if table is None:
+        problems.append("results: no table")
+    else:
+        if not (table.name or "").strip():
+            problems.append("results: the table has no name")
+        headers = [c.name for c in children(table) if c.getRole() == pyatspi.ROLE_TABLE_COLUMN_HEADER]
+        log("results: table '%s', columns %s" % (table.name, headers))
+        if "科目ID" in headers:
+            problems.append("results: the table reads out its hidden column 科目ID")
+    before = frames(app)
+    click(button(results, "答题回顾"))
+    review = new_frame(app, before, "the answer review")
+    time.sleep(1.5)
+    check_window(review, "answer review", problems)
+    press_keys("Escape")
+    wait_for("the answer review closed", lambda: review not in frames(app), 30)
+
+
+def calculator(app, exam_window, problems):
+    """The exam's calculator: named keys, a close button apart from the
+    multiply key, Tab through it and out, and Esc (cleared, then again)
+    back to the exam."""
+    before = frames(app)
+    click(need(exam_window, "计算器"))
+    calc = new_frame(app, before, "the calculator")
+    time.sleep(1.0)
+    check_window(calc, "calculator", problems)
+    if button(calc, "关闭计算器") is None:
+        problems.append("calculator: no close button named 关闭计算器")
+    # Nothing typed: one Esc closes it (a second would go on to the exam,
+    # which asks whether to leave).
+    press_keys("Escape")
+    try:
+        wait_for("the calculator closed by Esc", lambda: calc not in frames(app), 10)
+    except AssertionError as error:
+        problems.append("calculator: %s" % error)
+        click(button(calc, "关闭计算器"))
 
 
 def main():
@@ -505,6 +825,8 @@ def main():
     problems = []
     finished = False
     try:
+        PROGRAM["pid"] = proc.pid
+        hidden = HiddenFocus(problems)
         app = wait_for("the program on the accessibility bus", lambda: find_app(proc.pid), 60)
         log("program on the bus: %s" % app.name)
 
@@ -516,7 +838,7 @@ def main():
                      "最小化", "最大化", "关闭"):
             if not find(main_frame, named(pyatspi.ROLE_PUSH_BUTTON, name)):
                 problems.append("main window: no push button named %s" % name)
-        check_focusable(main_frame, "main window, home page", problems)
+        check_window(main_frame, "main window, home page", problems)
         if not find(main_frame, lambda n: (n.name or "").startswith("距离考试还有 ") and (n.name or "").endswith(" 天")):
             problems.append("main window: the exam countdown does not read as 距离考试还有 N 天")
         bank = find(main_frame, named(pyatspi.ROLE_PUSH_BUTTON, "考试题库"))
@@ -524,13 +846,25 @@ def main():
             problems.append("main window: 考试题库 is described as '%s'" % bank.description)
 
         # The question bank page, through the button's press action as a
-        # reader would press it.
-        press(find(main_frame, named(pyatspi.ROLE_PUSH_BUTTON, "考试题库")))
-        first_chapter = wait_for(
-            "the chapter list's first row",
-            lambda: find(main_frame, lambda n: n.getRole() == pyatspi.ROLE_TABLE_CELL and showing(n)
-                         and n.name.startswith("第1章")), 30)
-        check_focusable(main_frame, "main window, question bank page", problems)
+        # reader would press it. The keyboard stays where it was, so no row
+        # of the page's tree or list may say it took the focus.
+        switch = FocusWatch()
+        try:
+            press(find(main_frame, named(pyatspi.ROLE_PUSH_BUTTON, "考试题库")))
+            first_chapter = wait_for(
+                "the chapter list's first row",
+                lambda: find(main_frame, lambda n: n.getRole() == pyatspi.ROLE_TABLE_CELL and showing(n)
+                             and n.name.startswith("第1章")), 30)
+            time.sleep(1.0)
+            switch.pump()
+            for node in switch.events:
+                if node.getRole() in ITEM_ROLES:
+                    problems.append("main window: switching to the question bank announces %s while the keyboard "
+                                    "stays on the toolbar" % describe(node))
+        finally:
+            switch.close()
+        check_window(main_frame, "main window, question bank page", problems)
+        import_report(app, main_frame, work, problems)
 
         # A practice window: the chapter list opens one on a double click.
         x, y = centre(first_chapter)
@@ -541,7 +875,7 @@ def main():
                                           and find(f, named(pyatspi.ROLE_PUSH_BUTTON, "关闭"))), None), 60)
         log("practice window: %s" % practice.name)
         check_answers(practice, "practice window", problems)
-        check_focusable(practice, "practice window", problems)
+        check_window(practice, "practice window", problems)
         box = find(practice, lambda n: (n.name or "").startswith("第1题") and showing(n) and not in_document(n))
         if box is None:
             problems.append("practice window: no numbered box named 第1题")
@@ -584,6 +918,7 @@ def main():
                     log("FAIL: " + p)
         shutil.rmtree(work, ignore_errors=True)
 
+    print_summary()
     for p in problems:
         log("FAIL: " + p)
     if problems:
