@@ -1,0 +1,198 @@
+#include "app/QuestionWiring.h"
+#include "base/Clock.h"
+#include "exam/Paper.h"
+#include "exam/Scoring.h"
+#include "pages/PageView.h"
+#include "store/Database.h"
+#include "store/DmSqlite.h"
+#include "study/PlanWindow.h"
+#include "support/BankBuilder.h"
+#include "support/ExamPaperFixture.h"
+#include "support/PageTestMain.h"
+#include "support/PageTestUtil.h"
+#include "support/TestSupport.h"
+#include "ui/MessageBoxSeam.h"
+#include "ui/PlainMessage.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+using testsupport::Question;
+using testsupport::scalar;
+
+namespace {
+
+const QString kKey = QStringLiteral("test-key");
+constexpr int kWait = 20000;
+
+// 100 题库 → 110 药理学 → chapter 111 (single answers): 1001 (right B),
+// 1002 (right C), 1003 (right A); options <id>0.. are A, B, C, D. The exam's
+// parts: the single answers are the paper's first part.
+void fillFixture(store::Database &db)
+{
+    testsupport::BankBuilder bank(db);
+    bank.pharmacologyTree(false);
+    const char *const right[] = {"B", "C", "A"};
+    for (int i = 0; i < 3; ++i) {
+        const qint64 id = 1001 + i;
+        bank.single(Question(id, 111, i + 1, QStringLiteral("题干%1").arg(i + 1)).explain("解析").config(1).subject(1),
+                    testsupport::letteredOptions(id, 4), right[i]);
+    }
+    testsupport::writeExamParts(db);
+}
+
+study::PaperRules examRules()
+{
+    study::PaperRules rules;
+    for (const exam::PaperPart &p : exam::kPaperParts)
+        rules.parts.push_back({p.kind, p.subKind == 0 ? p.kind : p.subKind, p.count});
+    rules.valueCents = &exam::questionValueCents;
+    return rules;
+}
+
+QPointer<study::PlanWindow> openPlan(store::Database &db)
+{
+    QPointer<study::PlanWindow> w = new study::PlanWindow(db, app::questionActions(nullptr), examRules());
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w) || !pages::waitForLoad(*w->wb1, kWait))
+        return nullptr;
+    return w;
+}
+
+bool pageShows(study::PlanWindow &w, const QString &text)
+{
+    return w.wb1->browserPage()->pageText().contains(text);
+}
+
+// Clicks option `optionId` of the question shown and waits for its answer to count.
+bool answerByClick(study::PlanWindow &w, qint64 optionId, int remainingAfter)
+{
+    return testsupport::clickInPage(*w.wb1, QStringLiteral("answer_select_%1").arg(optionId), [&] {
+        return w.remaining() == remainingAfter;
+    });
+}
+
+bool next(study::PlanWindow &w)
+{
+    QTest::mouseClick(w.Btn_Next, Qt::LeftButton);
+    return pages::waitForLoad(*w.wb1, kWait);
+}
+
+} // namespace
+
+class TestPlanFlow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        ui::MessageBoxSeam::reset();
+        ui::MessageBoxSeam::setFadeDuration(0);
+        ui::PlainMessageSeam::record(true);
+    }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("study::PlanWindow"))
+                w->close();
+        ui::PlainMessageSeam::reset();
+        base::Clock::reset();
+    }
+
+    // The day's plan answered by clicks: each answer marked at once with
+    // the right one shown, kept in the log and (wrong) the wrong-answer
+    // book; stopped and opened again the same day it goes on with what is
+    // left; done, 再来一些 finds nothing more; the next day the question
+    // answered wrong comes back as a review.
+    void planAnsweredByClicksAcrossTwoDays()
+    {
+        base::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        testsupport::OpenProgramFolder f(kKey, fillFixture);
+        store::Database &db = f.dm->db();
+
+        QPointer<study::PlanWindow> plan = openPlan(db);
+        QVERIFY(plan);
+        QCOMPARE(plan->Lbl_Remaining->text(), QStringLiteral("今日计划剩余 3 题"));
+        QCOMPARE(plan->Lbl_Minutes->text(), QStringLiteral("今日已学 0 分钟"));
+        QVERIFY(pageShows(*plan, QStringLiteral("题干1")));
+        QVERIFY(!plan->Btn_More->isVisible());
+
+        // 1001 answered A; B is right.
+        QVERIFY(answerByClick(*plan, 10010, 2));
+        QCOMPARE(plan->Lbl_Verdict->text(), QStringLiteral("回答错误"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            testsupport::evaluate(*plan->wb1,
+                                  QStringLiteral("document.getElementById('answer_result_1001').style.display"))
+                .toString(),
+            QString(), kWait);
+        QCOMPARE(testsupport::rowsText(db, QStringLiteral("select LEVEL_ID, LEVEL_TYPE, STUDY_DAY, ANSWER, IS_RIGHT, "
+                                                          "SOURCE, SECONDS is not null from ZT_REVIEW_LOG")),
+                 QStringList{QStringLiteral("1001|1|2026-03-10|A|0|review|1")});
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from tbl_collect where FUNCTION_TYPE=3 and LEVEL_ID=1001")),
+                 1);
+        QVERIFY(next(*plan));
+        QVERIFY(pageShows(*plan, QStringLiteral("题干2")));
+        plan->close();
+
+        // Back the same day: what was answered is left out.
+        plan = openPlan(db);
+        QVERIFY(plan);
+        QCOMPARE(plan->Lbl_Remaining->text(), QStringLiteral("今日计划剩余 2 题"));
+        QVERIFY(pageShows(*plan, QStringLiteral("题干2")));
+        QVERIFY(answerByClick(*plan, 10022, 1));
+        QCOMPARE(plan->Lbl_Verdict->text(), QStringLiteral("回答正确"));
+        QVERIFY(next(*plan));
+        QVERIFY(pageShows(*plan, QStringLiteral("题干3")));
+        QVERIFY(answerByClick(*plan, 10030, 0));
+        QVERIFY(next(*plan));
+        QVERIFY(pageShows(*plan, QStringLiteral("今日计划已完成")));
+        QVERIFY(plan->Btn_More->isVisible());
+        QVERIFY(!plan->Btn_Next->isEnabled());
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from ZT_REVIEW_LOG")), 3);
+
+        // Everything worth it today is done.
+        QTest::mouseClick(plan->Btn_More, Qt::LeftButton);
+        QVERIFY(pages::waitForLoad(*plan->wb1, kWait));
+        QVERIFY(pageShows(*plan, QStringLiteral("暂时没有更多要学的题")));
+        plan->close();
+
+        // The next morning the wrong one is due; the two right ones are not.
+        base::Clock::set(QDateTime(QDate(2026, 3, 11), QTime(9, 0)));
+        plan = openPlan(db);
+        QVERIFY(plan);
+        QCOMPARE(plan->Lbl_Remaining->text(), QStringLiteral("今日计划剩余 1 题"));
+        QVERIFY(pageShows(*plan, QStringLiteral("题干1")));
+        QCOMPARE(plan->current()->fresh, false);
+        QVERIFY(answerByClick(*plan, 10011, 0));
+        QCOMPARE(testsupport::rowsText(db, QStringLiteral("select ANSWER || '|' || IS_RIGHT || '|' || STUDY_DAY "
+                                                          "from ZT_REVIEW_LOG order by ID desc limit 1")),
+                 QStringList{QStringLiteral("B|1|2026-03-11")});
+    }
+
+    // A question of the plan answered in another window meanwhile is
+    // passed over when the plan comes to it.
+    void answeredElsewhereIsPassedOver()
+    {
+        base::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        testsupport::OpenProgramFolder f(kKey, fillFixture);
+        store::Database &db = f.dm->db();
+        QPointer<study::PlanWindow> plan = openPlan(db);
+        QVERIFY(plan);
+        pages::PageAnswer elsewhere;
+        elsewhere.levelId = 1002;
+        elsewhere.chapter = {111, 1};
+        elsewhere.letters = QStringLiteral("C");
+        elsewhere.right = true;
+        app::questionActions(nullptr).recordAnswer(db, elsewhere, nullptr);
+        QVERIFY(answerByClick(*plan, 10011, 2));
+        QVERIFY(next(*plan));
+        QVERIFY(pageShows(*plan, QStringLiteral("题干3")));
+        QCOMPARE(plan->remaining(), 1);
+    }
+};
+
+ZT_PAGES_TEST_MAIN(TestPlanFlow)
+#include "tst_planflow.moc"
