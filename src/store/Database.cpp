@@ -247,6 +247,13 @@ Statement &Statement::bindNull(int index)
     return *this;
 }
 
+Statement &Statement::bindBlob(int index, const QByteArray &value)
+{
+    check(sqlite3_bind_blob64(m_stmt, index, value.constData(), static_cast<sqlite3_uint64>(value.size()), SQLITE_TRANSIENT),
+          "bind");
+    return *this;
+}
+
 Statement &Statement::bind(const char *name, const QVariant &value)
 {
     const int index = sqlite3_bind_parameter_index(m_stmt, name);
@@ -367,6 +374,12 @@ QDateTime Statement::dateTime(int i) const
         return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime();
     }
     }
+}
+
+QByteArray Statement::blob(int i) const
+{
+    const void *p = sqlite3_column_blob(m_stmt, i);
+    return p ? QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(m_stmt, i)) : QByteArray();
 }
 
 QVariant Statement::value(int i) const

@@ -90,6 +90,8 @@ public:
     Statement &bind(int index, const QDateTime &value);
     Statement &bind(int index, const QVariant &value);
     Statement &bindNull(int index);
+    // Bytes kept as they are (a picture, a file): bound as a blob, never as text.
+    Statement &bindBlob(int index, const QByteArray &value);
     Statement &bind(const char *name, const QVariant &value);
 
     // Binds each value in order to parameters 1..n.
@@ -119,6 +121,7 @@ public:
     double real(int i) const;
     QDateTime dateTime(int i) const;
     QVariant value(int i) const;
+    QByteArray blob(int i) const;
 
     bool isNull(const QString &name) const { return isNull(col(name)); }
     QString text(const QString &name) const { return text(col(name)); }

@@ -8,10 +8,6 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
-#include <sqlcipher/sqlite3.h>
-
-#include <memory>
-
 namespace store::media {
 
 namespace {
@@ -95,34 +91,6 @@ QString svgProblem(const QByteArray &bytes)
     if (root)
         return QStringLiteral("内容不是SVG图片");
     return {};
-}
-
-struct StatementDeleter {
-    void operator()(sqlite3_stmt *st) const { sqlite3_finalize(st); }
-};
-using RawStatement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
-// The media table holds bytes, which the connection's statements bind as
-// text: these few statements bind and read blobs on the same connection.
-RawStatement prepareRaw(const Database &db, const char *sql)
-{
-    sqlite3_stmt *st = nullptr;
-    const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &st, nullptr);
-    RawStatement owned(st);
-    if (rc != SQLITE_OK)
-        throw DbError(QStringLiteral("%1：无法读写题目的图片（%2）").arg(db.path(), QString::fromUtf8(sqlite3_errmsg(db.handle()))), rc);
-    return owned;
-}
-
-void bindText(sqlite3_stmt *st, int index, const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(st, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-}
-
-QString columnText(sqlite3_stmt *st, int index)
-{
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, index)), sqlite3_column_bytes(st, index));
 }
 
 } // namespace
@@ -226,34 +194,36 @@ QStringList hashesIn(const QString &html)
 void put(Database &db, const Picture &picture)
 {
     // CONTENT_HASH is unique: the same bytes a second time are ignored.
-    RawStatement st = prepareRaw(db, "INSERT OR IGNORE INTO ZT_MEDIA (NAME, MIME_TYPE, BYTES, CONTENT_HASH) VALUES (?1, ?2, ?3, ?4)");
-    bindText(st.get(), 1, picture.name);
-    bindText(st.get(), 2, picture.mime);
-    sqlite3_bind_blob64(st.get(), 3, picture.bytes.constData(), static_cast<sqlite3_uint64>(picture.bytes.size()), SQLITE_TRANSIENT);
-    bindText(st.get(), 4, picture.hash);
-    const int rc = sqlite3_step(st.get());
-    if (rc != SQLITE_DONE)
-        throw DbError(QStringLiteral("%1：无法保存图片%2（%3）").arg(db.path(), picture.name, QString::fromUtf8(sqlite3_errmsg(db.handle()))), rc);
+    try {
+        db.prepare(QStringLiteral("INSERT OR IGNORE INTO ZT_MEDIA (NAME, MIME_TYPE, BYTES, CONTENT_HASH) VALUES (?1, ?2, ?3, ?4)"))
+            .bind(1, picture.name)
+            .bind(2, picture.mime)
+            .bindBlob(3, picture.bytes)
+            .bind(4, picture.hash)
+            .run();
+    } catch (const DbError &e) {
+        throw DbError(QStringLiteral("%1：无法保存图片%2（%3）").arg(db.path(), picture.name, e.message()), e.code());
+    }
 }
 
 std::optional<Picture> find(const Database &db, const QString &hash)
 {
     if (!db.tableExists(QStringLiteral("ZT_MEDIA")))
         return std::nullopt;
-    RawStatement st = prepareRaw(db, "SELECT NAME, MIME_TYPE, BYTES FROM ZT_MEDIA WHERE CONTENT_HASH = ?1");
-    bindText(st.get(), 1, hash);
-    const int rc = sqlite3_step(st.get());
-    if (rc == SQLITE_DONE)
-        return std::nullopt;
-    if (rc != SQLITE_ROW)
-        throw DbError(QStringLiteral("%1：无法读取图片（%2）").arg(db.path(), QString::fromUtf8(sqlite3_errmsg(db.handle()))), rc);
-    Picture p;
-    p.hash = hash;
-    p.name = columnText(st.get(), 0);
-    p.mime = columnText(st.get(), 1);
-    const void *blob = sqlite3_column_blob(st.get(), 2);
-    p.bytes = QByteArray(static_cast<const char *>(blob), sqlite3_column_bytes(st.get(), 2));
-    return p;
+    try {
+        Statement st = db.prepare(QStringLiteral("SELECT NAME, MIME_TYPE, BYTES FROM ZT_MEDIA WHERE CONTENT_HASH = ?1"));
+        st.bind(1, hash);
+        if (!st.next())
+            return std::nullopt;
+        Picture p;
+        p.hash = hash;
+        p.name = st.text(0);
+        p.mime = st.text(1);
+        p.bytes = st.blob(2);
+        return p;
+    } catch (const DbError &e) {
+        throw DbError(QStringLiteral("%1：无法读取图片（%2）").arg(db.path(), e.message()), e.code());
+    }
 }
 
 } // namespace store::media
