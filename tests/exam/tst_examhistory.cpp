@@ -184,8 +184,7 @@ private Q_SLOTS:
     void aHandInFromBeforeThePaperWasKept()
     {
         auto db = paper();
-        db->exec("DROP TABLE ZT_EXAM_HISTORY_QUESTION; DROP TABLE ZT_EXAM_HISTORY_PART; DROP TABLE ZT_EXAM_HISTORY; "
-                 "PRAGMA user_version = 0");
+        testsupport::rewindSchema(*db, 0);
         db->exec("CREATE TABLE ZT_EXAM_HISTORY (ID INTEGER PRIMARY KEY AUTOINCREMENT, HANDED_IN_AT TEXT NOT NULL, "
                  "MINUTES_USED INTEGER NOT NULL, SCORE_CENTS INTEGER NOT NULL, SCORE_TOTAL_CENTS INTEGER NOT NULL)");
         db->exec("CREATE TABLE ZT_EXAM_HISTORY_PART (HISTORY_ID INTEGER NOT NULL, ORDINAL INTEGER NOT NULL, "
@@ -273,8 +272,7 @@ private Q_SLOTS:
     void aBankWithoutTheTables()
     {
         auto db = paper();
-        db->exec("DROP TABLE ZT_EXAM_HISTORY_QUESTION; DROP TABLE ZT_EXAM_HISTORY_PART; DROP TABLE ZT_EXAM_HISTORY; "
-                 "PRAGMA user_version = 0");
+        testsupport::rewindSchema(*db, 0);
         QVERIFY(exam::readHistory(*db).isEmpty());
         QVERIFY(exam::latestHandIns(*db, 5).isEmpty());
         QVERIFY(exam::historyTable(*db).isEmpty());

@@ -18,26 +18,14 @@ namespace {
 // The step that makes the pictures' table.
 int mediaStep()
 {
-    for (const store::SchemaStep &step : store::schemaSteps())
-        for (const QString &sql : step.statements)
-            if (sql.startsWith(QLatin1String("CREATE TABLE ZT_MEDIA ")))
-                return step.version;
-    qFatal("no step makes ZT_MEDIA");
+    return testsupport::schemaStepMaking(QStringLiteral("ZT_MEDIA"));
 }
 
 // A bank that has taken every step before the pictures' one.
 void openAtVersionBefore(Database &db, const QString &path)
 {
-    db.open(path, testsupport::scratchKey(), Database::OpenMode::CreateIfMissing);
-    store::Transaction tx(db);
-    for (const QString &sql : store::schemaStatements())
-        db.exec(sql);
-    for (const store::SchemaStep &step : store::schemaSteps())
-        if (step.version < mediaStep())
-            for (const QString &sql : step.statements)
-                db.exec(sql);
-    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(mediaStep() - 1));
-    tx.commit();
+    testsupport::createScratchDatabase(db, path);
+    testsupport::rewindSchema(db, mediaStep() - 1);
 }
 
 store::media::Picture picture(const QByteArray &bytes, const QString &name, const QString &mime)

@@ -11,7 +11,6 @@
 #include "study/Stats.h"
 #include "support/TestSupport.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,20 +27,6 @@ void createBankOnly(Database &db, const QString &path)
     for (const QString &sql : store::schemaStatements())
         db.exec(sql);
     tx.commit();
-}
-
-// The tables and indexes a step's statements name.
-QStringList namesMadeBy(const store::SchemaStep &step)
-{
-    static const QRegularExpression made(QStringLiteral("^CREATE (?:TABLE|INDEX|VIRTUAL TABLE) (?:IF NOT EXISTS )?(\\w+)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    QStringList out;
-    for (const QString &sql : step.statements) {
-        const QRegularExpressionMatch m = made.match(sql);
-        if (m.hasMatch())
-            out << m.captured(1);
-    }
-    return out;
 }
 
 bool schemaHas(Database &db, const QString &name)
@@ -90,12 +75,12 @@ private Q_SLOTS:
                 db.exec(sql);
         }
         db.exec(QStringLiteral("PRAGMA user_version = %1").arg(stepIndex == 0 ? 0 : steps[size_t(stepIndex - 1)].version));
-        for (const QString &name : namesMadeBy(step))
+        for (const QString &name : testsupport::schemaObjectsMadeBy(step))
             QVERIFY2(!schemaHas(db, name), qPrintable(name + QStringLiteral(" before its step")));
 
         QVERIFY(store::upgradeSchema(db));
         QCOMPARE(store::schemaVersion(db), store::currentSchemaVersion());
-        for (const QString &name : namesMadeBy(step))
+        for (const QString &name : testsupport::schemaObjectsMadeBy(step))
             QVERIFY2(schemaHas(db, name), qPrintable(name));
     }
 

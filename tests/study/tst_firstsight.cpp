@@ -7,7 +7,6 @@
 #include "support/BankBuilder.h"
 #include "support/TestSupport.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -212,22 +211,10 @@ private Q_SLOTS:
         testsupport::createDatabase(db, m_dir.filePath(QStringLiteral("behind.db3")), kKey);
         const QString table = QStringLiteral("ZT_STUDY_WEIGHTS");
         QVERIFY(db.tableExists(table));
-        db.exec(QStringLiteral("DROP TABLE ZT_STUDY_WEIGHTS"));
-        // Back to the version before the step that makes the table; later
-        // steps stand on it being there.
-        int weightsStep = 0;
-        for (const store::SchemaStep &step : store::schemaSteps())
-            for (const QString &sql : step.statements)
-                if (sql.contains(table))
-                    weightsStep = step.version;
+        // Back to the version before the step that makes the table.
+        const int weightsStep = testsupport::schemaStepMaking(table);
         QVERIFY(weightsStep > 0);
-        static const QRegularExpression created(QStringLiteral("^CREATE TABLE (\\w+)"));
-        for (const store::SchemaStep &step : store::schemaSteps())
-            if (step.version > weightsStep)
-                for (const QString &sql : step.statements)
-                    if (const auto m = created.match(sql); m.hasMatch())
-                        db.exec(QStringLiteral("DROP TABLE ") + m.captured(1));
-        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(weightsStep - 1));
+        testsupport::rewindSchema(db, weightsStep - 1);
         QCOMPARE(keptWeights(db).inUse, fsrs::kDefaultWeights);
         QVERIFY(!db.tableExists(table));
         QVERIFY(store::upgradeSchema(db));

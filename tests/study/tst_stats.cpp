@@ -149,19 +149,25 @@ private Q_SLOTS:
     void damagedSumsAreMadeAgain_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("an older version's log") << QStringLiteral(
-            "drop table ZT_STATS_MARK; drop table ZT_STATS_BANK; drop table ZT_STATS_DAY; drop table ZT_STATS_PACE; "
-            "drop table ZT_STATS_ITEM; PRAGMA user_version = 0");
-        QTest::newRow("a day table missing") << QStringLiteral("drop table ZT_STATS_DAY; PRAGMA user_version = 0");
-        QTest::newRow("the mark lost") << QStringLiteral("delete from ZT_STATS_MARK");
-        QTest::newRow("a log put back shorter") << QStringLiteral("delete from ZT_REVIEW_LOG where ID > 3");
+        // Set, the file is taken back to before the first step, with these of our tables kept.
+        QTest::addColumn<QStringList>("keptOfAnEarlierVersion");
+        const QStringList review{"ZT_REVIEW_LOG", "ZT_REVIEW_CARD", "ZT_REVIEW_SUMS"};
+        QTest::newRow("an older version's log") << QString() << review;
+        QTest::newRow("a day table missing")
+            << QString() << review + QStringList{"ZT_STATS_MARK", "ZT_STATS_BANK", "ZT_STATS_PACE", "ZT_STATS_ITEM"};
+        QTest::newRow("the mark lost") << QStringLiteral("delete from ZT_STATS_MARK") << QStringList();
+        QTest::newRow("a log put back shorter") << QStringLiteral("delete from ZT_REVIEW_LOG where ID > 3") << QStringList();
     }
     void damagedSumsAreMadeAgain()
     {
         QFETCH(QString, damage);
+        QFETCH(QStringList, keptOfAnEarlierVersion);
         give({answer(1001, 1, false, kToday.addDays(-2), 30), answer(1001, 1, true, kToday.addDays(-1), 20),
               answer(1002, 1, true, kToday, 40), answer(3101, 3, false, kToday, 10), answer(2001, 1, true, kToday, 15)});
-        db().exec(damage);
+        if (!damage.isEmpty())
+            db().exec(damage);
+        if (!keptOfAnEarlierVersion.isEmpty())
+            testsupport::rewindSchema(db(), 0, keptOfAnEarlierVersion);
         const study::SumsState state = study::studySumsState(db());
         QVERIFY(state.fromStart);
         QVERIFY(!state.current());

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QtTest>
 
@@ -125,6 +126,51 @@ QStringList rowsText(store::Database &db, const QString &sql)
         out << cells.join(QLatin1Char('|'));
     }
     return out;
+}
+
+QStringList schemaObjectsMadeBy(const store::SchemaStep &step)
+{
+    static const QRegularExpression made(QStringLiteral("^CREATE (?:TABLE|INDEX|VIRTUAL TABLE) (?:IF NOT EXISTS )?(\\w+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (const QString &sql : step.statements) {
+        const QRegularExpressionMatch m = made.match(sql);
+        if (m.hasMatch())
+            out << m.captured(1);
+    }
+    return out;
+}
+
+int schemaStepMaking(const QString &name)
+{
+    for (const store::SchemaStep &step : store::schemaSteps())
+        if (schemaObjectsMadeBy(step).contains(name))
+            return step.version;
+    return 0;
+}
+
+void rewindSchema(store::Database &db, int version, const QStringList &keep)
+{
+    const auto steps = store::schemaSteps();
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+        if (step->version <= version)
+            break;
+        const QStringList names = schemaObjectsMadeBy(*step);
+        for (auto name = names.crbegin(); name != names.crend(); ++name) {
+            if (keep.contains(*name))
+                continue;
+            QString type;
+            {
+                store::Statement st = db.prepare(QStringLiteral("select type from sqlite_master where name = ?1"));
+                st.bind(1, *name);
+                if (st.next())
+                    type = st.text(0).toUpper();
+            }
+            if (!type.isEmpty())
+                db.exec(QStringLiteral("DROP %1 IF EXISTS %2").arg(type, *name));
+        }
+    }
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
 QString scratchKey()

@@ -5,6 +5,7 @@
 
 #include "store/Database.h"
 #include "store/DmSqlite.h"
+#include "store/Migrations.h"
 
 #include <QString>
 #include <QStringList>
@@ -79,6 +80,17 @@ QStringList rowsText(store::Database &db, const QString &sql);
 
 // Opens (creating) the database at `path` with `key` and gives it every table.
 void createDatabase(store::Database &db, const QString &path, const QString &key);
+
+// The tables and indexes a step of the schema makes, by name.
+QStringList schemaObjectsMadeBy(const store::SchemaStep &step);
+
+// The version of the step that makes table or index `name`; 0 when none does.
+int schemaStepMaking(const QString &name);
+
+// The file as an earlier version of the program left it: what the steps
+// after `version` made is dropped (the tables named in `keep` stay, with
+// their rows) and user_version set back, so the next open takes those steps.
+void rewindSchema(store::Database &db, int version, const QStringList &keep = {});
 
 // A raw key: nothing to derive, so a throw-away database opens at once.
 QString scratchKey();
