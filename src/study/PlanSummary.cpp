@@ -30,7 +30,7 @@ PlanCardTexts planCardTexts(const PlanSummary &s)
     PlanCardTexts t;
     t.count = QString::number(s.plan.items.size());
     if (s.plan.items.empty())
-        t.plan = s.plan.spentToday > 0.0 ? QStringLiteral("今日计划已完成，可以再来一些")
+        t.plan = s.plan.answeredToday > 0 ? QStringLiteral("今日计划已完成，可以再来一些")
                                          : QStringLiteral("今天没有需要学习的题");
     else
         t.plan = QStringLiteral("复习 %1 题 · 新题 %2 题 · 约 %3 分钟")

@@ -56,11 +56,13 @@ StudyPlan planDay(const StudyModel &model, const PlanRequest &request)
 
     std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < model.bank.size(); ++i) {
+        const qint32 h = model.answered[i];
+        const bool answeredToday = h >= 0 && model.lastDay(i) >= today && model.answeredOn(i, today);
+        plan.answeredToday += answeredToday ? 1 : 0;
         const double weight = model.blueprint.weight[i];
         if (weight <= 0.0)
             continue;
         const BankQuestion &q = model.bank[i];
-        const qint32 h = model.answered[i];
         if (h < 0) {
             // What is known at first sight is kept; what is missed is
             // shown, and recalled on the day as a first wrong answer leaves it.
@@ -70,7 +72,7 @@ StudyPlan planDay(const StudyModel &model, const PlanRequest &request)
                 candidates.push_back({i, true, gain, model.pace.secondsOf(q.key.kind)});
             continue;
         }
-        if (model.answeredOn(i, today))
+        if (answeredToday)
             continue;
         const ItemMemory &m = model.memory[static_cast<std::size_t>(h)];
         const int elapsed = std::max(today - m.lastDay, 0);

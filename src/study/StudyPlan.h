@@ -72,6 +72,7 @@ struct StudyPlan {
     int fresh = 0;
     double seconds = 0.0;     // the plan's own, at the candidate's pace
     double spentToday = 0.0;  // seconds answered today before this plan
+    int answeredToday = 0;    // questions of the bank answered today before this plan
 
     double gain() const;
 };

@@ -5,6 +5,8 @@
 #include "pages/PageView.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
+#include "store/ExamDate.h"
+#include "study/PlanCard.h"
 #include "study/PlanWindow.h"
 #include "support/BankBuilder.h"
 #include "support/ExamPaperFixture.h"
@@ -191,6 +193,65 @@ private Q_SLOTS:
         QVERIFY(next(*plan));
         QVERIFY(pageShows(*plan, QStringLiteral("题干3")));
         QCOMPARE(plan->remaining(), 1);
+    }
+
+    // The home card's figures as the days go: the plan's size, the exam-day
+    // score with its band against the pass line (three fifths of the three
+    // points these questions make of a paper), the days left. Each
+    // question's chance on the exam day by hand: never seen ½; answered right
+    // ten days before it 0.7744 recalled or a one-in-four guess, 0.8308;
+    // answered wrong, 0.6639. The card opens the plan, answered by clicks.
+    void cardFollowsTheDays()
+    {
+        base::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        testsupport::OpenProgramFolder f(kKey, fillFixture);
+        store::Database &db = f.dm->db();
+        store::saveExamDate(db, QDate(2026, 3, 20));
+        study::PlanCard card(examRules());
+        QPointer<study::PlanWindow> plan;
+        connect(&card, &study::PlanCard::openRequested, &card, [&] {
+            plan = new study::PlanWindow(db, app::questionActions(nullptr), examRules());
+            plan->show();
+        });
+        card.resize(262, 118);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+
+        std::optional<study::PlanSummary> s = card.refresh(&db);
+        QVERIFY(s && s->forecast);
+        QCOMPARE(s->forecast->expected, 1.5);
+        QCOMPARE(card.Lbl_Count->text(), QStringLiteral("3"));
+        QCOMPARE(card.Lbl_Plan->text(), QStringLiteral("复习 0 题 · 新题 3 题 · 约 3 分钟"));
+        QCOMPARE(card.Lbl_Forecast->text(), QStringLiteral("预计考试得分 2 分（0–3）"));
+        QCOMPARE(card.Lbl_Outlook->text(), QStringLiteral("及格线 2 分 · 距考试 10 天"));
+
+        QTest::mouseClick(card.Btn_Start, Qt::LeftButton);
+        QVERIFY(plan && QTest::qWaitForWindowExposed(plan) && pages::waitForLoad(*plan->wb1, kWait));
+        QVERIFY(answerByClick(*plan, 10010, 2));
+        QVERIFY(next(*plan));
+        QVERIFY(answerByClick(*plan, 10022, 1));
+        QVERIFY(next(*plan));
+        QVERIFY(answerByClick(*plan, 10030, 0));
+        plan->close();
+
+        s = card.refresh(&db);
+        QCOMPARE(std::round(s->forecast->expected * 1e4) / 1e4, 2.3254);
+        QCOMPARE(card.Lbl_Count->text(), QStringLiteral("0"));
+        QCOMPARE(card.Lbl_Plan->text(), QStringLiteral("今日计划已完成，可以再来一些"));
+
+        // The next day: the one answered wrong is due, nine days are left;
+        // without answers since, the exam day's forecast stays.
+        base::Clock::set(QDateTime(QDate(2026, 3, 11), QTime(9, 0)));
+        s = card.refresh(&db);
+        QCOMPARE(std::round(s->forecast->expected * 1e4) / 1e4, 2.3254);
+        QCOMPARE(card.Lbl_Count->text(), QStringLiteral("1"));
+        QCOMPARE(card.Lbl_Plan->text(), QStringLiteral("复习 1 题 · 新题 0 题 · 约 1 分钟"));
+        QCOMPARE(card.Lbl_Outlook->text(), QStringLiteral("及格线 2 分 · 距考试 9 天"));
+        // One forecast kept per study day, the last of the day standing.
+        QCOMPARE(testsupport::rowsText(db, QStringLiteral("select STUDY_DAY, EXAM_DAY, round(EXPECTED, 4) from "
+                                                          "ZT_STUDY_FORECAST order by STUDY_DAY")),
+                 (QStringList{QStringLiteral("2026-03-10|2026-03-20|2.3254"),
+                              QStringLiteral("2026-03-11|2026-03-20|2.3254")}));
     }
 };
 

@@ -256,6 +256,7 @@ private Q_SLOTS:
         QVERIFY(!plan.items.front().fresh);
         QCOMPARE(plan.reviews, 1);
         QCOMPARE(plan.fresh, 3);
+        QCOMPARE(plan.answeredToday, 1);
         // Without an exam date the same rule keeps a retention of 0.9.
         QCOMPARE(idsOf(planDay(model, {kToday, QDate(), 60, true}), false), QList<qint64>{2});
     }
@@ -348,7 +349,7 @@ private Q_SLOTS:
             s.plan.fresh = 3;
             s.plan.seconds = 250.0;
         } else {
-            s.plan.spentToday = 600.0;
+            s.plan.answeredToday = 4;
         }
         if (daysLeft >= 0) {
             s.daysLeft = daysLeft;
