@@ -89,6 +89,13 @@ private Q_SLOTS:
     void forecastOfAKnownLog()
     {
         answer(1001, true, kToday);
+        {
+            // A row whose study day is no date is left out, not read as some day.
+            store::Database db;
+            db.open(m_db, kKey);
+            db.exec(QStringLiteral("insert into ZT_REVIEW_LOG (LEVEL_ID, LEVEL_TYPE, ANSWERED_AT, STUDY_DAY, ANSWER, "
+                                   "IS_RIGHT, SECONDS, SOURCE) values (1002, 1, 'x', '2027-3-1', 'B', 0, 20, 'practice')"));
+        }
         QCOMPARE(forecast(), QStringLiteral("4.5\t3.0\t6.0\t6.0\n"));
         setExamDay(QDate(2027, 3, 11));
         QCOMPARE(forecast().section(QLatin1Char('\t'), 0, 0), QStringLiteral("4.3"));
