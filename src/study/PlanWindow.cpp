@@ -4,28 +4,23 @@
 #include "pages/PageView.h"
 #include "pages/Renderers.h"
 #include "store/Database.h"
+#include "study/OneQuestionFrame.h"
 #include "study/Review.h"
 #include "study/StudyLog.h"
 #include "ui/Dialogs.h"
 #include "ui/KeyboardFocus.h"
-#include "ui/Palette.h"
-#include "ui/PictureButton.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 
 namespace study {
 
 namespace {
-
-constexpr int kTitleHeight = 34;
-constexpr int kBottomHeight = 40;
 
 // Our own pages, in the pages' box look.
 QString finishedBody(bool more)
@@ -52,64 +47,30 @@ PlanWindow::PlanWindow(store::Database &db, pages::QuestionActions actions, Pape
     resize(kWidth, kHeight);
     setMinimumSize(640, 400);
 
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    const ui::TitleStrip title = ui::makeTitleStrip(this, QStringLiteral("今日计划"), kTitleHeight);
-    m_top = title.strip;
-    Lbl_Title = title.title;
-    m_titleButtons = title.buttons;
-    ui::wireTitleButtons(this, m_titleButtons);
-    root->addWidget(m_top);
-
-    wb1 = new pages::PageView(this);
-    wb1->setPageName(QStringLiteral("今日计划的题"));
-    wb1->setZoomKind(QStringLiteral("review"));
-    wb1->setObjectName(QStringLiteral("wb1"));
-    root->addWidget(wb1, 1);
+    const OneQuestionFrame frame = buildOneQuestionFrame(this, QStringLiteral("今日计划"), QStringLiteral("今日计划的题"));
+    m_top = frame.title.strip;
+    Lbl_Title = frame.title.title;
+    m_titleButtons = frame.title.buttons;
+    wb1 = frame.page;
     // Every answer given is kept already: Esc closes at once.
     ui::onEscape(this, [this] { close(); });
     m_buttons = std::make_unique<pages::PageButtons>(m_db, *wb1, *this, m_actions);
     connect(wb1, &pages::PageView::commandRequested, this, &PlanWindow::handleCommand);
 
-    auto *bottom = new ui::PicturePanel(QStringLiteral("Pnl_Bottom.png"), palette::strip, this);
-    bottom->setObjectName(QStringLiteral("Pnl_Bottom"));
-    bottom->setFixedHeight(kBottomHeight);
-    ui::makeDragHandle(bottom);
-    auto *row = new QHBoxLayout(bottom);
-    row->setContentsMargins(20, 0, 20, 0);
-    const auto stripLabel = [bottom](const char *name, int size) {
-        auto *l = new QLabel(bottom);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setFont(ui::stripFont(size));
-        l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-        return l;
-    };
-    Lbl_Remaining = stripLabel("Lbl_Remaining", 13);
+    QHBoxLayout *row = frame.bottomRow;
+    Lbl_Remaining = makeStripLabel(frame.bottom, "Lbl_Remaining", 13);
     row->addWidget(Lbl_Remaining);
     row->addSpacing(20);
-    Lbl_Minutes = stripLabel("Lbl_Minutes", 13);
+    Lbl_Minutes = makeStripLabel(frame.bottom, "Lbl_Minutes", 13);
     row->addWidget(Lbl_Minutes);
     row->addSpacing(20);
-    Lbl_Verdict = stripLabel("Lbl_Verdict", 13);
+    Lbl_Verdict = makeStripLabel(frame.bottom, "Lbl_Verdict", 13);
     row->addWidget(Lbl_Verdict);
     row->addStretch(1);
-    Btn_Submit = new QPushButton(QStringLiteral("提交"), bottom);
-    Btn_Submit->setObjectName(QStringLiteral("Btn_Submit"));
-    Btn_Next = new QPushButton(QStringLiteral("下一题"), bottom);
-    Btn_Next->setObjectName(QStringLiteral("Btn_Next"));
-    Btn_More = new QPushButton(QStringLiteral("再来一些"), bottom);
-    Btn_More->setObjectName(QStringLiteral("Btn_More"));
+    Btn_Submit = makeStripButton(frame.bottom, QStringLiteral("提交"), "Btn_Submit");
+    Btn_Next = makeStripButton(frame.bottom, QStringLiteral("下一题"), "Btn_Next");
+    Btn_More = makeStripButton(frame.bottom, QStringLiteral("再来一些"), "Btn_More");
     for (QPushButton *b : {Btn_Submit, Btn_Next, Btn_More}) {
-        b->setFont(ui::stripFont(13));
-        b->setCursor(Qt::PointingHandCursor);
-        b->setFixedSize(96, 28);
-        b->setStyleSheet(QStringLiteral(
-            "QPushButton { color: white; background: #21AFF3; border: 1px solid #0F99DB; border-radius: 3px; }"
-            "QPushButton:hover { background: #4EBFF5; }"
-            "QPushButton:focus { border: 2px solid white; }"
-            "QPushButton:disabled { background: #7d9fb0; border-color: #6b8e9f; color: #e3edf2; }"));
         row->addWidget(b);
         row->addSpacing(8);
     }
@@ -117,7 +78,6 @@ PlanWindow::PlanWindow(store::Database &db, pages::QuestionActions actions, Pape
     connect(Btn_Submit, &QPushButton::clicked, this, &PlanWindow::submitAnswer);
     connect(Btn_Next, &QPushButton::clicked, this, &PlanWindow::nextQuestion);
     connect(Btn_More, &QPushButton::clicked, this, &PlanWindow::moreQuestions);
-    root->addWidget(bottom);
 
     makePlan(dailyMinutes(), true);
 }

@@ -5,25 +5,20 @@
 #include "pages/Renderers.h"
 #include "store/Database.h"
 #include "study/AnswerKey.h"
+#include "study/OneQuestionFrame.h"
 #include "study/StudyLog.h"
 #include "ui/Dialogs.h"
 #include "ui/KeyboardFocus.h"
-#include "ui/Palette.h"
-#include "ui/PictureButton.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace study {
 
 namespace {
-
-constexpr int kTitleHeight = 34;
-constexpr int kBottomHeight = 40;
 
 QString remainingText(int n)
 {
@@ -50,73 +45,34 @@ ReviewWindow::ReviewWindow(store::Database &db, pages::QuestionActions actions, 
     resize(kWidth, kHeight);
     setMinimumSize(640, 400);
 
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    const ui::TitleStrip title = ui::makeTitleStrip(this, QStringLiteral("今日复习"), kTitleHeight);
-    m_top = title.strip;
-    Lbl_Title = title.title;
-    m_titleButtons = title.buttons;
-    ui::wireTitleButtons(this, m_titleButtons);
-    root->addWidget(m_top);
-
-    wb1 = new pages::PageView(this);
-    wb1->setPageName(QStringLiteral("复习题"));
-    wb1->setZoomKind(QStringLiteral("review"));
-    wb1->setObjectName(QStringLiteral("wb1"));
-    root->addWidget(wb1, 1);
+    const OneQuestionFrame frame = buildOneQuestionFrame(this, QStringLiteral("今日复习"), QStringLiteral("复习题"));
+    m_top = frame.title.strip;
+    Lbl_Title = frame.title.title;
+    m_titleButtons = frame.title.buttons;
+    wb1 = frame.page;
     // Every answer given is kept already: Esc closes at once.
     ui::onEscape(this, [this] { close(); });
     m_buttons = std::make_unique<pages::PageButtons>(m_db, *wb1, *this, m_actions);
     connect(wb1, &pages::PageView::commandRequested, this, &ReviewWindow::handleCommand);
 
-    auto *bottom = new ui::PicturePanel(QStringLiteral("Pnl_Bottom.png"), palette::strip, this);
-    bottom->setObjectName(QStringLiteral("Pnl_Bottom"));
-    bottom->setFixedHeight(kBottomHeight);
-    ui::makeDragHandle(bottom);
-    auto *row = new QHBoxLayout(bottom);
-    row->setContentsMargins(20, 0, 20, 0);
-    Lbl_Remaining = new QLabel(bottom);
-    Lbl_Remaining->setObjectName(QStringLiteral("Lbl_Remaining"));
-    Lbl_Remaining->setFont(ui::stripFont(13));
-    Lbl_Remaining->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    QHBoxLayout *row = frame.bottomRow;
+    Lbl_Remaining = makeStripLabel(frame.bottom, "Lbl_Remaining", 13);
     row->addWidget(Lbl_Remaining);
     row->addSpacing(24);
-    Lbl_Verdict = new QLabel(bottom);
-    Lbl_Verdict->setObjectName(QStringLiteral("Lbl_Verdict"));
-    Lbl_Verdict->setFont(ui::stripFont(13));
+    Lbl_Verdict = makeStripLabel(frame.bottom, "Lbl_Verdict", 13);
     row->addWidget(Lbl_Verdict);
     row->addSpacing(24);
-    Lbl_Missing = new QLabel(bottom);
-    Lbl_Missing->setObjectName(QStringLiteral("Lbl_Missing"));
-    Lbl_Missing->setFont(ui::stripFont(12));
-    Lbl_Missing->setStyleSheet(QStringLiteral("color: #e3edf2; background: transparent;"));
+    Lbl_Missing = makeStripLabel(frame.bottom, "Lbl_Missing", 12, QStringLiteral("#e3edf2"));
     Lbl_Missing->hide();
     row->addWidget(Lbl_Missing);
     row->addStretch(1);
-    Btn_Submit = new QPushButton(QStringLiteral("提交"), bottom);
-    Btn_Submit->setObjectName(QStringLiteral("Btn_Submit"));
+    Btn_Submit = makeStripButton(frame.bottom, QStringLiteral("提交"), "Btn_Submit");
     row->addWidget(Btn_Submit);
     row->addSpacing(8);
-    Btn_Next = new QPushButton(QStringLiteral("下一题"), bottom);
-    Btn_Next->setObjectName(QStringLiteral("Btn_Next"));
-    Btn_Next->setFont(ui::stripFont(13));
-    Btn_Next->setCursor(Qt::PointingHandCursor);
-    for (QPushButton *b : {Btn_Submit, Btn_Next}) {
-        b->setFont(ui::stripFont(13));
-        b->setCursor(Qt::PointingHandCursor);
-        b->setFixedSize(96, 28);
-        b->setStyleSheet(QStringLiteral(
-            "QPushButton { color: white; background: #21AFF3; border: 1px solid #0F99DB; border-radius: 3px; }"
-            "QPushButton:hover { background: #4EBFF5; }"
-            "QPushButton:focus { border: 2px solid white; }"
-            "QPushButton:disabled { background: #7d9fb0; border-color: #6b8e9f; color: #e3edf2; }"));
-    }
+    Btn_Next = makeStripButton(frame.bottom, QStringLiteral("下一题"), "Btn_Next");
+    row->addWidget(Btn_Next);
     connect(Btn_Submit, &QPushButton::clicked, this, &ReviewWindow::submitAnswer);
     connect(Btn_Next, &QPushButton::clicked, this, &ReviewWindow::nextQuestion);
-    row->addWidget(Btn_Next);
-    root->addWidget(bottom);
 
     const QDate today = ScheduleRules::fromSettings(m_db).today();
     m_items = readDue(today);
