@@ -66,10 +66,14 @@ const std::array<Command, 13> kCommands{{
      "(prints right or wrong and the next due day, or -; --seconds: the time it took); list the items due on or "
      "before a day (level_id, level type, due day, most overdue first)",
      &runReview},
-    {"plan", "today <db> [--on YYYY-MM-DD] [--minutes M] | forecast <db> [--on YYYY-MM-DD]  [--key K]",
+    {"plan",
+     "today <db> [--on YYYY-MM-DD] [--minutes M] | forecast <db> [--on YYYY-MM-DD] | simulate [--learners N] "
+     "[--days D] [--minutes M] [--questions Q] [--seed S] [--policy plan|review|chapters]  [--key K]",
      "print the day's study plan in study order, one question a line: level_id, level type, new or review "
      "(--minutes: the minutes to fill, else the setting 每日学习时间); or the exam-day score forecast: expected "
-     "score, low and high ends of its 80 % band and the paper's total, tab-separated (kept as that day's forecast)",
+     "score, low and high ends of its 80 % band and the paper's total, tab-separated (kept as that day's forecast); "
+     "or study made-up candidates on a synthetic bank under each policy and print the mean exam-day score, its spread "
+     "and the forecast's mean error 7 days out and on the exam day",
      &runPlan},
     {"import", "[--valid-rows] <file> <db> | --template <out.xlsx>  [--key K]",
      "import questions from an .xlsx or CSV sheet in the template's columns, a QTI 2.1 package or item, or a Moodle "

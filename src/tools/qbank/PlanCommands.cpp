@@ -7,7 +7,12 @@
 #include "study/ExamForecast.h"
 #include "study/Review.h"
 #include "study/StudyPlan.h"
+#include "tools/qbank/BankWriter.h"
+#include "tools/qbank/PlanSimulate.h"
 #include "tools/qbank/QbankLog.h"
+
+
+#include <limits>
 
 namespace qbank {
 
@@ -84,13 +89,78 @@ int forecast(const Arguments &a, store::Database &db, QTextStream &out, QTextStr
     return kExitOk;
 }
 
+// A whole number option from `lo` to `hi`, or `fallback` when absent.
+std::optional<int> intOption(const Arguments &a, const char *name, int fallback, int lo, int hi, QTextStream &err)
+{
+    const QString key = QString::fromLatin1(name);
+    if (!a.options.contains(key))
+        return fallback;
+    bool ok = false;
+    const int v = a.options.value(key).toInt(&ok);
+    if (!ok || v < lo || v > hi) {
+        usage(err, QStringLiteral("--%1 needs a whole number from %2 to %3").arg(key).arg(lo).arg(hi));
+        return std::nullopt;
+    }
+    return v;
+}
+
+int simulate(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const auto a = parseArguments(args,
+                                  {QStringLiteral("key"), QStringLiteral("learners"), QStringLiteral("days"),
+                                   QStringLiteral("minutes"), QStringLiteral("questions"), QStringLiteral("seed"),
+                                   QStringLiteral("policy")},
+                                  err);
+    if (!a)
+        return usage(err, QStringLiteral("bad arguments"));
+    if (!a->positional.isEmpty())
+        return usage(err, QStringLiteral("simulate takes no database file: it makes its own"));
+    SimOptions o;
+    const auto learners = intOption(*a, "learners", o.learners, 1, 1000, err);
+    const auto days = intOption(*a, "days", o.days, 1, 3650, err);
+    const auto minutes = intOption(*a, "minutes", o.minutes, 1, 1440, err);
+    const auto questions = intOption(*a, "questions", o.questions, 50, 200000, err);
+    const auto seed = intOption(*a, "seed", 1, 0, std::numeric_limits<int>::max(), err);
+    if (!learners || !days || !minutes || !questions || !seed)
+        return kExitUsage;
+    o.learners = *learners;
+    o.days = *days;
+    o.minutes = *minutes;
+    o.questions = *questions;
+    o.seed = quint64(*seed);
+    o.key = a->key();
+    if (a->options.contains(QStringLiteral("policy"))) {
+        const std::optional<SimPolicy> p = policyFromName(a->options.value(QStringLiteral("policy")));
+        if (!p)
+            return usage(err, QStringLiteral("--policy is plan, review or chapters"));
+        o.policies = {*p};
+    }
+    try {
+        const SimResult r = qbank::simulate(o);
+        out << "bank\t" << r.bankQuestions << " questions, " << r.weightedQuestions << " the paper can draw; "
+            << o.learners << " learners, " << o.days << " days, " << o.minutes << " minutes a day\n";
+        out << "policy\tmean_score\tspread\tforecast_error_7d\tforecast_error_exam\n";
+        for (const SimPolicyResult &p : r.policies)
+            out << policyName(p.policy) << '\t' << points(p.meanScore()) << '\t' << points(p.scoreSpread()) << '\t'
+                << points(p.meanForecastError7()) << '\t' << points(p.meanForecastErrorExam()) << '\n';
+        return kExitOk;
+    } catch (const store::DbError &e) {
+        err << "qbank plan simulate: " << e.message() << '\n';
+    } catch (const ToolError &e) {
+        err << "qbank plan simulate: " << e.what() << '\n';
+    }
+    return kExitFailed;
+}
+
 } // namespace
 
 int runPlan(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     if (args.isEmpty() || args.first().startsWith(QStringLiteral("--")))
-        return usage(err, QStringLiteral("needs today or forecast"));
+        return usage(err, QStringLiteral("needs today, forecast or simulate"));
     const QString what = args.first();
+    if (what == QLatin1String("simulate"))
+        return simulate(args.mid(1), out, err);
     QStringList known{QStringLiteral("key"), QStringLiteral("on")};
     if (what == QLatin1String("today"))
         known << QStringLiteral("minutes");
