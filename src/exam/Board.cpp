@@ -92,6 +92,15 @@ BoardLayout BuildCard(Database &db)
             out.bottom = std::max(out.bottom, cell.geometry.bottom());
             out.cells.append(cell);
         }
+        // Many questions draw the first row at or above the title's line
+        // (the gap turns negative): the title moves up, clear of its cells,
+        // rather than lie under them.
+        if (c > 0) {
+            const int firstRow = out.cells[out.cells.size() - c].geometry.top();
+            BoardTitle &placed = out.titles.last();
+            if (placed.geometry.bottom() >= firstRow)
+                placed.geometry.moveBottom(firstRow - 1);
+        }
         s += c;
         y += partStep(c);
     }

@@ -501,12 +501,18 @@ void TFrm_PeopleMachineMain::BuildCard()
     m_boardTitles.clear();
     const BoardLayout layout = exam::BuildCard(m_db);
     for (const BoardTitle &t : layout.titles) {
-        auto *l = new QLabel(t.text, board);
+        auto *l = new QLabel(board);
         l->setFont(examFont(12, true));
         l->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                              .arg(palette().color(QPalette::WindowText).name()));
-        l->setWordWrap(true);
-        l->setGeometry(t.geometry);
+        // One line across the board's width: a wrapped second line would
+        // fall under the first row of cells. A title longer still is cut
+        // short; the tip and a screen reader have it whole.
+        QRect place = t.geometry;
+        place.setRight(board->width() - 8);
+        l->setGeometry(place);
+        l->setText(l->fontMetrics().elidedText(t.text, Qt::ElideRight, place.width()));
+        l->setAccessibleName(t.text);
         l->setToolTip(t.text);
         l->show();
         m_boardTitles.append(l);

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <numeric>
+
 using exam::Notice;
 using exam::PartBounds;
 using store::Database;
@@ -18,6 +20,7 @@ using store::Statement;
 Q_DECLARE_METATYPE(exam::PartBounds)
 Q_DECLARE_METATYPE(exam::NoticeFlags)
 Q_DECLARE_METATYPE(QList<exam::Notice>)
+Q_DECLARE_METATYPE(testsupport::PaperShape)
 
 namespace {
 
@@ -360,6 +363,33 @@ private slots:
         QCOMPARE(board.titles[3].geometry.top(), 540 - 58);
         QCOMPARE(board.cells[45].geometry, QRect(14, 554, 30, 28));
         QCOMPARE(board.cells[45].caption, QStringLiteral("31.1"));
+    }
+
+    // However many questions a part has, its title stays above its first
+    // row of cells (a part of many draws its rows from above the title's line).
+    void titlesStayAboveTheirCells_data()
+    {
+        QTest::addColumn<testsupport::PaperShape>("shape");
+        QTest::newRow("full paper") << fullShape();
+        QTest::newRow("35 shared options, gap 0") << testsupport::PaperShape{20, {35}, {}, {}};
+        QTest::newRow("45 shared options, gap -12") << testsupport::PaperShape{20, {45}, {}, {}};
+        QTest::newRow("75 case questions, gap -38") << testsupport::PaperShape{5, {}, {}, {75}};
+    }
+    void titlesStayAboveTheirCells()
+    {
+        QFETCH(testsupport::PaperShape, shape);
+        auto db = paper(shape);
+        const exam::BoardLayout board = exam::BuildCard(*db);
+        const auto sum = [](const QList<int> &l) { return std::accumulate(l.begin(), l.end(), 0); };
+        const int counts[] = {shape.singles, sum(shape.sharedOption), sum(shape.sharedStem), sum(shape.cases)};
+        QCOMPARE(board.titles.size(), 4);
+        int first = 0;
+        for (int part = 0; part < 4; ++part) {
+            for (int i = first; i < first + counts[part]; ++i)
+                QVERIFY2(board.titles[part].geometry.bottom() < board.cells[i].geometry.top(),
+                         qPrintable(QStringLiteral("part %1, cell %2").arg(part).arg(i + 1)));
+            first += counts[part];
+        }
     }
 
     void boardOfAShortBank()

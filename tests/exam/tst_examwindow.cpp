@@ -218,6 +218,24 @@ private Q_SLOTS:
         QCOMPARE(w->cell(1)->colour(), exam::kCellCurrent);
         QVERIFY(w->cell(2)->hasFaceColour());
         QCOMPARE(w->cell(21)->caption(), QStringLiteral("21.1"));
+        // Each part's title on one line, whole, clear of every cell.
+        store::Statement titles = db->prepare(QStringLiteral("select SUBJECT_TYPE_TITLE from problem_type_config"));
+        int shownTitles = 0;
+        while (titles.next()) {
+            const QString title = titles.text(0);
+            const QLabel *label = nullptr;
+            for (const QLabel *l : w->board->findChildren<QLabel *>())
+                if (l->accessibleName() == title)
+                    label = l;
+            QVERIFY2(label, qPrintable(title));
+            QCOMPARE(label->text(), title);
+            QVERIFY2(label->fontMetrics().horizontalAdvance(title) <= label->contentsRect().width(), qPrintable(title));
+            for (int n = 1; n <= total; ++n)
+                QVERIFY2(!label->geometry().intersects(w->cell(n)->geometry()),
+                         qPrintable(QStringLiteral("%1 / cell %2").arg(title).arg(n)));
+            ++shownTitles;
+        }
+        QCOMPARE(shownTitles, 4);
         QVERIFY(!w->btn_Prev->isEnabled());
         QVERIFY(w->btn_Next->isEnabled());
         QCOMPARE(w->lbl_total->text(), QStringLiteral("/%1").arg(total));
