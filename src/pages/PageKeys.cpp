@@ -39,7 +39,17 @@ var go = function(qs, i){
   current = i;
   var q = qs[i];
   var point = document.getElementById('point_' + (i + 1));
-  (point && point.getBoundingClientRect().height > 0 ? point : q).scrollIntoView({block: 'start'});
+  var target = point && point.getBoundingClientRect().height > 0 ? point : q;
+  // A question of a group (shared options, a shared stem) keeps what its
+  // group shares in sight above it, as long as both fit on the screen.
+  var box = q.closest('.wk');
+  if (box && box.querySelectorAll('[id^="problem_"]').length > 1) {
+    var next = i + 1 < qs.length && box.contains(qs[i + 1]) ? qs[i + 1] : null;
+    var end = next ? next.getBoundingClientRect().top : Math.min(box.getBoundingClientRect().bottom,
+                                                                  q.getBoundingClientRect().bottom + 80);
+    if (end - box.getBoundingClientRect().top <= window.innerHeight) target = box;
+  }
+  target.scrollIntoView({block: 'start'});
   var first = controls(q)[0] || q;
   first.focus({preventScroll: true});
 };

@@ -398,6 +398,46 @@ private Q_SLOTS:
         QVERIFY(!checked(QStringLiteral("answer_select_141")));
     }
 
+    // N in a group of questions that share their options: the options stay
+    // in sight above the question N moves to, while both fit.
+    void nextInAGroupKeepsItsSharedOptionsInSight()
+    {
+        auto view = newView();
+        view->enableQuestionKeys();
+        QString body = QStringLiteral("<p style=\"height:900px\">前一题</p><div class=\"wk\">"
+                                      "<div id=\"shared\" style=\"height:180px\">A．甲 B．乙 C．丙 D．丁 E．戊</div>");
+        for (int k = 1; k <= 3; ++k)
+            body += QStringLiteral("<a id=\"point_%1\"></a><select id=\"problem_%1\"><option value=\"daan\"></option>"
+                                   "<option value=\"A\">A</option><option value=\"B\">B</option></select>"
+                                   "<p style=\"height:140px\">第%1问</p>").arg(k);
+        body += QStringLiteral("</div><p style=\"height:1200px\">后一题</p>");
+        QVERIFY(write(*view, body));
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QWidget *input = view->focusProxy();
+        QVERIFY(input);
+        input->setFocus();
+        const auto inSight = [&](const QString &id) {
+            return evaluate(*view, QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                                                  "return r.top>=0&&r.bottom<=window.innerHeight;})()").arg(id)).toBool();
+        };
+        const auto focused = [&] { return evaluate(*view, QStringLiteral("document.activeElement.id")).toString(); };
+        evaluate(*view, QStringLiteral("document.getElementById('problem_1').focus();0"));
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringLiteral("problem_1"), kWait);
+        for (const QString &next : {QStringLiteral("problem_2"), QStringLiteral("problem_3")}) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    if (focused() == next)
+                        return true;
+                    QTest::keyClick(input, Qt::Key_N);
+                    return false;
+                }(),
+                kWait);
+            QVERIFY2(inSight(next), qPrintable(next));
+            QVERIFY2(inSight(QStringLiteral("shared")), qPrintable(next));
+        }
+    }
+
     void zoomSteps_data()
     {
         QTest::addColumn<double>("from");
