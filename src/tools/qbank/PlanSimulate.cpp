@@ -8,6 +8,7 @@
 #include "store/Migrations.h"
 #include "study/Chance.h"
 #include "study/ExamForecast.h"
+#include "study/MemoryWeights.h"
 #include "study/Review.h"
 #include "study/StudyPlan.h"
 #include "tools/qbank/BankWriter.h"
@@ -197,6 +198,18 @@ double forecastPoints(store::Database &db, const QDate &examDay)
 {
     const study::StudyModel model = study::readStudyModel(db, examRules());
     return study::forecastScore(model, examDay).expected;
+}
+
+// Fits the weights when a fit is due and keeps the outcome, as the program
+// does on its thread; whether fitted weights were taken.
+bool fitIfDue(store::Database &db)
+{
+    const study::FitMaterial m = study::readFitMaterial(db);
+    if (!study::fitDue(study::recallAnswerCount(m.history), m.kept))
+        return false;
+    const study::fsrs::FitReport r = study::fsrs::fitWeights(m.history, m.guess);
+    study::keepFit(db, r, base::Clock::now());
+    return r.outcome == study::fsrs::FitOutcome::Fitted;
 }
 
 Scenario readScenario(store::Database &db)
@@ -394,6 +407,8 @@ SimResult simulate(const SimOptions &o, const CandidateMaker &makeCandidate)
                 for (int d = 0; d < o.days; ++d) {
                     const QDate date = o.firstDay.addDays(d);
                     base::Clock::set(QDateTime(date, QTime(9, 0)));
+                    if (o.fitWeights && fitIfDue(db))
+                        ++lr.fits;
                     if (o.days - d == 7)
                         lr.forecastError7 = ofHundred(std::abs(
                             forecastPoints(db, examDay) - truePoints(s, *candidate, qint32(examDay.toJulianDay()))));
@@ -411,7 +426,7 @@ SimResult simulate(const SimOptions &o, const CandidateMaker &makeCandidate)
             QFile::remove(path);
             pr.learners.push_back(lr);
             qCInfo(lcQbank) << "simulated" << policyName(policy) << "learner" << learner << ":" << lr.answers
-                            << "answers, exam-day score" << lr.examScore;
+                            << "answers," << lr.fits << "fits taken, exam-day score" << lr.examScore;
         }
         result.policies.push_back(std::move(pr));
     }

@@ -96,6 +96,9 @@ struct SimOptions {
     QString key;         // of the scratch databases
     QDate firstDay{2027, 1, 4};
     double weightSpread = 0.3; // hidden weights: defaults × e^u, u uniform in ±spread
+    // Fit the memory weights to the log when a fit is due, at the start of
+    // a study day, as the program does when the day's plan is shown.
+    bool fitWeights = true;
 };
 
 struct SimLearnerResult {
@@ -103,6 +106,7 @@ struct SimLearnerResult {
     double forecastError7 = 0.0; // |forecast − truth| 7 days before the exam (no forecast: 0)
     double forecastErrorExam = 0.0;
     int answers = 0;
+    int fits = 0; // fits whose weights were taken
 };
 
 struct SimPolicyResult {
