@@ -7,13 +7,12 @@
 
 #include "BenchSupport.h"
 
-#include "exam/Paper.h"
-#include "exam/Scoring.h"
 #include "store/Database.h"
 #include "store/Migrations.h"
 #include "study/ExamForecast.h"
 #include "study/StudyPlan.h"
 #include "tools/qbank/Commands.h"
+#include "tools/qbank/PlanRules.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,15 +25,6 @@ namespace {
 constexpr int kQuestions = 100000;
 constexpr int kLogRows = 1000000;
 const QDate kToday(2027, 3, 1);
-
-study::PaperRules examRules()
-{
-    study::PaperRules rules;
-    for (const exam::PaperPart &p : exam::kPaperParts)
-        rules.parts.push_back({p.kind, p.subKind == 0 ? p.kind : p.subKind, p.count});
-    rules.valueCents = &exam::questionValueCents;
-    return rules;
-}
 
 double floorMs(store::Database &db)
 {
@@ -80,7 +70,7 @@ int main(int argc, char *argv[])
             floor.push_back(floorMs(db));
             QElapsedTimer t;
             t.start();
-            const study::StudyModel model = study::readStudyModel(db, examRules());
+            const study::StudyModel model = study::readStudyModel(db, qbank::examPaperRules());
             read.push_back(bench::elapsedMs(t));
             t.restart();
             const study::StudyPlan p = study::planDay(model, {kToday, kToday.addDays(30), 60, true});

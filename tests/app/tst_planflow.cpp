@@ -1,7 +1,5 @@
 #include "app/QuestionWiring.h"
 #include "base/Clock.h"
-#include "exam/Paper.h"
-#include "exam/Scoring.h"
 #include "pages/PageView.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
@@ -13,6 +11,7 @@
 #include "support/PageTestMain.h"
 #include "support/PageTestUtil.h"
 #include "support/TestSupport.h"
+#include "tools/qbank/PlanRules.h"
 #include "ui/MessageBoxSeam.h"
 #include "ui/PlainMessage.h"
 
@@ -46,18 +45,9 @@ void fillFixture(store::Database &db)
     testsupport::writeExamParts(db);
 }
 
-study::PaperRules examRules()
-{
-    study::PaperRules rules;
-    for (const exam::PaperPart &p : exam::kPaperParts)
-        rules.parts.push_back({p.kind, p.subKind == 0 ? p.kind : p.subKind, p.count});
-    rules.valueCents = &exam::questionValueCents;
-    return rules;
-}
-
 QPointer<study::PlanWindow> openPlan(store::Database &db)
 {
-    QPointer<study::PlanWindow> w = new study::PlanWindow(db, app::questionActions(nullptr), examRules());
+    QPointer<study::PlanWindow> w = new study::PlanWindow(db, app::questionActions(nullptr), qbank::examPaperRules());
     w->show();
     if (!QTest::qWaitForWindowExposed(w) || !pages::waitForLoad(*w->wb1, kWait))
         return nullptr;
@@ -207,10 +197,10 @@ private Q_SLOTS:
         testsupport::OpenProgramFolder f(kKey, fillFixture);
         store::Database &db = f.dm->db();
         store::saveExamDate(db, QDate(2026, 3, 20));
-        study::PlanCard card(examRules());
+        study::PlanCard card(qbank::examPaperRules());
         QPointer<study::PlanWindow> plan;
         connect(&card, &study::PlanCard::openRequested, &card, [&] {
-            plan = new study::PlanWindow(db, app::questionActions(nullptr), examRules());
+            plan = new study::PlanWindow(db, app::questionActions(nullptr), qbank::examPaperRules());
             plan->show();
         });
         card.resize(262, 118);

@@ -163,7 +163,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no command") << QStringList{QStringLiteral("plan")} << QStringLiteral("needs today or forecast");
+        QTest::newRow("no command") << QStringList{QStringLiteral("plan")} << QStringLiteral("needs today, forecast or simulate");
         QTest::newRow("unknown") << QStringList{QStringLiteral("plan"), QStringLiteral("week"), QStringLiteral("x.db3")}
                                  << QStringLiteral("unknown plan command");
         QTest::newRow("no file") << QStringList{QStringLiteral("plan"), QStringLiteral("today")}

@@ -1,13 +1,12 @@
 #include "tools/qbank/Commands.h"
 
-#include "exam/Paper.h"
-#include "exam/Scoring.h"
 #include "store/Database.h"
 #include "store/Migrations.h"
 #include "study/ExamForecast.h"
 #include "study/Review.h"
 #include "study/StudyPlan.h"
 #include "tools/qbank/BankWriter.h"
+#include "tools/qbank/PlanRules.h"
 #include "tools/qbank/PlanSimulate.h"
 #include "tools/qbank/QbankLog.h"
 
@@ -23,15 +22,6 @@ const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 int usage(QTextStream &err, const QString &problem)
 {
     return usageError(err, "plan", problem);
-}
-
-study::PaperRules examRules()
-{
-    study::PaperRules rules;
-    for (const exam::PaperPart &p : exam::kPaperParts)
-        rules.parts.push_back({p.kind, p.subKind == 0 ? p.kind : p.subKind, p.count});
-    rules.valueCents = &exam::questionValueCents;
-    return rules;
 }
 
 // "--on YYYY-MM-DD" is the study day; without it, today's by the clock.
@@ -65,7 +55,7 @@ int today(const Arguments &a, store::Database &db, QTextStream &out, QTextStream
         if (!ok || minutes < 1 || minutes > 1440)
             return usage(err, QStringLiteral("--minutes needs a whole number of minutes from 1 to 1440"));
     }
-    const study::StudyModel model = study::readStudyModel(db, examRules(), rules.parameters.desiredRetention);
+    const study::StudyModel model = study::readStudyModel(db, examPaperRules(), rules.parameters.desiredRetention);
     const study::StudyPlan plan = study::planDay(model, {*day, rules.examDay, minutes, true});
     for (const study::PlanItem &item : plan.items)
         out << item.key.levelId << '\t' << item.key.kind << '\t' << (item.fresh ? "new" : "review") << '\n';
@@ -80,7 +70,7 @@ int forecast(const Arguments &a, store::Database &db, QTextStream &out, QTextStr
     const std::optional<QDate> day = planDayOf(a, rules, err);
     if (!day)
         return kExitUsage;
-    const study::StudyModel model = study::readStudyModel(db, examRules(), rules.parameters.desiredRetention);
+    const study::StudyModel model = study::readStudyModel(db, examPaperRules(), rules.parameters.desiredRetention);
     const study::ScoreForecast f = study::forecastScore(model, study::forecastDay(rules.examDay, *day));
     out << points(f.expected) << '\t' << points(f.low) << '\t' << points(f.high) << '\t' << points(f.paperPoints)
         << '\n';

@@ -2,8 +2,6 @@
 
 #include "base/Clock.h"
 #include "collections/CollectionStore.h"
-#include "exam/Paper.h"
-#include "exam/Scoring.h"
 #include "store/Database.h"
 #include "store/Migrations.h"
 #include "study/Chance.h"
@@ -12,6 +10,7 @@
 #include "study/Review.h"
 #include "study/StudyPlan.h"
 #include "tools/qbank/BankWriter.h"
+#include "tools/qbank/PlanRules.h"
 #include "tools/qbank/QbankLog.h"
 #include "tools/qbank/Synth.h"
 
@@ -35,15 +34,6 @@ constexpr std::size_t kChoiceRecord = 20;
 // The plan is asked again while minutes are left, at most this often a day:
 // its own estimate of the seconds is the candidate's pace, not this day's.
 constexpr int kPlanRounds = 6;
-
-study::PaperRules examRules()
-{
-    study::PaperRules rules;
-    for (const exam::PaperPart &p : exam::kPaperParts)
-        rules.parts.push_back({p.kind, p.subKind == 0 ? p.kind : p.subKind, p.count});
-    rules.valueCents = &exam::questionValueCents;
-    return rules;
-}
 
 double uniform(std::mt19937_64 &random)
 {
@@ -140,7 +130,7 @@ std::vector<study::ItemKey> studyDay(SimPolicy policy, store::Database &db, cons
     switch (policy) {
     case SimPolicy::Plan:
         for (int round = 0; round < kPlanRounds && day.timeLeft(); ++round) {
-            const study::StudyModel model = study::readStudyModel(db, examRules());
+            const study::StudyModel model = study::readStudyModel(db, examPaperRules());
             const study::StudyPlan plan = study::planDay(model, {date, examDay, minutes, true});
             if (plan.items.empty())
                 break;
@@ -196,7 +186,7 @@ double truePoints(const Scenario &s, const SimCandidate &c, qint32 day)
 
 double forecastPoints(store::Database &db, const QDate &examDay)
 {
-    const study::StudyModel model = study::readStudyModel(db, examRules());
+    const study::StudyModel model = study::readStudyModel(db, examPaperRules());
     return study::forecastScore(model, examDay).expected;
 }
 
@@ -215,7 +205,7 @@ bool fitIfDue(store::Database &db)
 Scenario readScenario(store::Database &db)
 {
     Scenario s;
-    study::StudyModel model = study::readStudyModel(db, examRules());
+    study::StudyModel model = study::readStudyModel(db, examPaperRules());
     s.bank = std::move(model.bank);
     s.weight = model.blueprint.weight;
     s.paperPoints = model.blueprint.paperPoints;
