@@ -59,6 +59,9 @@ public:
 
     qint64 lastInsertRowId() const;
     int changes() const;
+    // Rows written through this connection since it opened: a reader that
+    // keeps figures compares it to know whether anything may have moved.
+    qint64 totalChanges() const;
     bool tableExists(const QString &table) const;
 
     sqlite3 *handle() const { return m_db; }

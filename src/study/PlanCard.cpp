@@ -1,6 +1,7 @@
 #include "study/PlanCard.h"
 
 #include "store/Database.h"
+#include "study/CardLabels.h"
 #include "study/Review.h"
 #include "study/StudyLog.h"
 #include "study/WeightsFitter.h"
@@ -11,36 +12,6 @@
 #include <QPushButton>
 
 namespace study {
-
-namespace {
-
-QFont cardFont(int pixelSize, bool bold)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Tahoma")});
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
-QLabel *cardLabel(QWidget *parent, const char *name, int pixelSize, bool bold, const char *colour)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFont(cardFont(pixelSize, bold));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colour)));
-    l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return l;
-}
-
-qint64 writesSoFar(store::Database &db)
-{
-    // Every window of the program writes through this one connection.
-    store::Statement st = db.prepare(QStringLiteral("select total_changes()"));
-    return st.next() ? st.integer(0) : -1;
-}
-
-} // namespace
 
 PlanCard::PlanCard(PaperRules rules, QWidget *parent) : QFrame(parent), m_rules(std::move(rules))
 {
@@ -101,7 +72,7 @@ std::optional<PlanSummary> PlanCard::refresh(store::Database *db)
     try {
         const ScheduleRules rules = ScheduleRules::fromSettings(*db);
         const QDate today = rules.today();
-        const qint64 writes = writesSoFar(*db);
+        const qint64 writes = db->totalChanges();
         if (db == m_readDb && today == m_readDay && writes == m_readWrites && m_summary)
             return m_summary;
         const StudyModel model = readStudyModel(*db, m_rules, rules.parameters.desiredRetention);
@@ -112,7 +83,7 @@ std::optional<PlanSummary> PlanCard::refresh(store::Database *db)
         m_readDb = db;
         m_readDay = today;
         // Read after the card's own writes, which change nothing it shows.
-        m_readWrites = writesSoFar(*db);
+        m_readWrites = db->totalChanges();
     } catch (const store::DbError &e) {
         qCWarning(lcStudy) << "plan card not filled:" << e.message();
         m_summary.reset();

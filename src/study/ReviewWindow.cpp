@@ -87,7 +87,7 @@ QList<DueItem> ReviewWindow::readDue(const QDate &today)
         QList<DueItem> notInBank;
         items = dueItems(m_db, today, &notInBank);
         m_readDay = today;
-        m_readWrites = writesSoFar();
+        m_readWrites = m_db.totalChanges();
         // Left out of every count; said here, once per reading that finds them.
         if (!notInBank.isEmpty()) {
             QStringList ids;
@@ -106,13 +106,6 @@ QList<DueItem> ReviewWindow::readDue(const QDate &today)
     return items;
 }
 
-qint64 ReviewWindow::writesSoFar()
-{
-    // Every window of the program writes through this one connection.
-    store::Statement st = m_db.prepare(QStringLiteral("select total_changes()"));
-    return st.next() ? st.integer(0) : -1;
-}
-
 void ReviewWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
@@ -126,7 +119,7 @@ void ReviewWindow::refreshDue()
     qint64 writes = -1;
     try {
         today = ScheduleRules::fromSettings(m_db).today();
-        writes = writesSoFar();
+        writes = m_db.totalChanges();
     } catch (const store::DbError &e) {
         qCWarning(lcStudy) << "due questions not read again:" << e.message();
         return;

@@ -88,7 +88,6 @@ private:
     void revealAnswer(qint64 levelId);
     void updateRemaining();
     QList<DueItem> readDue(const QDate &today);
-    qint64 writesSoFar();
 
     store::Database &m_db;
     pages::QuestionActions m_actions;
