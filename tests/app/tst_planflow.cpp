@@ -38,9 +38,7 @@ void fillFixture(store::Database &db)
     bank.pharmacologyTree(false);
     const char *const right[] = {"B", "C", "A"};
     for (int i = 0; i < 3; ++i) {
-        const qint64 id = 1001 + i;
-        bank.single(Question(id, 111, i + 1, QStringLiteral("题干%1").arg(i + 1)).explain("解析").config(1).subject(1),
-                    testsupport::letteredOptions(id, 4), right[i]);
+        bank.pharmacologySingle(1001 + i, 111, i + 1, i + 1, QString::fromLatin1(right[i]));
     }
     testsupport::writeExamParts(db);
 }

@@ -57,12 +57,7 @@ void fillFixture(store::Database &db)
     bank.pharmacologyTree(true);
     const char *const right[] = {"B", "C", "A", "D"};
     for (int i = 0; i < 4; ++i) {
-        const qint64 id = 1001 + i;
-        bank.single(Question(id, i < 3 ? 111 : 112, i < 3 ? i + 1 : 1, QStringLiteral("题干%1").arg(i + 1))
-                        .explain("解析")
-                        .config(1)
-                        .subject(1),
-                    testsupport::letteredOptions(id, 4), right[i]);
+        bank.pharmacologySingle(1001 + i, i < 3 ? 111 : 112, i < 3 ? i + 1 : 1, i + 1, QString::fromLatin1(right[i]));
     }
     testsupport::writeExamParts(db);
     testsupport::PaperShape shape;

@@ -177,6 +177,12 @@ BankBuilder &BankBuilder::subjectType(qint64 configId, qint64 typeId, const QStr
     return *this;
 }
 
+BankBuilder &BankBuilder::pharmacologySingle(qint64 id, qint64 treeId, int code, int n, const QString &right)
+{
+    return single(Question(id, treeId, code, QStringLiteral("题干%1").arg(n)).explain("解析").config(1).subject(1),
+                  letteredOptions(id, 4), right);
+}
+
 BankBuilder &BankBuilder::pharmacologyTree(bool secondChapter)
 {
     kemu(QStringLiteral("医药中级（药学）"), QStringLiteral("yiyao"))

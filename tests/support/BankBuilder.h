@@ -138,6 +138,9 @@ public:
     // 110 药理学 → 111 第一章 总论 (kind 1), with `secondChapter` also
     // 112 第二章 药动学 (kind 1), and question type 1 A1型题 (config 1).
     BankBuilder &pharmacologyTree(bool secondChapter);
+    // The pharmacology tree's practice question `id`, number `code` of chapter
+    // `treeId`: stem 题干<n>, explanation 解析, options A–D (<id>0…), right `right`.
+    BankBuilder &pharmacologySingle(qint64 id, qint64 treeId, int code, int n, const QString &right);
     // kemu: the subject the bank is for and its folder name on the update server.
     BankBuilder &kemu(const QString &id, const QString &mz);
     // The syllabus: ICOM_OUTLINE_TABLE (parent NULL at the top) and the text of a node.
