@@ -135,6 +135,24 @@ QString actionScript(const QString &action)
            QStringLiteral(";s.dispatchEvent(new Event('change'));})();");
 }
 
+// The engine drops keys that come before its input is ready. A Shift, which
+// the page's own keys leave alone, is sent until one has arrived; the keys
+// after it are then each taken once, so a test can send one and wait for
+// its effect instead of sending it again and risking a second.
+bool keysReachThePage(PageView &view, QWidget *input)
+{
+    evaluate(view, QStringLiteral("window.ztKeysSeen=0;document.addEventListener('keydown',"
+                                  "function(){++window.ztKeysSeen;},true);0"));
+    return QTest::qWaitFor(
+        [&] {
+            if (evaluate(view, QStringLiteral("window.ztKeysSeen")).toInt() > 0)
+                return true;
+            QTest::keyClick(input, Qt::Key_Shift);
+            return false;
+        },
+        kWait);
+}
+
 } // namespace
 
 class TestPageBrowser : public QObject {
@@ -344,16 +362,9 @@ private Q_SLOTS:
         const auto focused = [&] { return evaluate(*view, QStringLiteral("document.activeElement.id")).toString(); };
 
         // Nothing focused yet: the first question on screen takes the key.
-        // (The engine may drop keys that come before its input is ready; a
-        // repeated B chooses B again, which changes nothing.)
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                if (checked(QStringLiteral("answer_select_112")))
-                    return true;
-                press(Qt::Key_B);
-                return false;
-            }(),
-            kWait);
+        QVERIFY(keysReachThePage(*view, input));
+        press(Qt::Key_B);
+        QTRY_VERIFY_WITH_TIMEOUT(checked(QStringLiteral("answer_select_112")), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!commands.isEmpty(), kWait);
         QCOMPARE(commands.first().first().toString(), QStringLiteral("http://stat1_11/"));
         QCOMPARE(valueOf(*view, QStringLiteral("result_11")).text, resultRight());
@@ -424,15 +435,10 @@ private Q_SLOTS:
         const auto focused = [&] { return evaluate(*view, QStringLiteral("document.activeElement.id")).toString(); };
         evaluate(*view, QStringLiteral("document.getElementById('problem_1').focus();0"));
         QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringLiteral("problem_1"), kWait);
+        QVERIFY(keysReachThePage(*view, input));
         for (const QString &next : {QStringLiteral("problem_2"), QStringLiteral("problem_3")}) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                [&] {
-                    if (focused() == next)
-                        return true;
-                    QTest::keyClick(input, Qt::Key_N);
-                    return false;
-                }(),
-                kWait);
+            QTest::keyClick(input, Qt::Key_N);
+            QTRY_COMPARE_WITH_TIMEOUT(focused(), next, kWait);
             QVERIFY2(inSight(next), qPrintable(next));
             QVERIFY2(inSight(QStringLiteral("shared")), qPrintable(next));
         }
