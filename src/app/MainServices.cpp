@@ -23,7 +23,7 @@ void TFrm_Main::connectServices()
             Frm_SetDate = new TFrm_SetDate(m_dm, lbl_showDate, this);
         Frm_SetDate->exec();
         // A new date moves the schedule and the exam-day figure.
-        refreshReviewCard();
+        refreshPlanCard();
     });
 
     const auto backup = [this] {

@@ -14,7 +14,8 @@
 #include "store/ChapterList.h"
 #include "store/DmSqlite.h"
 #include "store/ExamDate.h"
-#include "study/ReviewCard.h"
+#include "study/PlanCard.h"
+#include "study/PlanWindow.h"
 #include "study/ReviewWindow.h"
 #include "study/StatsWindow.h"
 #include "ui/Accessible.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTableWidget>
@@ -70,6 +72,14 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     Timer2.setSingleShot(true);
     Timer2.setInterval(1000);
     connectServices();
+
+    // The card reads only a few scalars unless the day has turned.
+    m_dayTimer.setInterval(60 * 1000);
+    connect(&m_dayTimer, &QTimer::timeout, this, [this] {
+        if (m_contentLoaded && !rzpnlMain_Home->isHidden())
+            refreshPlanCard();
+    });
+    m_dayTimer.start();
 
     showPage(rzpnlMain_Home);
 }
@@ -168,13 +178,36 @@ void TFrm_Main::changeEvent(QEvent *event)
     // Back from a practice, review or exam window, or from setting the exam
     // date: the counts may have moved.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_contentLoaded)
-        refreshReviewCard();
+        refreshPlanCard();
 }
 
-void TFrm_Main::refreshReviewCard()
+void TFrm_Main::refreshPlanCard()
 {
-    if (ReviewCard1)
-        ReviewCard1->refresh(m_dm && m_dm->isOpen() ? &m_dm->db() : nullptr);
+    if (!PlanCard1)
+        return;
+    PlanCard1->refresh(m_dm && m_dm->isOpen() ? &m_dm->db() : nullptr);
+    const int due = PlanCard1->dueReviews();
+    const QString count = due < 0 ? QStringLiteral("–") : QString::number(due);
+    Btn_DueReview->setText(QStringLiteral("到期复习 %1 题 ›").arg(count));
+    Btn_DueReview->setAccessibleDescription(QStringLiteral("到期 %1 题").arg(count));
+}
+
+void TFrm_Main::openPlan()
+{
+    if (PlanWindow1) {
+        PlanWindow1->showNormal();
+        PlanWindow1->raise();
+        PlanWindow1->activateWindow();
+        return;
+    }
+    if (!m_dm || !m_dm->isOpen()) {
+        ErrorDlg(QStringLiteral("数据库未打开，无法学习"));
+        return;
+    }
+    PlanWindow1 = new study::PlanWindow(m_dm->db(), questionActions(this), examPaperRules());
+    connect(PlanWindow1, &study::PlanWindow::answerKept, this, &TFrm_Main::refreshPlanCard);
+    connect(PlanWindow1, &QObject::destroyed, this, &TFrm_Main::refreshPlanCard);
+    PlanWindow1->show();
 }
 
 void TFrm_Main::openReview()
@@ -190,8 +223,8 @@ void TFrm_Main::openReview()
         return;
     }
     ReviewWindow1 = new study::ReviewWindow(m_dm->db(), questionActions(this));
-    connect(ReviewWindow1, &study::ReviewWindow::answerKept, this, &TFrm_Main::refreshReviewCard);
-    connect(ReviewWindow1, &QObject::destroyed, this, &TFrm_Main::refreshReviewCard);
+    connect(ReviewWindow1, &study::ReviewWindow::answerKept, this, &TFrm_Main::refreshPlanCard);
+    connect(ReviewWindow1, &QObject::destroyed, this, &TFrm_Main::refreshPlanCard);
     ReviewWindow1->show();
 }
 
@@ -283,7 +316,7 @@ void TFrm_Main::Img_HomePageClick()
     }
     main_function_type = PageCode::Home;
     showPage(rzpnlMain_Home);
-    refreshReviewCard();
+    refreshPlanCard();
 }
 
 void TFrm_Main::Img_KaoSTKClick()
@@ -346,7 +379,7 @@ void TFrm_Main::reloadTrees()
     decorateTree(dxDBTreeView1);
     decorateTree(dxDBTreeView2);
     // A restored database brings its own schedule.
-    refreshReviewCard();
+    refreshPlanCard();
 }
 
 void TFrm_Main::dxDBTreeView1Click(QTreeWidgetItem *item)

@@ -34,7 +34,8 @@ class LinkLabel;
 }
 
 namespace study {
-class ReviewCard;
+class PlanCard;
+class PlanWindow;
 class StatsWindow;
 class ReviewWindow;
 }
@@ -128,6 +129,9 @@ public:
     // The collection page at work: its tree, browser and entries (MainCollections.cpp).
     collections::CollectionArea *collectionArea = nullptr;
     QTimer Timer2;
+    // Looks now and then whether the study day has turned, for a window
+    // left open over the day's end.
+    QTimer m_dayTimer;
 
     QWidget *currentPage() const;
 
@@ -141,12 +145,18 @@ public:
     void imgCloseClick();
     void ClearCollectionPage();
     void openWebLink(const QString &url);
+    // Opens 今日计划 on the day's plan; brings an open one to the front.
+    void openPlan();
     // Opens 今日复习 on the questions due today; brings an open one to the front.
     void openReview();
-    // Reads the review card's counts again.
-    void refreshReviewCard();
+    // The plan card and the due count again; the card works its figures out
+    // anew only when the study day or the database has changed.
+    void refreshPlanCard();
 
-    study::ReviewCard *ReviewCard1 = nullptr;
+    study::PlanCard *PlanCard1 = nullptr;
+    // "到期复习 N 题 ›" on the card's heading line: the way into 今日复习.
+    QPushButton *Btn_DueReview = nullptr;
+    QPointer<study::PlanWindow> PlanWindow1;
     QPointer<study::ReviewWindow> ReviewWindow1;
     // Opens 学习统计; brings an open one to the front.
     void openStats();

@@ -3,9 +3,11 @@
 
 #include "app/MainWindow.h"
 
+#include "app/QuestionWiring.h"
+
 #include "base/Settings.h"
 #include "pages/PageView.h"
-#include "study/ReviewCard.h"
+#include "study/PlanCard.h"
 #include "ui/Chrome.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/Palette.h"
@@ -281,7 +283,7 @@ void TFrm_Main::buildHomePage()
     // hears them from the page's name and description, in reading order.
     rzpnlMain_Home->setAccessibleName(QStringLiteral("首页"));
     rzpnlMain_Home->setAccessibleDescription(
-        QStringLiteral("考试倒计时。学习功能：章节练习、收藏笔记、错题集。今日复习。常用网址。"
+        QStringLiteral("考试倒计时。学习功能：章节练习、收藏笔记、错题集。今日计划。常用网址。"
                        "学习小贴士：每天练习一个章节，做完即看解析；错题当天回顾一遍。"
                        "考前完成几次模拟考试，熟悉四个部分的节奏与时间。学习中心。"));
 
@@ -336,10 +338,25 @@ void TFrm_Main::buildHomePage()
     connect(Img_Mnks, &LinkLabel::clicked, this, &TFrm_Main::Img_KaoSTKClick);
     connect(img_stats, &LinkLabel::clicked, this, &TFrm_Main::openStats);
 
-    // Under the picture's 今日复习 heading.
-    ReviewCard1 = new study::ReviewCard(rzpnlMain_Home);
-    ReviewCard1->setGeometry(44, 352, 262, 118);
-    connect(ReviewCard1, &study::ReviewCard::openRequested, this, &TFrm_Main::openReview);
+    // Under the picture's 今日计划 heading.
+    PlanCard1 = new study::PlanCard(examPaperRules(), rzpnlMain_Home);
+    PlanCard1->setGeometry(44, 352, 262, 118);
+    connect(PlanCard1, &study::PlanCard::openRequested, this, &TFrm_Main::openPlan);
+    // The plan takes the reviews worth doing before the exam; the whole due
+    // list stays one click away, at the right end of the heading's line.
+    Btn_DueReview = new QPushButton(QStringLiteral("到期复习 – 题 ›"), rzpnlMain_Home);
+    Btn_DueReview->setObjectName(QStringLiteral("Btn_DueReview"));
+    Btn_DueReview->setAccessibleName(QStringLiteral("今日复习"));
+    Btn_DueReview->setToolTip(QStringLiteral("打开今日复习"));
+    Btn_DueReview->setFont(uiFont(13, false));
+    Btn_DueReview->setCursor(Qt::PointingHandCursor);
+    Btn_DueReview->setStyleSheet(QStringLiteral(
+        "QPushButton { color: #1d5f7a; background: transparent; border: 1px solid transparent; border-radius: 4px; "
+        "padding: 1px 4px; text-align: right; }"
+        "QPushButton:hover { color: #0F99DB; text-decoration: underline; }"
+        "QPushButton:focus { border: 1px solid #0a3d57; }"));
+    Btn_DueReview->setGeometry(166, 322, 140, 24);
+    connect(Btn_DueReview, &QPushButton::clicked, this, &TFrm_Main::openReview);
 
     // The three feature tiles drawn on the home picture do what the toolbar's
     // buttons of the same name do.
@@ -368,14 +385,15 @@ void TFrm_Main::buildHomePage()
 void TFrm_Main::orderHomeTabs()
 {
     // Tab reads the home page as the eye does: the left column from the top
-    // (the exam date, the three tiles, 今日复习 beside 开始练习), then the
+    // (the exam date, the three tiles, 今日计划 with its way into 今日复习
+    // beside 开始练习), then the
     // middle (常用网址), then the right (学习中心), after the toolbar. The
     // page is made before it joins the window, so this comes once it has.
     QList<QWidget *> reading{Label2};
     for (QWidget *child : rzpnlMain_Home->findChildren<LinkLabel *>(Qt::FindDirectChildrenOnly))
         if (child->y() == kTileTop)
             reading << child; // the tiles, in the order they were made: left to right
-    reading << ReviewCard1->Btn_Start << Img_Mnks << Image14 << Image15 << on_line_problem << Img_phone
+    reading << Btn_DueReview << PlanCard1->Btn_Start << Img_Mnks << Image14 << Image15 << on_line_problem << Img_phone
             << img_study_notes << Image1 << Image12 << img_stats;
     QWidget *previous = Img_SoftUpdate;
     for (QWidget *w : std::as_const(reading)) {

@@ -6,10 +6,13 @@
 #include "exam/ExamHistory.h"
 #include "exam/ExamRules.h"
 #include "exam/ExamWindow.h"
+#include "exam/Paper.h"
+#include "exam/Scoring.h"
 #include "exam/ResultsWindow.h"
 #include "feedback/FeedbackDialog.h"
 #include "store/Database.h"
 #include "study/Answering.h"
+#include "study/PaperRulesOf.h"
 #include "study/StatsPage.h"
 #include "ui/Dialogs.h"
 
@@ -113,6 +116,11 @@ study::ExamFigures examFigures(store::Database &db)
     if (out.paperQuestions == 0)
         out.paperQuestions = exam::ProblemTotal(db);
     return out;
+}
+
+study::PaperRules examPaperRules()
+{
+    return study::paperRulesOf(exam::kPaperParts, &exam::questionValueCents);
 }
 
 void openHandIn(store::Database &db, qint64 handInId, QWidget *parent)

@@ -8,6 +8,7 @@ struct ExamServices;
 
 namespace study {
 struct ExamFigures;
+struct PaperRules;
 }
 
 namespace app {
@@ -31,6 +32,9 @@ exam::ExamServices examServices();
 // The exam history as the statistics window shows it, and the size of a
 // paper: the last hand-in's questions, else those of the paper drawn now.
 study::ExamFigures examFigures(store::Database &db);
+
+// The exam's paper as the study plan and its forecast weigh questions.
+study::PaperRules examPaperRules();
 
 // The score table of an earlier hand-in over `parent`, for the statistics
 // window's exam history; its review opens from there.

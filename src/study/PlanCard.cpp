@@ -77,6 +77,10 @@ std::optional<PlanSummary> PlanCard::refresh(store::Database *db)
             return m_summary;
         const StudyModel model = readStudyModel(*db, m_rules, rules.parameters.desiredRetention);
         m_summary = planSummary(model, today, rules.examDay, dailyMinutes());
+        const Outlook o = outlook(*db, rules, today);
+        m_due = o.dueToday;
+        if (m_summary->forecast)
+            m_summary->daysLeft = o.daysToExam;
         if (m_summary->forecast && !db->isReadOnly() && db->tableExists(QStringLiteral("ZT_STUDY_FORECAST")))
             keepForecast(*db, today, *m_summary->forecast);
         m_fitter->startIfDue(*db);

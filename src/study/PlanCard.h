@@ -37,6 +37,9 @@ public:
     // changed since; without a database, or when it cannot be read, the
     // card shows dashes. Returns the summary shown.
     std::optional<PlanSummary> refresh(store::Database *db);
+    // The questions due for review on the day last worked out; -1 when the
+    // card shows dashes.
+    int dueReviews() const { return m_summary ? m_due : -1; }
 
     QLabel *Lbl_Count = nullptr;
     QLabel *Lbl_Plan = nullptr;
@@ -59,6 +62,7 @@ private:
     QDate m_readDay;
     qint64 m_readWrites = -1;
     std::optional<PlanSummary> m_summary;
+    int m_due = 0;
 };
 
 } // namespace study

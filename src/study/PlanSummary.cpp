@@ -20,6 +20,7 @@ PlanSummary planSummary(const StudyModel &model, const QDate &today, const QDate
     s.passLine = kPassShare * model.blueprint.paperPoints;
     if (examDay.isValid() && examDay >= today) {
         s.daysLeft = static_cast<int>(today.daysTo(examDay));
+        s.examToday = examDay == today;
         s.forecast = forecastScore(model, examDay);
     }
     return s;
@@ -45,7 +46,7 @@ PlanCardTexts planCardTexts(const PlanSummary &s)
                      .arg(whole(s.forecast->expected), whole(s.forecast->low), whole(s.forecast->high));
     t.outlook = QStringLiteral("及格线 %1 分 · %2")
                     .arg(whole(s.passLine),
-                         s.daysLeft == 0 ? QStringLiteral("今天考试") : QStringLiteral("距考试 %1 天").arg(s.daysLeft));
+                         s.examToday ? QStringLiteral("今天考试") : QStringLiteral("距考试 %1 天").arg(s.daysLeft));
     return t;
 }
 

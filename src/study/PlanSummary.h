@@ -18,7 +18,11 @@ struct PlanSummary {
     StudyPlan plan;
     // With an exam date today or ahead.
     std::optional<ScoreForecast> forecast;
-    int daysLeft = -1; // -1 without an exam date today or ahead
+    // -1 without an exam date today or ahead. Counted here from the dates;
+    // a screen beside the home page's countdown puts in the countdown's own
+    // count (Outlook::daysToExam), so that the two never disagree.
+    int daysLeft = -1;
+    bool examToday = false; // the exam is on the plan's day
     double passLine = 0.0;
 };
 

@@ -14,9 +14,9 @@ frame or dialog; for a page view still named as a mere page or a document
 without its own title; for every answer control of a question page without
 a name; for the practice window's verdict and the numbered boxes, the exam
 board's cells and the statistics range when a reader would not hear what
-they are and what state they are in. It also tours the import report, 今日复习,
-the calculator, the results and the answer review; looks for the text of the
-pictures in names and descriptions; and in every window it visits presses
+they are and what state they are in. It also tours the import report, 今日计划,
+今日复习, the calculator, the results and the answer review; looks for the text
+of the pictures in names and descriptions; and in every window it visits presses
 Tab until the keyboard comes round, failing where Tab stays in a control (a
 table, a field, a page) or never comes back. It ends with a table per window:
 focusable controls, unnamed, wrong roles, traps.
@@ -601,7 +601,7 @@ PICTURE_TEXTS = {
     "restore dialog": ("备份文件", "用备份文件替换当前数据"),
     "exam login": ("人机对话 模拟考试", "请输入准考证号", "考生座位信息", "您的座位号 0001", "考试数据状态",
                    "考试计时：120 分钟"),
-    "main window, home page": ("考试倒计时", "学习功能", "今日复习", "常用网址", "学习小贴士", "学习中心",
+    "main window, home page": ("考试倒计时", "学习功能", "今日计划", "常用网址", "学习小贴士", "学习中心",
                                "即时判分 附带解析", "保存收藏、笔记与错题"),
 }
 
@@ -671,7 +671,7 @@ def tour(app, main_frame, problems):
     for where, link, closer in (("statistics window", "学习统计", "关闭"), ("notes window", "学习笔记", "关闭"),
                                 ("backup dialog", "数据备份", "取消"), ("restore dialog", "数据还原", "取消"),
                                 ("exam date dialog", "在这里设置[考试]天数", "取消"),
-                                ("today's review", "开始复习 ›", "关闭")):
+                                ("today's plan", "开始学习 ›", "关闭"), ("today's review", "今日复习", "关闭")):
         press(need(main_frame, "首页"))
         time.sleep(0.5)
         visit(app, where, wait_for(link, lambda: button(main_frame, link, on_screen=False), 15), (closer,), problems)

@@ -1,3 +1,4 @@
+#include "app/MainWindow.h"
 #include "app/QuestionWiring.h"
 #include "base/Clock.h"
 #include "pages/PageView.h"
@@ -13,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "tools/qbank/PlanRules.h"
 #include "ui/MessageBoxSeam.h"
+#include "ui/PictureButton.h"
 #include "ui/PlainMessage.h"
 
 #include <QApplication>
@@ -86,7 +88,7 @@ private Q_SLOTS:
     void cleanup()
     {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("study::PlanWindow"))
+            if (w->inherits("study::PlanWindow") || w->inherits("study::ReviewWindow"))
                 w->close();
         ui::PlainMessageSeam::reset();
         base::Clock::reset();
@@ -185,7 +187,9 @@ private Q_SLOTS:
 
     // The home card's figures as the days go: the plan's size, the exam-day
     // score with its band against the pass line (three fifths of the three
-    // points these questions make of a paper), the days left. Each
+    // points these questions make of a paper), the days left as the home
+    // page's countdown counts them (the whole days from now to the exam
+    // date's midnight, so 9 at ten in the morning ten dates before). Each
     // question's chance on the exam day by hand: never seen ½; answered right
     // ten days before it 0.7744 recalled or a one-in-four guess, 0.8308;
     // answered wrong, 0.6639. The card opens the plan, answered by clicks.
@@ -211,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(card.Lbl_Count->text(), QStringLiteral("3"));
         QCOMPARE(card.Lbl_Plan->text(), QStringLiteral("复习 0 题 · 新题 3 题 · 约 3 分钟"));
         QCOMPARE(card.Lbl_Forecast->text(), QStringLiteral("预计考试得分 2 分（0–3）"));
-        QCOMPARE(card.Lbl_Outlook->text(), QStringLiteral("及格线 2 分 · 距考试 10 天"));
+        QCOMPARE(card.Lbl_Outlook->text(), QStringLiteral("及格线 2 分 · 距考试 9 天"));
 
         QTest::mouseClick(card.Btn_Start, Qt::LeftButton);
         QVERIFY(plan && QTest::qWaitForWindowExposed(plan) && pages::waitForLoad(*plan->wb1, kWait));
@@ -227,19 +231,66 @@ private Q_SLOTS:
         QCOMPARE(card.Lbl_Count->text(), QStringLiteral("0"));
         QCOMPARE(card.Lbl_Plan->text(), QStringLiteral("今日计划已完成，可以再来一些"));
 
-        // The next day: the one answered wrong is due, nine days are left;
+        // The next day: the one answered wrong is due, eight days are left;
         // without answers since, the exam day's forecast stays.
         base::Clock::set(QDateTime(QDate(2026, 3, 11), QTime(9, 0)));
         s = card.refresh(&db);
         QCOMPARE(std::round(s->forecast->expected * 1e4) / 1e4, 2.3254);
         QCOMPARE(card.Lbl_Count->text(), QStringLiteral("1"));
         QCOMPARE(card.Lbl_Plan->text(), QStringLiteral("复习 1 题 · 新题 0 题 · 约 1 分钟"));
-        QCOMPARE(card.Lbl_Outlook->text(), QStringLiteral("及格线 2 分 · 距考试 9 天"));
+        QCOMPARE(card.Lbl_Outlook->text(), QStringLiteral("及格线 2 分 · 距考试 8 天"));
         // One forecast kept per study day, the last of the day standing.
         QCOMPARE(testsupport::rowsText(db, QStringLiteral("select STUDY_DAY, EXAM_DAY, round(EXPECTED, 4) from "
                                                           "ZT_STUDY_FORECAST order by STUDY_DAY")),
                  (QStringList{QStringLiteral("2026-03-10|2026-03-20|2.3254"),
                               QStringLiteral("2026-03-11|2026-03-20|2.3254")}));
+    }
+
+    // On the home page: a click on the card (not only on its button) opens
+    // 今日计划, a second click brings the same window forward; each answer
+    // kept there moves the card's figures while the window is still open;
+    // the next day the home page shows the one answered wrong as due and
+    // in the day's plan, and its 到期复习 link opens 今日复习 on it.
+    void homeCardOpensThePlanAndFollowsItsAnswers()
+    {
+        base::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        testsupport::OpenProgramFolder f(kKey, fillFixture);
+        store::Database &db = f.dm->db();
+        store::saveExamDate(db, QDate(2026, 3, 20));
+        app::TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.Timer2.stop();
+        QCOMPARE(main.PlanCard1->Lbl_Count->text(), QStringLiteral("3"));
+        QCOMPARE(main.PlanCard1->Lbl_Forecast->text(), QStringLiteral("预计考试得分 2 分（0–3）"));
+        QCOMPARE(main.Btn_DueReview->text(), QStringLiteral("到期复习 0 题 ›"));
+
+        QTest::mouseClick(main.PlanCard1, Qt::LeftButton, {}, QPoint(20, main.PlanCard1->height() - 12));
+        QPointer<study::PlanWindow> plan = testsupport::waitForWindow<study::PlanWindow>("study::PlanWindow");
+        QVERIFY(plan);
+        QVERIFY(pages::waitForLoad(*plan->wb1, kWait));
+        QTest::mouseClick(main.PlanCard1->Btn_Start, Qt::LeftButton);
+        QCOMPARE(testsupport::visibleWindowsOf("study::PlanWindow").size(), 1);
+
+        QVERIFY(answerByClick(*plan, 10010, 2));
+        QTRY_COMPARE(main.PlanCard1->Lbl_Count->text(), QStringLiteral("2"));
+        QVERIFY(next(*plan));
+        QVERIFY(answerByClick(*plan, 10022, 1));
+        QTRY_COMPARE(main.PlanCard1->Lbl_Count->text(), QStringLiteral("1"));
+        plan->close();
+        QTRY_VERIFY(plan.isNull());
+
+        base::Clock::set(QDateTime(QDate(2026, 3, 11), QTime(9, 0)));
+        QTest::mouseClick(main.Img_HomePage, Qt::LeftButton, {}, main.Img_HomePage->rect().center());
+        QCOMPARE(main.Btn_DueReview->text(), QStringLiteral("到期复习 1 题 ›"));
+        QCOMPARE(main.PlanCard1->Lbl_Plan->text(), QStringLiteral("复习 1 题 · 新题 1 题 · 约 2 分钟"));
+        QCOMPARE(main.PlanCard1->Lbl_Outlook->text(), QStringLiteral("及格线 2 分 · 距考试 8 天"));
+        main.Btn_DueReview->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(main.Btn_DueReview, Qt::Key_Space);
+        QPointer<QWidget> review = testsupport::waitForWindowOf("study::ReviewWindow");
+        QVERIFY(review);
+        review->close();
     }
 };
 

@@ -13,6 +13,7 @@
 #include "store/DmSqlite.h"
 #include "store/ExamDate.h"
 #include "study/Review.h"
+#include "study/PlanCard.h"
 #include "study/ReviewCard.h"
 #include "study/ReviewWindow.h"
 #include "study/StatsPage.h"
@@ -184,9 +185,9 @@ private Q_SLOTS:
     }
 
     // A wrong answer clicked in a practice window files the question in the
-    // wrong-answer book and schedules it; the home card counts it; the next
-    // day the review window shows it, a right answer there moves it to the
-    // day the scheduler alone gives.
+    // wrong-answer book and schedules it; the home page counts it; the next
+    // day its 到期复习 link opens the review window on it, a right answer
+    // there moves it to the day the scheduler alone gives.
     void wrongClickInPracticeIsReviewedTheNextDay()
     {
         base::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
@@ -197,8 +198,8 @@ private Q_SLOTS:
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         main.Timer2.stop();
-        QCOMPARE(main.ReviewCard1->Lbl_Due->text(), QStringLiteral("0"));
-        QCOMPARE(main.ReviewCard1->Lbl_Outlook->text(), QStringLiteral("答错和收藏的题会在这里安排复习"));
+        QCOMPARE(main.Btn_DueReview->text(), QStringLiteral("到期复习 0 题 ›"));
+        QCOMPARE(main.PlanCard1->Lbl_Plan->text(), QStringLiteral("复习 0 题 · 新题 3 题 · 约 3 分钟"));
 
         // 考试题库 → the chapter list → double-click the chapter.
         main.Img_KaoSTKClick();
@@ -229,17 +230,17 @@ private Q_SLOTS:
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from ZT_REVIEW_LOG")), 1);
         practice->close();
 
-        // Home: nothing due today, the question due within the week.
+        // Home: nothing due today; the answered question left the day's plan.
         clickHome(main);
-        QCOMPARE(main.ReviewCard1->Lbl_Due->text(), QStringLiteral("0"));
-        QCOMPARE(main.ReviewCard1->Lbl_Week->text(), QStringLiteral("未来7天 1 题"));
-        QCOMPARE(main.ReviewCard1->Lbl_Outlook->text(), QStringLiteral("设置考试日期后可预测掌握程度"));
+        QCOMPARE(main.Btn_DueReview->text(), QStringLiteral("到期复习 0 题 ›"));
+        QCOMPARE(main.PlanCard1->Lbl_Plan->text(), QStringLiteral("复习 0 题 · 新题 2 题 · 约 2 分钟"));
+        QCOMPARE(main.PlanCard1->Lbl_Forecast->text(), QStringLiteral("设置考试日期后可预测考试得分"));
 
         // The next morning it is due.
         base::Clock::set(QDateTime(QDate(2026, 3, 11), QTime(9, 0)));
         clickHome(main);
-        QCOMPARE(main.ReviewCard1->Lbl_Due->text(), QStringLiteral("1"));
-        QTest::mouseClick(main.ReviewCard1->Btn_Start, Qt::LeftButton);
+        QCOMPARE(main.Btn_DueReview->text(), QStringLiteral("到期复习 1 题 ›"));
+        QTest::mouseClick(main.Btn_DueReview, Qt::LeftButton);
         QPointer<study::ReviewWindow> review = testsupport::waitForWindow<study::ReviewWindow>("study::ReviewWindow");
         QVERIFY(review);
         QVERIFY(pages::waitForLoad(*review->wb1, kWait));
@@ -249,8 +250,8 @@ private Q_SLOTS:
         QTRY_VERIFY(review->wb1 == review->focusWidget() || review->wb1->isAncestorOf(review->focusWidget()));
         QVERIFY(review->wb1->browserPage()->pageText().contains(QStringLiteral("题干1")));
         QVERIFY(!review->wb1->browserPage()->pageText().contains(QStringLiteral("题干2")));
-        // The card opens the same window again rather than a second one.
-        QTest::mouseClick(main.ReviewCard1->Btn_Start, Qt::LeftButton);
+        // The link opens the same window again rather than a second one.
+        QTest::mouseClick(main.Btn_DueReview, Qt::LeftButton);
         QCOMPARE(testsupport::visibleWindowsOf("study::ReviewWindow").size(), 1);
 
         QVERIFY(testsupport::clickInPage(*review->wb1, QStringLiteral("answer_select_10011"), [&] {
@@ -273,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(interval > 1);
         QCOMPARE(scalarText(db, QStringLiteral("select DUE_DAY from ZT_REVIEW_CARD where LEVEL_ID=1001")),
                  QDate(2026, 3, 11).addDays(interval).toString(Qt::ISODate));
-        QTRY_COMPARE(main.ReviewCard1->Lbl_Due->text(), QStringLiteral("0"));
+        QTRY_COMPARE(main.Btn_DueReview->text(), QStringLiteral("到期复习 0 题 ›"));
 
         // 下一题 has nothing left: the day is done.
         QTest::mouseClick(review->Btn_Next, Qt::LeftButton);
@@ -493,7 +494,7 @@ private Q_SLOTS:
     }
 
     // Saving an earlier exam date in its dialog moves every review due after
-    // it onto the exam day: the home card, `qbank review due` and the
+    // it onto the exam day: the home page's 到期复习 link, `qbank review due` and the
     // forecast agree that nothing falls due after the exam.
     void anEarlierExamDateMovesLaterReviews()
     {
@@ -526,7 +527,7 @@ private Q_SLOTS:
         QCOMPARE(forecast.value(14), 2);
         QCOMPARE(std::accumulate(forecast.begin() + 15, forecast.end(), 0), 0);
 
-        // The eve and the exam day: the card and the tool list the same.
+        // The eve and the exam day: the link and the tool list the same.
         const struct {
             QDate day;
             int due;
@@ -534,7 +535,7 @@ private Q_SLOTS:
         for (const auto &d : days) {
             base::Clock::set(QDateTime(d.day, QTime(10, 0)));
             clickHome(main);
-            QCOMPARE(main.ReviewCard1->Lbl_Due->text(), QString::number(d.due));
+            QCOMPARE(main.Btn_DueReview->text(), QStringLiteral("到期复习 %1 题 ›").arg(d.due));
             QCOMPARE(qbankDue(f, d.day).size(), d.due);
         }
         // A date moved later moves nothing back, and a passed one moves nothing.
@@ -543,23 +544,23 @@ private Q_SLOTS:
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from ZT_REVIEW_CARD where DUE_DAY = '2026-03-15'")), 2);
     }
 
-    // The home countdown, the card and 学习统计 count the days to the exam
-    // with one rule; on the exam day the card says so.
+    // The home countdown, the plan card and 学习统计 count the days to the exam
+    // with one rule; on the exam day the plan card says so.
     void daysToTheExamAgreeEverywhere_data()
     {
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QString>("countdown"); // the home page's label
         QTest::addColumn<QString>("statsDays"); // how 学习统计 names the days left
-        QTest::addColumn<QString>("outlook");   // the card's line, without its figure
+        QTest::addColumn<QString>("outlook");   // how the plan card ends its line of the pass line
         // The exam on the 20th of March.
         QTest::newRow("two days before, afternoon") << QDateTime(QDate(2026, 3, 18), QTime(15, 0)) << "1"
-                                                    << "距考试 1 天" << "考试日预计掌握";
+                                                    << "距考试 1 天" << " · 距考试 1 天";
         QTest::newRow("the eve, morning") << QDateTime(QDate(2026, 3, 19), QTime(9, 0)) << "0" << "距考试 0 天"
-                                          << "考试日预计掌握";
+                                          << " · 距考试 0 天";
         QTest::newRow("the eve, late evening") << QDateTime(QDate(2026, 3, 19), QTime(23, 30)) << "0"
-                                               << "距考试 0 天" << "考试日预计掌握";
+                                               << "距考试 0 天" << " · 距考试 0 天";
         QTest::newRow("the exam day") << QDateTime(QDate(2026, 3, 20), QTime(7, 0)) << "0" << "今天考试，按现在的复习安排"
-                                      << "今天考试，预计掌握";
+                                      << " · 今天考试";
     }
     void daysToTheExamAgreeEverywhere()
     {
@@ -581,9 +582,10 @@ private Q_SLOTS:
         main.Timer2.stop();
         clickHome(main);
         QCOMPARE(main.lbl_showDate->text(), countdown);
-        QVERIFY2(main.ReviewCard1->Lbl_Outlook->text().startsWith(outlook),
-                 qPrintable(main.ReviewCard1->Lbl_Outlook->text()));
-        QVERIFY(main.ReviewCard1->Lbl_Outlook->text().endsWith(QLatin1Char('%')));
+        QVERIFY2(main.PlanCard1->Lbl_Outlook->text().startsWith(QStringLiteral("及格线 ")) &&
+                     main.PlanCard1->Lbl_Outlook->text().endsWith(outlook),
+                 qPrintable(main.PlanCard1->Lbl_Outlook->text()));
+        QVERIFY(main.PlanCard1->Lbl_Forecast->text().startsWith(QStringLiteral("预计考试得分 ")));
 
         // What 学习统计 writes in its review section.
         const study::ScheduleRules rules = study::ScheduleRules::fromSettings(db);
@@ -595,7 +597,7 @@ private Q_SLOTS:
         QCOMPARE(report.outlook.daysToExam, countdown.toInt());
     }
 
-    // A question the bank no longer has is in no count: the home card, the
+    // A question the bank no longer has is in no count: the home page's 到期复习 link, the
     // forecast and the exam-day figure leave it out, and the review window
     // says once that it was left out.
     void aQuestionTheBankLacksIsNotCounted()
@@ -617,8 +619,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         main.Timer2.stop();
         clickHome(main);
-        QCOMPARE(main.ReviewCard1->Lbl_Due->text(), QStringLiteral("0"));
-        QCOMPARE(main.ReviewCard1->Lbl_Week->text(), QStringLiteral("未来7天 0 题"));
+        QCOMPARE(main.Btn_DueReview->text(), QStringLiteral("到期复习 0 题 ›"));
         QList<int> forecast;
         const study::Outlook o = study::outlook(db, rules, rules.today(), &forecast, 30);
         QCOMPARE(o.scheduled, 1);
@@ -628,7 +629,7 @@ private Q_SLOTS:
         QCOMPARE(*o.examRetention, *alone.examRetention);
 
         testsupport::LogLines log({QStringLiteral("zhitu.study")});
-        QTest::mouseClick(main.ReviewCard1->Btn_Start, Qt::LeftButton);
+        QTest::mouseClick(main.Btn_DueReview, Qt::LeftButton);
         QPointer<study::ReviewWindow> review = testsupport::waitForWindow<study::ReviewWindow>("study::ReviewWindow");
         QVERIFY(review);
         QVERIFY(pages::waitForLoad(*review->wb1, kWait));
@@ -707,7 +708,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         main.Timer2.stop();
         clickHome(main);
-        QTest::mouseClick(main.ReviewCard1->Btn_Start, Qt::LeftButton);
+        QTest::mouseClick(main.Btn_DueReview, Qt::LeftButton);
         QPointer<study::ReviewWindow> review = testsupport::waitForWindow<study::ReviewWindow>("study::ReviewWindow");
         QVERIFY(review);
         QVERIFY(pages::waitForLoad(*review->wb1, kWait));

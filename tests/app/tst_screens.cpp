@@ -25,7 +25,9 @@
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
-#include "study/ReviewCard.h"
+#include "store/ExamDate.h"
+#include "study/PlanCard.h"
+#include "study/PlanWindow.h"
 #include "study/ReviewWindow.h"
 #include "study/StatsWindow.h"
 #include "support/BankBuilder.h"
@@ -604,12 +606,18 @@ private Q_SLOTS:
         verifyMeasured({"practice", "notes", "feedback"});
     }
 
-    // 学习统计 from the home page's link, 今日复习 from its card.
+    // 学习统计 from the home page's link, 今日计划 from its card, 今日复习
+    // from the 到期复习 link beside the card.
     void statisticsAndReview()
     {
         Fixture f;
+        // With an exam date the card fills all its lines: a far one gives
+        // the days left their widest count.
+        store::saveExamDate(f.dm->db(), QDate::currentDate().addDays(365));
         TFrm_Main main;
         showMain(main, f.dm.get());
+        QVERIFY(main.PlanCard1->Lbl_Outlook->text().endsWith(QStringLiteral("天")));
+        measure(&main, QStringLiteral("main/home with an exam date"));
 
         QTest::mouseClick(main.img_stats, Qt::LeftButton);
         QPointer<study::StatsWindow> stats = testsupport::waitForWindow<study::StatsWindow>("study::StatsWindow");
@@ -621,7 +629,15 @@ private Q_SLOTS:
         expectCentred(stats, QStringLiteral("statistics"));
         stats->close();
 
-        QTest::mouseClick(main.ReviewCard1->Btn_Start, Qt::LeftButton);
+        QTest::mouseClick(main.PlanCard1->Btn_Start, Qt::LeftButton);
+        QPointer<study::PlanWindow> plan = testsupport::waitForWindow<study::PlanWindow>("study::PlanWindow");
+        QVERIFY(plan);
+        QVERIFY(pages::waitForLoad(*plan->wb1, kWait));
+        measure(plan, QStringLiteral("plan"), QSize(study::PlanWindow::kWidth, study::PlanWindow::kHeight));
+        expectCentred(plan, QStringLiteral("plan"));
+        plan->close();
+
+        QTest::mouseClick(main.Btn_DueReview, Qt::LeftButton);
         QPointer<study::ReviewWindow> review = testsupport::waitForWindow<study::ReviewWindow>("study::ReviewWindow");
         QVERIFY(review);
         QVERIFY(pages::waitForLoad(*review->wb1, kWait));
@@ -629,7 +645,7 @@ private Q_SLOTS:
         expectCentred(review, QStringLiteral("review"));
         review->close();
 
-        verifyMeasured({"statistics", "review"});
+        verifyMeasured({"main/home with an exam date", "statistics", "plan", "review"});
     }
 
     // The exam as a candidate takes it: login, details, the exam window with

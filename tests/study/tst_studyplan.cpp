@@ -321,24 +321,33 @@ private Q_SLOTS:
     void cardTexts_data()
     {
         QTest::addColumn<int>("daysLeft");
+        QTest::addColumn<bool>("examToday");
         QTest::addColumn<bool>("planned");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("a month out") << 30 << true
+        QTest::newRow("a month out") << 30 << false << true
                                      << QStringList{QStringLiteral("5"), QStringLiteral("复习 2 题 · 新题 3 题 · 约 5 分钟"),
                                                     QStringLiteral("预计考试得分 72 分（65–80）"),
                                                     QStringLiteral("及格线 60 分 · 距考试 30 天")};
-        QTest::newRow("exam today") << 0 << true
+        QTest::newRow("exam today") << 0 << true << true
                                     << QStringList{QStringLiteral("5"), QStringLiteral("复习 2 题 · 新题 3 题 · 约 5 分钟"),
                                                    QStringLiteral("预计考试得分 72 分（65–80）"),
                                                    QStringLiteral("及格线 60 分 · 今天考试")};
+        // Less than a whole day left is 0 days, as the countdown says, but
+        // the exam is not today.
+        QTest::newRow("the eve's afternoon") << 0 << false << true
+                                             << QStringList{QStringLiteral("5"),
+                                                            QStringLiteral("复习 2 题 · 新题 3 题 · 约 5 分钟"),
+                                                            QStringLiteral("预计考试得分 72 分（65–80）"),
+                                                            QStringLiteral("及格线 60 分 · 距考试 0 天")};
         QTest::newRow("no exam date, day done")
-            << -1 << false
+            << -1 << false << false
             << QStringList{QStringLiteral("0"), QStringLiteral("今日计划已完成，可以再来一些"),
                            QStringLiteral("设置考试日期后可预测考试得分"), QString()};
     }
     void cardTexts()
     {
         QFETCH(int, daysLeft);
+        QFETCH(bool, examToday);
         QFETCH(bool, planned);
         QFETCH(QStringList, lines);
         PlanSummary s;
@@ -353,6 +362,7 @@ private Q_SLOTS:
         }
         if (daysLeft >= 0) {
             s.daysLeft = daysLeft;
+            s.examToday = examToday;
             ScoreForecast f;
             f.expected = 72.4;
             f.low = 65.2;
@@ -372,6 +382,7 @@ private Q_SLOTS:
         const StudyModel model = modelOf(5, 5, {answer(1, -10, true)});
         const PlanSummary far = planSummary(model, kToday, kToday.addDays(12), 60);
         QCOMPARE(far.daysLeft, 12);
+        QVERIFY(!far.examToday);
         QVERIFY(far.forecast);
         QCOMPARE(far.forecast->day, kToday.addDays(12));
         QCOMPARE(far.passLine, 3.0);
@@ -379,6 +390,8 @@ private Q_SLOTS:
         const PlanSummary none = planSummary(model, kToday, kToday.addDays(-1), 60);
         QVERIFY(!none.forecast);
         QCOMPARE(none.daysLeft, -1);
+        const PlanSummary examDay = planSummary(model, kToday, kToday, 60);
+        QVERIFY(examDay.examToday && examDay.forecast);
     }
 
     // A fit due on a learner's log runs on its own thread and is kept when

@@ -949,8 +949,9 @@ void homeBackground(QPainter &p, const QRectF &r)
     featureBox(p, QRectF(44 + 2 * (fw + 12), 208, fw, 82), glyphWrongBook, skin::coral, u("错题集"),
                u("查漏补缺 巩固提升"));
 
-    // The review card of the main window sits under this heading.
-    homeSectionTitle(p, 44, 322, u("今日复习"));
+    // The plan card of the main window sits under this heading, the way
+    // into the due reviews at the right end of its line.
+    homeSectionTitle(p, 44, 322, u("今日计划"));
 
     // middle card: a picture, web links, a tip
     const QRectF middle(592, 16, 148, 492);

@@ -2,16 +2,13 @@
 
 #include "exam/Paper.h"
 #include "exam/Scoring.h"
+#include "study/PaperRulesOf.h"
 
 namespace qbank {
 
 study::PaperRules examPaperRules()
 {
-    study::PaperRules rules;
-    for (const exam::PaperPart &p : exam::kPaperParts)
-        rules.parts.push_back({p.kind, p.subKind == 0 ? p.kind : p.subKind, p.count});
-    rules.valueCents = &exam::questionValueCents;
-    return rules;
+    return study::paperRulesOf(exam::kPaperParts, &exam::questionValueCents);
 }
 
 } // namespace qbank
