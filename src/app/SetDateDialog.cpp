@@ -7,16 +7,20 @@
 #include "store/DmSqlite.h"
 #include "store/ExamDate.h"
 #include "study/Review.h"
+#include "study/StudyPlan.h"
 #include "ui/Chrome.h"
 #include "ui/Dialogs.h"
 #include "ui/PlainMessage.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
+#include <QVBoxLayout>
 
 namespace app {
 
@@ -143,11 +147,77 @@ void TFrm_SetDate::btnOKClick()
         m_countdown->setText(examDaysText(QDateTime(date, QTime(0, 0)), base::Clock::now()));
     ui::PlainMessage(this, QStringLiteral("考试时间设定成功！！！"));
     accept();
+    // The plan needs the minutes as soon as there is a date to plan toward.
+    TFrm_DailyMinutes::askOnce(parentWidget());
 }
 
 void TFrm_SetDate::btnCancelClick()
 {
     reject();
+}
+
+TFrm_DailyMinutes::TFrm_DailyMinutes(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("TFrm_DailyMinutes"));
+    setWindowTitle(QStringLiteral("每日学习时间"));
+    setModal(true);
+
+    auto *prompt = new QLabel(QStringLiteral("每天计划学习多长时间？今日计划按这个时间安排要学的题。"), this);
+    prompt->setWordWrap(true);
+    Spn_Minutes = new QSpinBox(this);
+    Spn_Minutes->setObjectName(QStringLiteral("Spn_Minutes"));
+    Spn_Minutes->setAccessibleName(QStringLiteral("每日学习时间"));
+    Spn_Minutes->setRange(study::kMinDailyMinutes, study::kMaxDailyMinutes);
+    Spn_Minutes->setSingleStep(5);
+    Spn_Minutes->setSuffix(QStringLiteral(" 分钟"));
+    Spn_Minutes->setValue(study::kDefaultDailyMinutes);
+    prompt->setBuddy(Spn_Minutes);
+
+    btnOK = new QPushButton(QStringLiteral("确定"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The exam date dialog's measures: its row of field and two buttons,
+    // with the question above it.
+    auto *row = new QHBoxLayout;
+    row->setSpacing(15);
+    row->addWidget(Spn_Minutes, 1);
+    row->addWidget(btnOK);
+    row->addWidget(btnCancel);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 10, 8, 12);
+    column->setSpacing(10);
+    column->addWidget(prompt);
+    column->addLayout(row);
+    // The question wraps: its height follows from the width.
+    setFixedSize(TFrm_SetDate::kWidth, column->hasHeightForWidth() ? column->totalHeightForWidth(TFrm_SetDate::kWidth)
+                                                                   : column->totalSizeHint().height());
+    Spn_Minutes->setFocus();
+}
+
+bool TFrm_DailyMinutes::askOnce(QWidget *parent)
+{
+    if (study::dailyMinutesKept())
+        return false;
+    TFrm_DailyMinutes dialog(parent);
+    const QWidget *owner = parent ? parent->window() : nullptr;
+    if (owner && owner->isVisible())
+        dialog.move(owner->frameGeometry().center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+    else
+        ui::centreOnScreen(&dialog);
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    const int minutes = chosen ? dialog.Spn_Minutes->value() : study::kDefaultDailyMinutes;
+    // Kept either way, so the question comes once.
+    if (!study::keepDailyMinutes(minutes))
+        qCWarning(lcApp) << "daily study minutes not kept in the settings file";
+    else
+        qCInfo(lcApp) << "daily study minutes:" << minutes << (chosen ? "chosen" : "left at the default");
+    return true;
 }
 
 } // namespace app

@@ -25,7 +25,17 @@ QString dailyMinutesKey()
 int dailyMinutes()
 {
     const int minutes = base::Settings::value(dailyMinutesKey(), kDefaultDailyMinutes).toInt();
-    return minutes >= 5 && minutes <= 600 ? minutes : kDefaultDailyMinutes;
+    return minutes >= kMinDailyMinutes && minutes <= kMaxDailyMinutes ? minutes : kDefaultDailyMinutes;
+}
+
+bool dailyMinutesKept()
+{
+    return base::Settings::value(dailyMinutesKey(), QVariant()).isValid();
+}
+
+bool keepDailyMinutes(int minutes)
+{
+    return base::Settings::setValue(dailyMinutesKey(), std::clamp(minutes, kMinDailyMinutes, kMaxDailyMinutes));
 }
 
 double StudyPlan::gain() const

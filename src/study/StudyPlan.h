@@ -46,6 +46,12 @@ inline constexpr int kDefaultDailyMinutes = 60;
 // minutes when they are 5 to 600, else the default.
 QString dailyMinutesKey();
 int dailyMinutes();
+// Whether the candidate has ever been asked: the setting is stored at all.
+bool dailyMinutesKept();
+// Keeps `minutes` (5 to 600) as the setting; false when it cannot be written.
+bool keepDailyMinutes(int minutes);
+inline constexpr int kMinDailyMinutes = 5;
+inline constexpr int kMaxDailyMinutes = 600;
 
 struct PlanRequest {
     QDate today;

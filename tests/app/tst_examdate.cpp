@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/SetDateDialog.h"
 #include "base/Clock.h"
+#include "base/Settings.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
 #include "support/HostileText.h"
@@ -20,9 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace app;
 using store::loadExamDate;
@@ -64,6 +67,33 @@ bool showDialog(TFrm_SetDate &dialog)
     dialog.show();
     return QTest::qWaitForWindowExposed(&dialog);
 }
+
+const QString kMinutesKey = QStringLiteral("study/daily_minutes");
+
+// The minutes a day as kept in the settings; invalid while never kept.
+QVariant keptMinutes()
+{
+    return base::Settings::value(kMinutesKey, QVariant());
+}
+
+// Answers 每日学习时间 as a candidate does, each time it is asked: with the
+// keyboard, typing `minutes` over the field and pressing Enter, or, without
+// minutes, a click on 取消.
+struct MinutesAnswer : testsupport::AnswerEachShown {
+    explicit MinutesAnswer(std::optional<int> minutes = std::nullopt)
+        : AnswerEachShown("app::TFrm_DailyMinutes", [minutes](QWidget *w) {
+              auto *dialog = static_cast<TFrm_DailyMinutes *>(w);
+              if (!minutes) {
+                  QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+                  return;
+              }
+              QTest::keyClick(dialog->Spn_Minutes, Qt::Key_A, Qt::ControlModifier);
+              QTest::keyClicks(dialog->Spn_Minutes, QString::number(*minutes));
+              QTest::keyClick(dialog->Spn_Minutes, Qt::Key_Return);
+          })
+    {
+    }
+};
 
 } // namespace
 
@@ -172,8 +202,10 @@ private Q_SLOTS:
         TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
         QVERIFY(showDialog(dialog));
         dialog.Dk_SetDate->setDate(chosen);
+        const MinutesAnswer cancel;
         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
 
+        QCOMPARE(cancel.shown(), 1);
         QCOMPARE(countdown.text(), shown);
         QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("考试时间设定成功！！！")});
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -210,6 +242,7 @@ private Q_SLOTS:
         QTest::keyClicks(dialog.Dk_SetDate, typed);
         const QDate shown = dialog.Dk_SetDate->date();
         QVERIFY(shown.isValid());
+        const MinutesAnswer cancel;
         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
 
         QCOMPARE(ui::PlainMessageSeam::shown(), QList<QString>{QStringLiteral("考试时间设定成功！！！")});
@@ -227,9 +260,13 @@ private Q_SLOTS:
         TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
         QVERIFY(showDialog(dialog));
         dialog.Dk_SetDate->setDate(QDate(2030, 1, 1));
+        const MinutesAnswer answer;
         QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(f.rows().isEmpty());
+        // Without a date there is nothing to plan toward yet.
+        QCOMPARE(answer.shown(), 0);
+        QVERIFY(!keptMinutes().isValid());
         QCOMPARE(countdown.text(), QStringLiteral("0"));
         QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
     }
@@ -242,8 +279,10 @@ private Q_SLOTS:
         TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
         QVERIFY(showDialog(dialog));
         ui::MessageBoxSeam::answerNext(ui::ModalResult::OK);
+        const MinutesAnswer answer;
         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
         QVERIFY(dialog.isVisible());
+        QCOMPARE(answer.shown(), 0);
         QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
         QCOMPARE(ui::MessageBoxSeam::lastShown().kind, ui::BoxKind::Error);
         QVERIFY(ui::PlainMessageSeam::shown().isEmpty());
@@ -301,10 +340,68 @@ private Q_SLOTS:
             dialog->Dk_SetDate->setDate(QDate(2027, 1, 17));
             dialog->btnOKClick();
         });
+        QPoint askedAt;
+        const MinutesAnswer ninety(90);
+        const testsupport::AnswerEachShown where("app::TFrm_DailyMinutes", [&askedAt](QWidget *w) {
+            askedAt = w->frameGeometry().center();
+        });
         QTest::mouseClick(main.Label2, Qt::LeftButton, {}, QPoint(3, 3));
         QCOMPARE(opened, QStringLiteral("TFrm_SetDate"));
         QCOMPARE(main.lbl_showDate->text(), QStringLiteral("29"));
         QCOMPARE(loadExamDate(f.dm->db()), QDate(2027, 1, 17));
+        QCOMPARE(ninety.shown(), 1);
+        QCOMPARE(keptMinutes().toInt(), 90);
+        // Asked over the main window, as the date was.
+        QVERIFY2((askedAt - main.frameGeometry().center()).manhattanLength() < 40,
+                 qPrintable(QStringLiteral("%1,%2").arg(askedAt.x()).arg(askedAt.y())));
+    }
+
+    // 每日学习时间 is asked when a date is first saved: Enter keeps the
+    // minutes typed, 取消 the default of 60; either way it is kept and not
+    // asked again on the next date, nor in a program folder that kept minutes.
+    void dailyMinutesAskedOnce_data()
+    {
+        QTest::addColumn<int>("typed"); // 0: 取消
+        QTest::addColumn<int>("kept");
+        QTest::newRow("ninety minutes") << 90 << 90;
+        QTest::newRow("cancelled") << 0 << 60;
+        QTest::newRow("a quarter of an hour") << 15 << 15;
+    }
+    void dailyMinutesAskedOnce()
+    {
+        QFETCH(int, typed);
+        QFETCH(int, kept);
+        Fixture f;
+        base::Clock::set(QDateTime(QDate(2026, 12, 18), QTime(15, 0)));
+        QLabel countdown;
+        TFrm_SetDate dialog(f.dm.get(), &countdown, nullptr);
+        QVERIFY(!keptMinutes().isValid());
+        {
+            const MinutesAnswer answer(typed ? std::optional<int>(typed) : std::nullopt);
+            // Made last, so it looks first: the filter installed last is asked first.
+            QString title;
+            int shownValue = 0;
+            const testsupport::AnswerEachShown look("app::TFrm_DailyMinutes", [&](QWidget *w) {
+                title = w->windowTitle();
+                shownValue = static_cast<TFrm_DailyMinutes *>(w)->Spn_Minutes->value();
+            });
+            QVERIFY(showDialog(dialog));
+            dialog.Dk_SetDate->setDate(QDate(2027, 3, 1));
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+            QCOMPARE(answer.shown(), 1);
+            QCOMPARE(title, QStringLiteral("每日学习时间"));
+            QCOMPARE(shownValue, 60);
+        }
+        QCOMPARE(keptMinutes().toInt(), kept);
+
+        // A later date: the date is saved, the minutes are not asked for.
+        const MinutesAnswer again(30);
+        QVERIFY(showDialog(dialog));
+        dialog.Dk_SetDate->setDate(QDate(2027, 4, 1));
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        QCOMPARE(loadExamDate(f.dm->db()), QDate(2027, 4, 1));
+        QCOMPARE(again.shown(), 0);
+        QCOMPARE(keptMinutes().toInt(), kept);
     }
 };
 

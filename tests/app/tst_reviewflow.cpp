@@ -119,6 +119,10 @@ bool saveExamDateInDialog(Fixture &f, QLabel *countdown, const QDate &day)
     if (!QTest::qWaitForWindowExposed(&dialog))
         return false;
     dialog.Dk_SetDate->setDate(day);
+    // The first date saved asks for the minutes a day; 取消 keeps the default.
+    const testsupport::AnswerEachShown minutes("app::TFrm_DailyMinutes", [](QWidget *w) {
+        QTest::mouseClick(static_cast<TFrm_DailyMinutes *>(w)->btnCancel, Qt::LeftButton);
+    });
     QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
     return !dialog.isVisible();
 }

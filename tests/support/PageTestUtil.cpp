@@ -115,6 +115,30 @@ void onNextShown(const char *className, const std::function<void(QWidget *)> &ac
     new ShowWatch(className, act);
 }
 
+AnswerEachShown::AnswerEachShown(const char *className, std::function<void(QWidget *)> act)
+    : m_className(className), m_act(std::move(act))
+{
+    qApp->installEventFilter(this);
+}
+
+AnswerEachShown::~AnswerEachShown()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool AnswerEachShown::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType() && watched->inherits(m_className.constData())) {
+        ++m_shown;
+        QPointer<QWidget> shown(static_cast<QWidget *>(watched));
+        QTimer::singleShot(0, this, [shown, act = m_act] {
+            if (shown)
+                act(shown);
+        });
+    }
+    return false;
+}
+
 QStringList tableLines(const QTableWidget *table, int firstColumn)
 {
     QStringList out;

@@ -49,6 +49,24 @@ void onNextModal(const std::function<void(QWidget *)> &act);
 // and goes quickly, nor take another window for it.
 void onNextShown(const char *className, const std::function<void(QWidget *)> &act);
 
+// While it lives, runs `act` on every widget of class `className` shown, as
+// onNextShown does, and counts them: for a window that may or may not come
+// (a question asked only once), which a test answers and then counts.
+class AnswerEachShown : public QObject {
+public:
+    AnswerEachShown(const char *className, std::function<void(QWidget *)> act);
+    ~AnswerEachShown() override;
+    int shown() const { return m_shown; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QByteArray m_className;
+    std::function<void(QWidget *)> m_act;
+    int m_shown = 0;
+};
+
 // The cells of `table` from column `firstColumn` on, row by row, joined by
 // "|" (empty for a cell without an item).
 QStringList tableLines(const QTableWidget *table, int firstColumn = 0);
