@@ -4,9 +4,11 @@
 //
 // - import_xlsx: from the .xlsx file to the questions in the bank (reading
 //   the workbook, checking every row, planning the chapters, writing the
-//   rows and their search-index documents in one transaction), against
-//   inserting the same question and option rows, already in memory, with
-//   prepared statements in one transaction.
+//   rows and the search index's mark that they lack their documents in one
+//   transaction), against inserting the same question and option rows,
+//   already in memory, with prepared statements in one transaction. The
+//   documents, which the program adds after the commit on a thread of its
+//   own, are timed apart and printed with the settings.
 // - export_xlsx: from the bank to the .xlsx file, against reading the same
 //   rows with one query per table.
 //
@@ -83,7 +85,12 @@ void freshCopy(const QString &from, const QString &to)
     QFile::copy(from, to);
 }
 
-double importOurs(const QString &bank, const QString &sheet)
+struct ImportTimes {
+    double ms = -1;        // until the questions are committed
+    double catchUpMs = -1; // their index documents added after the commit
+};
+
+ImportTimes importOurs(const QString &bank, const QString &sheet)
 {
     store::Database db;
     db.open(bank, key());
@@ -95,8 +102,15 @@ double importOurs(const QString &bank, const QString &sheet)
     collections::SearchIndexAdditions index;
     hooks.rowWritten = std::bind_front(&collections::SearchIndexAdditions::add, &index);
     const exchange::ImportResult r = exchange::writeImport(db, plan, hooks);
-    const double ms = elapsedMs(t);
-    return r.questions == kQuestions ? ms : -1;
+    ImportTimes times;
+    times.ms = elapsedMs(t);
+    if (r.questions != kQuestions)
+        return {};
+    t.restart();
+    if (!collections::catchUpSearchIndex(db) || !collections::searchIndexCurrent(db))
+        return {};
+    times.catchUpMs = elapsedMs(t);
+    return times;
 }
 
 double importFloor(const QString &bank, const std::vector<exchange::Item> &items)
@@ -192,8 +206,9 @@ int main(int argc, char *argv[])
         out.flush();
 
         Sample imports;
+        std::vector<double> catchUps;
         for (int run = 0; run <= runs; ++run) {
-            double ours = 0;
+            ImportTimes ours;
             double floor = 0;
             for (int side = 0; side < 2; ++side) {
                 freshCopy(empty, work);
@@ -202,20 +217,26 @@ int main(int argc, char *argv[])
                 else
                     floor = importFloor(work, items);
             }
-            if (ours < 0) {
-                err << "bench_exchange: the import did not write every question\n";
+            if (ours.ms < 0 || ours.catchUpMs < 0) {
+                err << "bench_exchange: the import did not write every question or their index\n";
                 return 1;
             }
             if (run > 0) {
-                imports.ours.push_back(ours);
+                imports.ours.push_back(ours.ms);
                 imports.floor.push_back(floor);
-                imports.ratios.push_back(ours / floor);
+                imports.ratios.push_back(ours.ms / floor);
+                catchUps.push_back(ours.catchUpMs);
             }
         }
+        out << "search index after the import (its own thread in the program; the search scans until done): "
+            << QString::number(median(catchUps), 'f', 1) << " ms\n";
 
         // The bank as the import left it, exported again and again.
         freshCopy(empty, work);
-        importOurs(work, sheet);
+        if (importOurs(work, sheet).ms < 0) {
+            err << "bench_exchange: the import did not write every question\n";
+            return 1;
+        }
         store::Database db;
         db.open(work, key());
         Sample exports;

@@ -5,6 +5,7 @@
 #include "app/MainLogic.h"
 #include "app/MainWindow.h"
 #include "collections/SearchIndex.h"
+#include "collections/SearchIndexCatchUp.h"
 #include "exchange/ExchangeDialogs.h"
 #include "store/BankSize.h"
 #include "store/Codes.h"
@@ -26,7 +27,12 @@ void TFrm_Main::importQuestions()
     collections::SearchIndexAdditions index;
     exchange::ImportHooks hooks;
     hooks.rowWritten = std::bind_front(&collections::SearchIndexAdditions::add, &index);
-    if (exchange::runImport(this, m_dm->db(), hooks) == 0)
+    // One writer at a time: the catch-up's slices would keep the import
+    // waiting for the file, and it goes on with the new rows afterwards.
+    stopSearchIndexCatchUp();
+    const int imported = exchange::runImport(this, m_dm->db(), hooks);
+    startSearchIndexCatchUp();
+    if (imported == 0)
         return;
     const QTreeWidgetItem *shown = dxDBTreeView2->currentItem();
     const qint64 shownNode = shown ? shown->data(0, Qt::UserRole).toLongLong() : -1;
@@ -45,6 +51,21 @@ void TFrm_Main::importQuestions()
             break;
         }
     }
+}
+
+void TFrm_Main::startSearchIndexCatchUp()
+{
+    if (!m_dm || !m_dm->isOpen() || m_dm->db().isReadOnly())
+        return;
+    if (!m_indexCatchUp)
+        m_indexCatchUp = new collections::SearchIndexCatchUp(m_dm->path(), m_dm->key(), this);
+    m_indexCatchUp->start();
+}
+
+void TFrm_Main::stopSearchIndexCatchUp()
+{
+    if (m_indexCatchUp)
+        m_indexCatchUp->stop();
 }
 
 void TFrm_Main::exportChapters()

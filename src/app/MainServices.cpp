@@ -51,7 +51,10 @@ void TFrm_Main::connectServices()
                     ErrorDlg(m_loadError);
             });
         }
+        // The file is replaced under the catch-up's connection otherwise.
+        stopSearchIndexCatchUp();
         Frm_data_huiF->exec();
+        startSearchIndexCatchUp();
     });
 
     connect(Img_SoftUpdate, &PictureButton::clicked, this, [] { manualUpdateCheck(); });

@@ -149,6 +149,8 @@ void TFrm_Main::loadContent()
             lbl_showDate->setAccessibleName(QStringLiteral("距离考试还有 %1 天").arg(lbl_showDate->text()));
             StatusPanel1->setText(bankSizeStatusText(store::questionBankSize(db)));
             reloadTrees();
+            // An import's rows a crash left without their index documents.
+            startSearchIndexCatchUp();
         } catch (const std::exception &e) {
             qCWarning(lcApp) << "main window could not read the database:" << e.what();
             StatusPanel1->setText(bankSizeStatusText(0));

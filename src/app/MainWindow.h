@@ -26,6 +26,7 @@ class PageView;
 
 namespace collections {
 class CollectionArea;
+class SearchIndexCatchUp;
 }
 
 namespace ui {
@@ -169,6 +170,12 @@ public:
     // 导出… under the collection page: the collection it shows.
     void exportCollection();
     int m_collectionKind = 0; // the collection page's kind, 0 before one was opened
+    // The search index's documents for what an import wrote (or a crash
+    // left undone), added on a thread of its own once the file is open and
+    // after each import; stopped while an import or a restore writes.
+    void startSearchIndexCatchUp();
+    void stopSearchIndexCatchUp();
+    collections::SearchIndexCatchUp *m_indexCatchUp = nullptr;
 
     // Fills the two trees from the data module (after start and after a restore).
     void reloadTrees();

@@ -143,10 +143,12 @@ SearchReport runSearch(Database &db, int kind, const SearchScopes &scopes, const
             return report;
         }
 
-        // The index, where the bank has one and the text gives it something
-        // to look up; otherwise the full scan, with the same hits.
+        // The index, where the bank has one that holds every row and the
+        // text gives it something to look up; otherwise the full scan, with
+        // the same hits. An index still missing an import's rows would miss
+        // their hits, so it is not asked until it has caught up.
         std::optional<QString> indexQuery;
-        if (method == SearchMethod::Best && hasSearchIndex(db))
+        if (method == SearchMethod::Best && searchIndexCurrent(db))
             indexQuery = searchIndexQuery(t);
         report.indexed = indexQuery.has_value();
         if (scopes.single)

@@ -57,8 +57,9 @@ QString trimSearchText(const QString &text);
 // meaning. Hits are stored in the order the database returns them; a hit on
 // a case-analysis child question is stored as its stem.
 //
-// Where the bank carries the search index (SearchIndex.h) and the text has
-// a pair of characters to look up, the index names the rows the LIKE rule
+// Where the bank carries the search index (SearchIndex.h), the index holds
+// every row (no import's documents are still to come) and the text has a
+// pair of characters to look up, the index names the rows the LIKE rule
 // runs on; the hits and their order are those of the full scan. `Scan`
 // always scans (comparisons, benchmarks).
 enum class SearchMethod { Best, Scan };

@@ -84,44 +84,47 @@ void writeDocument(std::vector<quint64> &pairs, QString &out)
     }
 }
 
-// Makes the scope's index anew with the documents of every row.
-void buildScope(Database &db, const ScopeTables &scope)
+// The query that reads a scope's rows and their options in LEVEL_ID order,
+// so one pass collects each row's document; `where` narrows the rows down.
+QString scopeRowsSql(const ScopeTables &scope, const QString &where)
 {
-    const QString index = QLatin1String(scope.index);
-    db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + index);
-    // Contentless, and without the per-document sizes and totals that only
-    // ranking reads (matchinfo=fts3): the search asks for row ids alone, and
-    // keeping those figures costs an import a third of its index time.
-    db.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(words, content=\"\", matchinfo=fts3)").arg(index));
-    // Rows and their options in LEVEL_ID order, so one pass collects each
-    // row's document.
-    const QString sql =
-        scope.options
-            ? QStringLiteral("select a.LEVEL_ID, a.LEVEL_VALUE, b.QUESTION_VALUE from %1 a left join %2 b "
-                             "on b.LEVEL_ID=a.LEVEL_ID order by a.LEVEL_ID")
-                  .arg(QLatin1String(scope.questions), QLatin1String(scope.options))
-            : QStringLiteral("select a.LEVEL_ID, a.LEVEL_VALUE, null from %1 a order by a.LEVEL_ID")
-                  .arg(QLatin1String(scope.questions));
-    Statement rows = db.prepare(sql);
-    Statement insert = db.prepare(QStringLiteral("INSERT INTO %1 (docid, words) VALUES (?1, ?2)").arg(index));
+    return scope.options ? QStringLiteral("select a.LEVEL_ID, a.LEVEL_VALUE, b.QUESTION_VALUE from %1 a left join %2 b "
+                                          "on b.LEVEL_ID=a.LEVEL_ID %3 order by a.LEVEL_ID")
+                               .arg(QLatin1String(scope.questions), QLatin1String(scope.options), where)
+                         : QStringLiteral("select a.LEVEL_ID, a.LEVEL_VALUE, null from %1 a %2 order by a.LEVEL_ID")
+                               .arg(QLatin1String(scope.questions), where);
+}
+
+QString insertSql(const ScopeTables &scope)
+{
+    return QStringLiteral("INSERT INTO %1 (docid, words) VALUES (?1, ?2)").arg(QLatin1String(scope.index));
+}
+
+// Inserts the document of every row `rows` returns (LEVEL_ID, its text, one
+// option's text per line). False when `goOn` said no before a document.
+bool indexRows(Statement &rows, Statement &insert, const std::function<bool()> &goOn, int &documents)
+{
     qint64 current = 0;
     bool haveRow = false;
     std::vector<quint64> pairs;
     QString document;
-    int documents = 0;
     const auto flush = [&] {
         if (!haveRow)
-            return;
+            return true;
+        if (goOn && !goOn())
+            return false;
         writeDocument(pairs, document);
         insert.reset();
         insert.bindAll(current, document);
         insert.run();
         ++documents;
+        return true;
     };
     while (rows.next()) {
         const qint64 id = rows.integer(0);
         if (!haveRow || id != current) {
-            flush();
+            if (!flush())
+                return false;
             current = id;
             haveRow = true;
             pairs.clear();
@@ -130,11 +133,35 @@ void buildScope(Database &db, const ScopeTables &scope)
         if (!rows.isNull(2))
             addPairs(rows.text(2), pairs);
     }
-    flush();
+    return flush();
+}
+
+// Makes the scope's index anew with the documents of every row.
+void buildScope(Database &db, const ScopeTables &scope)
+{
+    const QString index = QLatin1String(scope.index);
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + index);
+    // Contentless, and without the per-document sizes and totals that only
+    // ranking reads (matchinfo=fts3): the search asks for row ids alone, and
+    // keeping those figures costs a third of the index's writing time.
+    db.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(words, content=\"\", matchinfo=fts3)").arg(index));
+    Statement rows = db.prepare(scopeRowsSql(scope, QString()));
+    Statement insert = db.prepare(insertSql(scope));
+    int documents = 0;
+    indexRows(rows, insert, {}, documents);
     // Merges the index's segments into one: the program mostly reads it.
     db.exec(QStringLiteral("INSERT INTO %1 (%1) VALUES ('optimize')").arg(index));
     qCInfo(lcCollections) << "search index" << index << documents << "rows";
 }
+
+constexpr char kBehindTable[] = "ZT_SEARCH_BEHIND";
+
+// The span of LEVEL_IDs the catch-up writes in one transaction: short
+// enough that a write on the program's main connection waits for a slice
+// well inside its busy timeout (a slice of full rows takes under a second),
+// long enough that the commits do not cost much (a third of this span made
+// the catch-up half as slow again).
+constexpr qint64 kCatchUpSpan = 32768;
 
 } // namespace
 
@@ -189,46 +216,117 @@ bool hasSearchIndex(Database &db)
     return st.next() && st.integer(0) == 3;
 }
 
+std::optional<qint64> searchIndexBehindFrom(Database &db)
+{
+    // A file that has not taken the step making the mark (one only read)
+    // has never had an import behind its index.
+    if (!db.tableExists(QLatin1String(kBehindTable)))
+        return std::nullopt;
+    Statement st = db.prepare(QStringLiteral("select FROM_LEVEL_ID from ZT_SEARCH_BEHIND where ID = 1"));
+    if (!st.next())
+        return std::nullopt;
+    return st.integer(0);
+}
+
+bool searchIndexCurrent(Database &db)
+{
+    return hasSearchIndex(db) && !searchIndexBehindFrom(db);
+}
+
 void buildSearchIndex(Database &db)
 {
     store::Transaction tx(db);
     for (const ScopeTables &scope : kScopes)
         buildScope(db, scope);
+    if (db.tableExists(QLatin1String(kBehindTable)))
+        db.exec(QStringLiteral("DELETE FROM ZT_SEARCH_BEHIND"));
     tx.commit();
 }
 
-struct SearchIndexAdditions::Scope {
-    const ScopeTables *tables;
-    Statement insert;
-};
+bool catchUpSearchIndex(Database &db, const std::function<bool()> &goOn)
+{
+    if (!searchIndexBehindFrom(db))
+        return true;
+    if (!hasSearchIndex(db)) {
+        // Nothing to bring up to date: the search scans such a bank anyway.
+        db.exec(QStringLiteral("DELETE FROM ZT_SEARCH_BEHIND"));
+        return true;
+    }
+    struct ScopeStatements {
+        Statement rows;   // ?1 ≤ LEVEL_ID < ?2
+        Statement insert;
+        Statement next;   // the first LEVEL_ID from ?1 on
+    };
+    std::vector<ScopeStatements> scopes;
+    for (const ScopeTables &scope : kScopes)
+        scopes.push_back({db.prepare(scopeRowsSql(scope, QStringLiteral("where a.LEVEL_ID >= ?1 and a.LEVEL_ID < ?2"))),
+                          db.prepare(insertSql(scope)),
+                          db.prepare(QStringLiteral("select min(LEVEL_ID) from %1 where LEVEL_ID >= ?1").arg(QLatin1String(scope.questions)))});
+    Statement read = db.prepare(QStringLiteral("select FROM_LEVEL_ID from ZT_SEARCH_BEHIND where ID = 1"));
+    Statement move = db.prepare(QStringLiteral("update ZT_SEARCH_BEHIND set FROM_LEVEL_ID = ?1 where ID = 1"));
+    Statement done = db.prepare(QStringLiteral("delete from ZT_SEARCH_BEHIND"));
+    int documents = 0;
+    for (;;) {
+        // The mark is read again in each slice's transaction: an import may
+        // have moved it back between two slices.
+        store::Transaction tx(db);
+        read.reset();
+        if (!read.next()) {
+            tx.commit();
+            break;
+        }
+        const qint64 from = read.integer(0);
+        const qint64 to = from + kCatchUpSpan;
+        std::optional<qint64> next;
+        for (ScopeStatements &scope : scopes) {
+            scope.rows.reset();
+            scope.rows.bindAll(from, to);
+            if (!indexRows(scope.rows, scope.insert, goOn, documents)) {
+                qCInfo(lcCollections) << "search index catch-up stopped at row" << from;
+                return false;
+            }
+            // Where the next slice starts: over any gap in the ids.
+            scope.next.reset();
+            scope.next.bind(1, to);
+            if (scope.next.next() && !scope.next.isNull(0))
+                next = std::min(next.value_or(scope.next.integer(0)), scope.next.integer(0));
+        }
+        if (next) {
+            move.reset();
+            move.bind(1, *next).run();
+        } else {
+            done.reset();
+            done.run();
+        }
+        tx.commit();
+        if (!next)
+            break;
+    }
+    qCInfo(lcCollections) << "search index caught up:" << documents << "rows added";
+    return true;
+}
 
 SearchIndexAdditions::SearchIndexAdditions() = default;
 SearchIndexAdditions::~SearchIndexAdditions() = default;
 
-void SearchIndexAdditions::add(Database &db, const char *questionTable, qint64 levelId, const QString &text,
-                               const QStringList &options)
+void SearchIndexAdditions::add(Database &db, const char *questionTable, qint64 levelId, const QString &, const QStringList &)
 {
-    if (!m_indexed) {
+    if (m_marked)
+        return;
+    if (!m_indexed)
         m_indexed = hasSearchIndex(db);
-        if (*m_indexed)
-            for (const ScopeTables &scope : kScopes)
-                m_scopes.push_back({&scope, db.prepare(QStringLiteral("INSERT INTO %1 (docid, words) VALUES (?1, ?2)")
-                                                           .arg(QLatin1String(scope.index)))});
-    }
-    const auto scope = std::find_if(m_scopes.begin(), m_scopes.end(),
-                                    [questionTable](const Scope &s) { return qstrcmp(s.tables->questions, questionTable) == 0; });
-    if (scope == m_scopes.end())
-        return; // not searched, or no index
-    m_pairs.clear();
-    addPairs(text, m_pairs);
-    // The scope's search looks at the options only where it has an option table.
-    if (scope->tables->options)
-        for (const QString &option : options)
-            addPairs(option, m_pairs);
-    writeDocument(m_pairs, m_document);
-    scope->insert.reset();
-    scope->insert.bindAll(levelId, m_document);
-    scope->insert.run();
+    if (!*m_indexed)
+        return;
+    const bool searched = std::any_of(std::begin(kScopes), std::end(kScopes),
+                                      [questionTable](const ScopeTables &s) { return qstrcmp(s.questions, questionTable) == 0; });
+    if (!searched)
+        return;
+    // An earlier import's rows still waiting keep the mark where it is: they
+    // stand before this one's.
+    Statement mark = db.prepare(QStringLiteral("insert or replace into ZT_SEARCH_BEHIND (ID, FROM_LEVEL_ID) values (1, "
+                                               "min(?1, coalesce((select FROM_LEVEL_ID from ZT_SEARCH_BEHIND where ID = 1), ?1)))"));
+    mark.bind(1, levelId).run();
+    m_marked = true;
 }
 
 } // namespace collections

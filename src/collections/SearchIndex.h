@@ -14,14 +14,20 @@
 // same as those of the full scan, in the same order (ascending LEVEL_ID, the
 // order the scan visits the question table in).
 //
-// The question-bank tool builds the index; an import adds the documents of
-// its rows as it writes them, inside its own transaction, so the index is
-// never behind the questions. A bank without it (built before it existed, or
-// restored from such a backup) is searched by the full scan.
+// The question-bank tool builds the index. An import does not write its
+// rows' documents in its own transaction (they would cost as much as the
+// rows): it commits the rows with a mark (ZT_SEARCH_BEHIND) naming the first
+// row the index lacks, and the documents are added after it, a slice of
+// rows per transaction, each moving the mark on. While the mark is there the
+// search reads the question tables themselves, so its hits are exact at
+// every moment; a crash leaves the mark, and the next open goes on from it.
+// A bank without the index (built before it existed, or restored from such a
+// backup) is searched by the full scan.
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,16 +59,31 @@ std::optional<QString> searchIndexQuery(const QString &likeText);
 // True when the bank carries the index of every scope.
 bool hasSearchIndex(store::Database &db);
 
+// True when the bank carries the index and it holds every question row: no
+// import's rows are waiting for their documents.
+bool searchIndexCurrent(store::Database &db);
+
+// The first question row the index lacks (rows from it on, in every scope,
+// have no document yet); none when it lacks nothing.
+std::optional<qint64> searchIndexBehindFrom(store::Database &db);
+
 // Builds (or rebuilds) the index of every scope from the question tables,
-// inside one transaction.
+// inside one transaction; the index then lacks nothing.
 void buildSearchIndex(store::Database &db);
 
-// The documents of the rows an import writes, made from the texts it has in
-// memory as each row is written (reading them back would cost as much again)
-// and inserted at once into the index of the row's scope, in the caller's
-// transaction: the index's own buffer of pending words batches them, so no
-// savepoint is opened here (each one would flush that buffer). Rows of other
-// tables are ignored; a bank without the index is left without it.
+// Adds the documents of the rows the index lacks, in slices of rows of one
+// transaction each that also moves the mark on, so what is written is kept
+// however the work ends. `goOn` is asked before every document; when it
+// says no, the slice under way is undone and false returned (the mark
+// stays where the last finished slice left it). True once the index lacks
+// nothing. Throws DbError.
+bool catchUpSearchIndex(store::Database &db, const std::function<bool()> &goOn = {});
+
+// Marks the rows an import writes as lacking their documents, in the
+// caller's transaction: told of each question row as it is written (rows
+// come in ascending LEVEL_ID order), it notes the first row of a searched
+// table in the mark, so the import's commit brings the rows and the mark
+// together and its failure neither. A bank without the index gets no mark.
 class SearchIndexAdditions {
 public:
     SearchIndexAdditions();
@@ -70,16 +91,13 @@ public:
     SearchIndexAdditions(const SearchIndexAdditions &) = delete;
     SearchIndexAdditions &operator=(const SearchIndexAdditions &) = delete;
 
-    // A question row as written: its table, its LEVEL_ID, its text and its
-    // options' texts. Rows come in ascending LEVEL_ID order.
+    // A question row as written: its table and its LEVEL_ID (the texts are
+    // read back by the catch-up, which must work from the file alone).
     void add(store::Database &db, const char *questionTable, qint64 levelId, const QString &text, const QStringList &options);
 
 private:
-    struct Scope;
     std::optional<bool> m_indexed;
-    std::vector<Scope> m_scopes;
-    std::vector<quint64> m_pairs;
-    QString m_document;
+    bool m_marked = false;
 };
 
 } // namespace collections

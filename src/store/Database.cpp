@@ -67,6 +67,10 @@ void Database::open(const QString &path, const QString &key, OpenMode mode)
         throw DbError(QStringLiteral("无法打开数据库文件：%1（%2）").arg(QDir::toNativeSeparators(path), detail), rc);
     }
 
+    // Before the first read: a connection opened while another one writes
+    // the file (a worker's beside the window's) waits for it rather than
+    // taking the busy file for a wrong key.
+    sqlite3_busy_timeout(db, 2000);
     const QByteArray keyBytes = key.toUtf8();
     rc = sqlite3_key(db, keyBytes.constData(), static_cast<int>(keyBytes.size()));
     if (rc == SQLITE_OK) {
@@ -80,7 +84,6 @@ void Database::open(const QString &path, const QString &key, OpenMode mode)
                           .arg(QDir::toNativeSeparators(path)),
                       rc);
     }
-    sqlite3_busy_timeout(db, 2000);
     // The bank's pages are small and each is decrypted when read: a page
     // cache of 16 MiB (filled only as pages are read) keeps a long
     // preparation's schedule and the chapters in use from being decrypted

@@ -104,6 +104,14 @@ const std::vector<SchemaStep> &steps()
         {4, "pictures of the questions",
          {QStringLiteral("CREATE TABLE ZT_MEDIA (ID INTEGER PRIMARY KEY, NAME TEXT NOT NULL, MIME_TYPE TEXT NOT NULL, "
                          "BYTES BLOB NOT NULL, CONTENT_HASH TEXT NOT NULL UNIQUE)")}},
+        // Where the search index stands behind the questions: an import
+        // commits its rows without their index documents, which are added
+        // after it; until then this row names the first row the index lacks,
+        // and the search reads the question tables themselves. It stays
+        // through a crash, and the next open finishes the index.
+        {5, "how far the search index is behind the questions",
+         {QStringLiteral("CREATE TABLE ZT_SEARCH_BEHIND (ID INTEGER PRIMARY KEY CHECK (ID = 1), "
+                         "FROM_LEVEL_ID INTEGER NOT NULL)")}},
     };
     return all;
 }

@@ -4,6 +4,8 @@
 
 #include "app/MainWindow.h"
 #include "collections/CollectionStore.h"
+#include "collections/Search.h"
+#include "collections/SearchIndex.h"
 #include "exchange/ExchangeDialogs.h"
 #include "exchange/Sheet.h"
 #include "exchange/Zip.h"
@@ -155,6 +157,51 @@ private Q_SLOTS:
         QCOMPARE(main.CRDBGrid1->item(1, 2)->text(), QStringLiteral("1"));
         QVERIFY(main.StatusPanel1->text() != sizeBefore);
         QVERIFY2(main.StatusPanel1->text().contains(QStringLiteral("3")), qPrintable(main.StatusPanel1->text()));
+    }
+
+    // The search index: a mark a crash left after an import's commit is
+    // worked off once the window opens, and the rows an import through the
+    // button brings are found by the search at once (the search scans while
+    // the index lacks them) and are in the index soon after.
+    void importedRowsReachTheSearchIndexAfterTheCommit()
+    {
+        Fixture f;
+        store::Database &db = f.dm->db();
+        collections::buildSearchIndex(db);
+        testsupport::BankBuilder(db).single(Question(5001, 111, 3, u8("崩溃前导入的题")), testsupport::letteredOptions(5001, 2), "A");
+        {
+            store::Transaction tx(db);
+            collections::SearchIndexAdditions marked;
+            marked.add(db, "ICOM_RADIO_LEVEL_TABLE", 5001, QString(), {});
+            tx.commit();
+        }
+        QVERIFY(!collections::searchIndexCurrent(db));
+        const auto found = [&db](const QString &text) {
+            const collections::SearchReport r = collections::runSearch(db, store::CollectKind::SearchResult, {true, true, true}, text);
+            return r.outcome == collections::SearchOutcome::Done ? QStringLiteral("%1 %2").arg(r.hits).arg(r.indexed) : QString();
+        };
+        QCOMPARE(found(u8("崩溃前")), QStringLiteral("1 0"));
+
+        TFrm_Main main;
+        QVERIFY(showMain(main, f));
+        QTRY_VERIFY(collections::searchIndexCurrent(db));
+        QCOMPARE(found(u8("崩溃前")), QStringLiteral("1 1"));
+
+        main.Img_KaoSTKClick();
+        const QString file = m_dir.filePath(QStringLiteral("indexed.csv"));
+        testsupport::writeFile(file, (kHeader + u8("药理学/第二章 导入,单选,,新导入的题,甲,乙,,,,,,,,,,,A,\n")).toUtf8());
+        ui::FileDialogSeam::chooseNext(file);
+        testsupport::onNextModal([&](QWidget *w) {
+            if (auto *report = qobject_cast<exchange::ImportReportDialog *>(w))
+                click(report->importButton());
+        });
+        click(main.btnImport);
+        QCOMPARE(ui::PlainMessageSeam::shown(), (QStringList{u8("已导入1道题，新建1个章节。")}));
+        // Found whether or not the index has caught up yet.
+        QCOMPARE(found(u8("新导入")).section(QLatin1Char(' '), 0, 0), QStringLiteral("1"));
+        QTRY_VERIFY(collections::searchIndexCurrent(db));
+        QCOMPARE(found(u8("新导入")), QStringLiteral("1 1"));
+        QCOMPARE(found(u8("崩溃前")), QStringLiteral("1 1"));
     }
 
     void cancellingTheReportWritesNothing()

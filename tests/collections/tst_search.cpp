@@ -148,6 +148,19 @@ public:
         return out;
     }
 
+    // The rows whose index documents hold the word `pair`, in every scope.
+    QList<qint64> documents(const QString &pair)
+    {
+        QList<qint64> out;
+        for (const char *index : {kSearchIndexSingle, kSearchIndexShared, kSearchIndexCase}) {
+            store::Statement st = db.prepare(QStringLiteral("select docid from %1 where words match ?1 order by docid").arg(QLatin1String(index)));
+            st.bind(1, QLatin1Char('"') + pair + QLatin1Char('"'));
+            while (st.next())
+                out << st.integer(0);
+        }
+        return out;
+    }
+
     // Every stored search row in the order it was stored, and the chapter
     // path rows likewise.
     QStringList stored()
@@ -277,6 +290,64 @@ private Q_SLOTS:
         QCOMPARE(bank.stored(), scanned);
         QCOMPARE(best.hits, scan.hits);
         QCOMPARE(best.hits, hits);
+    }
+
+    // Rows added after the index was built, far apart so that the catch-up
+    // takes them in slices of their own and steps over the gaps, and marked
+    // as an import marks them: until the index has them the search scans,
+    // and at every stage it finds what the scan finds.
+    void aSearchIndexBehindIsCaughtUpInSlices()
+    {
+        IndexedBank bank;
+        testsupport::BankBuilder(bank.db)
+            .single(Question(40000, 100, 9, "缓释阿莫西林片"), {{400001, "A", "共用选项之外"}})
+            .sharedOption(Question(80000, 101, 9, "共用选项：缓释剂型").group())
+            .sharedOption(Question(80001, 101, 10, "缓释剂的特点").under(80000))
+            .caseRow(Question(120000, 102, 9, "缓释制剂病例").group(), {{1200001, "A", "阿莫西林缓释"}}, "A");
+        {
+            store::Transaction tx(bank.db);
+            SearchIndexAdditions additions;
+            for (const auto &[table, id] : std::initializer_list<std::pair<const char *, qint64>>{
+                     {"ICOM_CHECK_LEVEL_TABLE", 30000}, // not searched: no mark of its own
+                     {"ICOM_RADIO_LEVEL_TABLE", 40000},
+                     {"ICOM_B_RADIO_LEVEL_TABLE", 80000}})
+                additions.add(bank.db, table, id, QString(), {});
+            tx.commit();
+        }
+        const QStringList texts{u8("阿莫西"), u8("缓释剂"), u8("共用选"), u8("缓释制剂病")};
+        const auto searchIsExact = [&](bool indexed) {
+            for (const QString &text : texts) {
+                const SearchReport scan = runSearch(bank.db, SearchResult, scopesOf(All), text, SearchMethod::Scan);
+                const QStringList scanned = bank.stored();
+                QVERIFY(scan.hits > 0);
+                const SearchReport best = runSearch(bank.db, SearchResult, scopesOf(All), text);
+                QCOMPARE(bank.stored(), scanned);
+                QCOMPARE(best.hits, scan.hits);
+                QCOMPARE(best.indexed, indexed);
+            }
+        };
+        QCOMPARE(searchIndexBehindFrom(bank.db), std::optional<qint64>(40000));
+        QVERIFY(!searchIndexCurrent(bank.db));
+        searchIsExact(false);
+
+        // Stopped at the second document: the first slice (40000) is kept
+        // and the mark moved on to the next row there is, over the gap.
+        int asked = 0;
+        QVERIFY(!catchUpSearchIndex(bank.db, [&] { return ++asked < 2; }));
+        QCOMPARE(searchIndexBehindFrom(bank.db), std::optional<qint64>(80000));
+        QCOMPARE(bank.documents(u8("缓释")), (QList<qint64>{40000}));
+        searchIsExact(false);
+
+        QVERIFY(catchUpSearchIndex(bank.db));
+        QCOMPARE(searchIndexBehindFrom(bank.db), std::nullopt);
+        QVERIFY(searchIndexCurrent(bank.db));
+        const QList<qint64> caughtUp = bank.documents(u8("缓释"));
+        QCOMPARE(caughtUp, (QList<qint64>{40000, 80000, 80001, 120000}));
+        searchIsExact(true);
+        buildSearchIndex(bank.db);
+        QCOMPARE(bank.documents(u8("缓释")), caughtUp);
+        // Nothing left to do.
+        QVERIFY(catchUpSearchIndex(bank.db, [] { return false; }));
     }
 
     void aBankWithoutTheIndexIsScanned()

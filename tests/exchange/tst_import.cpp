@@ -321,8 +321,74 @@ private slots:
         QCOMPARE(imported, indexTerms(db));
     }
 
+    void anInterruptedIndexStillFindsTheImportedRows_data() { importedRowsAreIndexedAsTheBankToolIndexesThem_data(); }
+
+    // The program ends between an import's commit and the end of its index
+    // catch-up: the file keeps the mark, the search scans and finds the new
+    // rows as the full scan does, a catch-up stopped part-way leaves no
+    // documents behind, and one that runs to the end removes the mark and
+    // leaves the index the bank tool would build.
+    void anInterruptedIndexStillFindsTheImportedRows()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, hits);
+        const QString bank = demoCopy(QStringLiteral("behind.db3"));
+        const ImportSet set = readImportFile(csv(QStringLiteral("behind.csv"), u8(kIndexedRows)));
+        qint64 firstRow = 0;
+        QStringList termsBefore;
+        {
+            store::Database db;
+            db.open(bank, defaultKey());
+            QVERIFY(collections::searchIndexCurrent(db));
+            termsBefore = indexTerms(db);
+            const ImportPlan plan = planImport(db, set);
+            collections::SearchIndexAdditions index;
+            ImportHooks hooks;
+            hooks.rowWritten = std::bind_front(&collections::SearchIndexAdditions::add, &index);
+            firstRow = writeImport(db, plan, hooks).firstLevelId;
+        }
+
+        store::Database db;
+        db.open(bank, defaultKey());
+        const collections::SearchScopes all{true, true, true};
+        const auto stored = [&] {
+            return testsupport::rowsText(db, QStringLiteral("select LEVEL_ID, LEVEL_TYPE, TREE_ID from tbl_collect where FUNCTION_TYPE = %1 "
+                                                            "order by rowid")
+                                                 .arg(store::CollectKind::SearchResult));
+        };
+        QCOMPARE(runSearch(db, store::CollectKind::SearchResult, all, text, collections::SearchMethod::Scan).hits, hits);
+        const QStringList scanned = stored();
+        // What the search gives while the index lacks the rows, and once it has them.
+        const auto searchIsExact = [&](bool indexed) {
+            const collections::SearchReport best = runSearch(db, store::CollectKind::SearchResult, all, text);
+            QCOMPARE(best.outcome, collections::SearchOutcome::Done);
+            QCOMPARE(best.hits, hits);
+            QCOMPARE(stored(), scanned);
+            QCOMPARE(best.indexed, indexed);
+        };
+        QCOMPARE(collections::searchIndexBehindFrom(db), std::optional<qint64>(firstRow));
+        searchIsExact(false);
+        QCOMPARE(indexTerms(db), termsBefore);
+
+        int asked = 0;
+        QVERIFY(!collections::catchUpSearchIndex(db, [&] { return ++asked < 3; }));
+        QCOMPARE(asked, 3);
+        QCOMPARE(collections::searchIndexBehindFrom(db), std::optional<qint64>(firstRow));
+        QCOMPARE(indexTerms(db), termsBefore);
+        searchIsExact(false);
+
+        QVERIFY(collections::catchUpSearchIndex(db));
+        QCOMPARE(collections::searchIndexBehindFrom(db), std::nullopt);
+        QVERIFY(collections::searchIndexCurrent(db));
+        searchIsExact(true);
+        const QStringList caughtUp = indexTerms(db);
+        QVERIFY(caughtUp != termsBefore);
+        collections::buildSearchIndex(db);
+        QCOMPARE(caughtUp, indexTerms(db));
+    }
+
     // An import that fails after its last row leaves neither the questions
-    // nor their documents in the index.
+    // nor their mark that the index lacks them.
     void aFailedImportLeavesNoIndexRows()
     {
         const QString bank = demoCopy(QStringLiteral("failed.db3"));
@@ -343,6 +409,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Cancelled, writeImport(db, plan, hooks, [](qint64 done, qint64 total) { return done < total; }));
         QCOMPARE(documents, 7);
         QCOMPARE(bankRows(db), rowsBefore);
+        QCOMPARE(collections::searchIndexBehindFrom(db), std::nullopt);
+        QVERIFY(collections::searchIndexCurrent(db));
         QCOMPARE(indexTerms(db), termsBefore);
         QCOMPARE(testsupport::scalar(db, QStringLiteral("select count(*) from ZT_SEARCH_SINGLE where words match '\"骉单\"'")), 0);
     }

@@ -62,7 +62,7 @@ private:
         QVERIFY(!store::media::find(db, QString(64, u'a')));
 
         QVERIFY(store::upgradeSchema(db));
-        QCOMPARE(store::schemaVersion(db), mediaStep());
+        QCOMPARE(store::schemaVersion(db), store::currentSchemaVersion());
         QVERIFY(db.tableExists(QStringLiteral("ZT_MEDIA")));
 
         // The bytes come back exactly (NUL bytes and all), once per content.

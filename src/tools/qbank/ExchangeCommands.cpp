@@ -63,6 +63,9 @@ int runImport(const QStringList &args, QTextStream &out, QTextStream &err)
         exchange::ImportHooks hooks;
         hooks.rowWritten = std::bind_front(&collections::SearchIndexAdditions::add, &index);
         exchange::writeImport(db, plan, hooks);
+        // The rows are in; their index documents follow at once, so the
+        // bank leaves the tool with its search as fast as before.
+        collections::catchUpSearchIndex(db);
         out << exchange::reportText(report, true) << '\n';
     } catch (const exchange::ExchangeError &e) {
         err << "qbank import: " << e.message() << '\n';
