@@ -115,6 +115,7 @@ study::ExamFigures examFigures(store::Database &db)
     }
     if (out.paperQuestions == 0)
         out.paperQuestions = exam::ProblemTotal(db);
+    out.paper = examPaperRules();
     return out;
 }
 

@@ -37,6 +37,13 @@ QString pointsText(qint64 cents)
     return out;
 }
 
+// A forecast's points: one decimal, a whole number without it ("72", "72.4").
+QString scoreText(double points)
+{
+    const double tenths = std::round(points * 10.0) / 10.0;
+    return QString::number(tenths, 'f', std::fmod(tenths, 1.0) == 0.0 ? 0 : 1);
+}
+
 QString secondsText(double seconds)
 {
     return QString::number(std::round(seconds * 10.0) / 10.0, 'f', seconds == std::floor(seconds) ? 0 : 1);
@@ -138,6 +145,22 @@ StatsReport gatherStats(store::Database &db, const ScheduleRules &rules, const Q
                      << reviewMs - chaptersMs << "ms, pace" << timer.elapsed() - reviewMs << "ms";
     if (exams.paperQuestions > 0)
         r.budgetSeconds = exams.paperMinutes * 60.0 / exams.paperQuestions;
+    r.examDay = rules.examDay;
+    r.scoreForecasts = keptForecasts(db);
+    // The kept rows hold the totals only; the parts come from the log as it
+    // is now, which is what the day's kept forecast stands on once the home
+    // page has worked it out.
+    if (!exams.paper.parts.empty() && rules.examDay.isValid() && rules.examDay >= today) {
+        const qint64 before = timer.elapsed();
+        const StudyModel model = readStudyModel(db, exams.paper, rules.parameters.desiredRetention);
+        if (model.blueprint.fromPaper) {
+            const ScoreForecast f = forecastScore(model, rules.examDay);
+            for (std::size_t i = 0; i < model.blueprint.parts.size() && i < f.partExpected.size(); ++i)
+                r.partForecasts.append(
+                    {model.blueprint.parts[i].title, model.blueprint.parts[i].points, f.partExpected[i]});
+        }
+        qCDebug(lcStudy) << "statistics forecast's parts:" << timer.elapsed() - before << "ms";
+    }
     return r;
 }
 
@@ -183,6 +206,25 @@ QList<StatsTable> statsTables(const StatsReport &r)
         exams.rows.append(row);
     }
     out.append(exams);
+
+    StatsTable forecasts{QStringLiteral("score-forecast"), QStringLiteral("考试预测"),
+                         {QStringLiteral("学习日"), QStringLiteral("考试日期"), QStringLiteral("预计得分"),
+                          QStringLiteral("80%区间下限"), QStringLiteral("80%区间上限"), QStringLiteral("满分"),
+                          QStringLiteral("及格线")},
+                         {}};
+    for (const KeptForecast &f : r.scoreForecasts)
+        forecasts.rows.append({dayText(f.studyDay), dayText(f.examDay), scoreText(f.expected), scoreText(f.low),
+                               scoreText(f.high), scoreText(f.paperPoints), scoreText(f.paperPoints * kPassShare)});
+    out.append(forecasts);
+
+    StatsTable forecastParts{QStringLiteral("forecast-parts"), QStringLiteral("考试预测-各部分"),
+                     {QStringLiteral("部分"), QStringLiteral("分值"), QStringLiteral("预计得分"), QStringLiteral("预计得分率")},
+                     {}};
+    for (const PartForecast &p : r.partForecasts)
+        forecastParts.rows.append({p.title, scoreText(p.points), scoreText(p.expected),
+                           p.points > 0 ? QStringLiteral("%1%").arg(std::lround(100.0 * p.expected / p.points))
+                                        : QStringLiteral("—")});
+    out.append(forecastParts);
 
     StatsTable review{QStringLiteral("review"), QStringLiteral("复习预测"),
                       {QStringLiteral("日期"), QStringLiteral("到期题数")},
@@ -347,6 +389,25 @@ QJsonObject examsData(const StatsReport &r)
                        {QStringLiteral("pass"), pass},
                        {QStringLiteral("parts"), parts},
                        {QStringLiteral("links"), links}};
+}
+
+QJsonObject scoreForecastData(const StatsReport &r)
+{
+    QJsonArray labels;
+    QJsonArray expected;
+    QJsonArray low;
+    QJsonArray high;
+    QJsonArray pass;
+    for (const KeptForecast &f : r.scoreForecasts) {
+        labels.append(f.studyDay.toString(QStringLiteral("MM-dd")));
+        expected.append(std::round(f.expected * 10.0) / 10.0);
+        low.append(std::round(f.low * 10.0) / 10.0);
+        high.append(std::round(f.high * 10.0) / 10.0);
+        pass.append(std::round(f.paperPoints * kPassShare * 10.0) / 10.0);
+    }
+    return QJsonObject{{QStringLiteral("labels"), labels}, {QStringLiteral("expected"), expected},
+                       {QStringLiteral("low"), low},       {QStringLiteral("high"), high},
+                       {QStringLiteral("pass"), pass}};
 }
 
 QJsonObject reviewData(const StatsReport &r)
@@ -644,6 +705,29 @@ document.addEventListener('DOMContentLoaded', function () {
   }
 
   mark('exams');
+  // The exam-day forecast of each study day: its 80 % band, the expected
+  // score and the pass line.
+  if (canvas('score-forecast') && data.scoreForecast) {
+    var f = data.scoreForecast, few = f.labels.length <= 40;
+    charts.scoreForecast = new Chart(sized('score-forecast'), {
+      type: 'line',
+      data: { labels: f.labels, datasets: [
+        { label: '', data: f.low, borderWidth: 0, pointRadius: 0, fill: false },
+        { label: '80% 区间', data: f.high, borderWidth: 0, pointRadius: 0, fill: '-1',
+          backgroundColor: 'rgba(33, 175, 243, 0.18)' },
+        { label: '预计得分', data: f.expected, borderColor: accentDark, backgroundColor: accentDark, borderWidth: 3,
+          pointRadius: few ? 3 : 0, tension: few ? 0.2 : 0 },
+        { label: '及格线（60%）', data: f.pass, borderColor: coral, backgroundColor: coral, borderWidth: 2,
+          borderDash: [6, 4], pointRadius: 0 }] },
+      options: { interaction: { mode: 'index', intersect: false },
+                 plugins: { legend: { position: 'bottom', labels: { filter: function (item) { return item.text !== ''; } } },
+                            tooltip: { filter: function (item) { return item.dataset.label !== ''; } } },
+                 scales: { y: { beginAtZero: true, grid: { color: hairline } },
+                           x: { grid: { display: false }, ticks: { maxRotation: 0, autoSkipPadding: 8 } } } }
+    });
+  }
+
+  mark('forecast');
   // Review: what falls due each day of the next thirty.
   if (canvas('review') && data.review) {
     charts.review = new Chart(sized('review'), {
@@ -817,6 +901,34 @@ QString statsPageText(const StatsReport &r, const QString &chartScript)
                       QStringLiteral("</div>");
         }
         body += section(QStringLiteral("exams"), QStringLiteral("模拟考试"), lead, content);
+    }
+
+    // The exam-day score forecast over the study days
+    {
+        QString lead;
+        QString content;
+        if (!r.examDay.isValid()) {
+            lead = QStringLiteral("还没有设置考试日期。");
+            content = emptyLine(QStringLiteral("在首页设置考试日期后，每个学习日会记下考试日的预计得分，这里按天显示它与及格线的对比。"));
+        } else if (r.scoreForecasts.isEmpty()) {
+            lead = QStringLiteral("还没有考试得分的预测。");
+            content = emptyLine(QStringLiteral("首页的今日计划会记下当天对考试日得分的预测，之后每个学习日记一次。"));
+        } else {
+            const KeptForecast &last = r.scoreForecasts.constLast();
+            lead = QStringLiteral("%1 预测考试日（%2）得分 <b>%3</b> 分，80% 的可能在 %4–%5 分之间；满分 %6，及格线 %7。")
+                       .arg(dayText(last.studyDay), dayText(last.examDay), scoreText(last.expected),
+                            scoreText(last.low), scoreText(last.high), scoreText(last.paperPoints),
+                            scoreText(last.paperPoints * kPassShare));
+            data.insert(QStringLiteral("scoreForecast"), scoreForecastData(r));
+            content = chartBox(QStringLiteral("score-forecast"), 240, QStringLiteral("每个学习日预测的考试得分与及格线")) +
+                      QStringLiteral("<div class=\"table-box\">") +
+                      tableHtml(table(QStringLiteral("score-forecast")), QStringLiteral("每个学习日一次预测，早的在前")) +
+                      QStringLiteral("</div>");
+            if (!r.partForecasts.isEmpty())
+                content += tableHtml(table(QStringLiteral("forecast-parts")),
+                                     QStringLiteral("按今天的记录，各部分预计得分"));
+        }
+        body += section(QStringLiteral("score-forecast"), QStringLiteral("考试预测"), lead, content);
     }
 
     // Review

@@ -5,6 +5,8 @@
 // reads and what 导出CSV writes), and the page text with the charts drawn
 // in it by the chart library the program folder carries.
 
+#include "study/Blueprint.h"
+#include "study/ExamForecast.h"
 #include "study/Review.h"
 #include "study/Stats.h"
 
@@ -46,6 +48,16 @@ struct ExamFigures {
     QList<ExamRecord> handIns; // oldest first
     int paperQuestions = 0;    // questions of a paper; 0 when none was ever drawn
     int paperMinutes = 120;
+    // The exam's parts as the study plan weighs questions; without them the
+    // forecast's parts are left out.
+    PaperRules paper;
+};
+
+// One part of the paper in the exam-day forecast.
+struct PartForecast {
+    QString title;
+    double points = 0.0;   // the part's points on a paper
+    double expected = 0.0; // the points it is expected to bring
 };
 
 using ExamSource = std::function<ExamFigures(store::Database &db)>;
@@ -90,6 +102,14 @@ struct StatsReport {
 
     QList<PaceRow> pace;
     double budgetSeconds = 0.0; // the exam's minutes per question, in seconds; 0 without a paper
+
+    QDate examDay; // the exam date set; invalid without one
+    // The exam-day forecast as it stood on each study day, oldest first
+    // (ExamForecast.h).
+    QList<KeptForecast> scoreForecasts;
+    // Today's forecast part by part, with an exam date today or ahead and
+    // the exam's parts known.
+    QList<PartForecast> partForecasts;
 };
 
 inline constexpr int kForecastDays = 30;
@@ -100,7 +120,7 @@ StatsReport gatherStats(store::Database &db, const ScheduleRules &rules, const Q
 
 // One table of the page.
 struct StatsTable {
-    QString id;   // "activity", "chapters", "exams", "review", "pace"
+    QString id;   // "activity", "chapters", "exams", "score-forecast", "forecast-parts", "review", "pace"
     QString name; // its name in a file name: "每日作答", …
     QStringList headings;
     QList<QStringList> rows;

@@ -12,6 +12,7 @@
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "store/DmSqlite.h"
+#include "store/ExamDate.h"
 #include "study/Stats.h"
 #include "study/StatsSums.h"
 #include "study/StatsWindow.h"
@@ -329,13 +330,13 @@ private Q_SLOTS:
         QVERIFY(printed.wait(kWait));
         QCOMPARE(printed.first().at(1).toBool(), true);
         const int sections = testsupport::evaluate(page, QStringLiteral("document.querySelectorAll('section').length")).toInt();
-        QCOMPARE(sections, 5);
+        QCOMPARE(sections, 6);
         // Each section begins a page (a long table runs on to the next).
         QVERIFY(pdfPages(testsupport::readFile(pdf)) >= sections);
         QStringList pageHeads;
         for (const QString &pdfPage : pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts))
             pageHeads << pdfPage.trimmed().section(QLatin1Char('\n'), 0, 4); // the first page has the page's title above
-        for (const char *heading : {"每日作答", "章节掌握", "模拟考试", "复习预测", "答题速度"})
+        for (const char *heading : {"每日作答", "章节掌握", "模拟考试", "考试预测", "复习预测", "答题速度"})
             QVERIFY2(std::any_of(pageHeads.cbegin(), pageHeads.cend(),
                                  [heading](const QString &head) { return head.contains(QString::fromUtf8(heading)); }),
                      heading);
@@ -560,6 +561,78 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("square %1, row %2, column %3").arg(side).arg(square.value(1).toDouble()).arg(square.value(2).toDouble())));
     }
 
+    // 考试预测 over two study days: the home page keeps each day's forecast,
+    // the statistics draw one point per day with its band against the pass
+    // line and list the paper's parts as the latest forecast splits it; the
+    // tables go to the CSV files and the section to the PDF.
+    void examForecastOverTheStudyDays()
+    {
+        base::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        Fixture f;
+        store::Database &db = f.dm->db();
+        store::saveExamDate(db, QDate(2026, 3, 20));
+        TFrm_Main main;
+        main.setDataModule(f.dm.get());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.Timer2.stop();
+        answerAt(db, QDateTime(QDate(2026, 3, 10), QTime(10, 5)), 1001, 111, "B");
+        answerAt(db, QDateTime(QDate(2026, 3, 10), QTime(10, 6)), 1002, 111, "A");
+        base::Clock::set(QDateTime(QDate(2026, 3, 11), QTime(9, 0)));
+        QTest::mouseClick(main.Img_HomePage, Qt::LeftButton, {}, main.Img_HomePage->rect().center());
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from ZT_STUDY_FORECAST")), 2);
+
+        QPointer<study::StatsWindow> stats = openStatsByClick(main);
+        QVERIFY(stats);
+        pages::PageView &page = *stats->wb1;
+        QTRY_VERIFY_WITH_TIMEOUT(chartsDrawn(page), kWait);
+        const study::StatsReport &r = stats->report();
+        QCOMPARE(r.scoreForecasts.size(), 2);
+        const study::KeptForecast latest = r.scoreForecasts.constLast();
+        QCOMPARE(latest.studyDay, QDate(2026, 3, 11));
+        // Two answers moved the forecast between the days.
+        QVERIFY(r.scoreForecasts.constFirst().expected != latest.expected);
+        const QStringList rows = pageTable(page, QStringLiteral("score-forecast"));
+        QCOMPARE(rows.size(), 2);
+        QVERIFY2(rows.value(0).startsWith(QStringLiteral("2026-03-10|2026-03-20|")), qPrintable(rows.value(0)));
+        QVERIFY2(rows.value(1).startsWith(QStringLiteral("2026-03-11|2026-03-20|")), qPrintable(rows.value(1)));
+
+        // The parts are the latest forecast's: they add up to it.
+        QVERIFY(!r.partForecasts.isEmpty());
+        double parts = 0.0;
+        for (const study::PartForecast &p : r.partForecasts)
+            parts += p.expected;
+        QVERIFY2(std::abs(parts - latest.expected) < 1e-6, qPrintable(QStringLiteral("%1 %2").arg(parts).arg(latest.expected)));
+        QCOMPARE(pageTable(page, QStringLiteral("forecast-parts")).size(), r.partForecasts.size());
+        QCOMPARE(pageTable(page, QStringLiteral("forecast-parts")).value(0).section(QLatin1Char('|'), 0, 0),
+                 r.partForecasts.constFirst().title);
+
+        // The chart: a point a day, the band around it, the pass line at 60 %.
+        const QVariantList chart = testsupport::evaluate(page, QStringLiteral(
+            "(function(){var d=ztStats.charts.scoreForecast.data.datasets;"
+            "return [d[2].data.length, d[0].data[1] <= d[2].data[1] && d[2].data[1] <= d[1].data[1], d[3].data[1]];})()")).toList();
+        QCOMPARE(chart.value(0).toInt(), 2);
+        QCOMPARE(chart.value(1).toBool(), true);
+        QCOMPARE(chart.value(2).toDouble(), std::round(latest.paperPoints * 6.0) / 10.0);
+
+        QTemporaryDir out;
+        ui::FileDialogSeam::chooseNext(out.filePath(QStringLiteral("统计.csv")));
+        QTest::mouseClick(stats->Btn_Csv, Qt::LeftButton);
+        const QStringList csv = csvLines(out.filePath(QStringLiteral("统计-考试预测.csv")));
+        QCOMPARE(csv.value(0), QStringLiteral("学习日,考试日期,预计得分,80%区间下限,80%区间上限,满分,及格线"));
+        QCOMPARE(csv.size(), 3);
+        QCOMPARE(csv.value(2).section(QLatin1Char(','), 0, 1), QStringLiteral("2026-03-11,2026-03-20"));
+        QCOMPARE(csvLines(out.filePath(QStringLiteral("统计-考试预测-各部分.csv"))).size(), 1 + r.partForecasts.size());
+
+        const QString pdf = out.filePath(QStringLiteral("统计.pdf"));
+        ui::FileDialogSeam::chooseNext(pdf);
+        QSignalSpy printed(stats.data(), &study::StatsWindow::pdfFinished);
+        QTest::mouseClick(stats->Btn_Pdf, Qt::LeftButton);
+        QVERIFY(printed.wait(kWait));
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("考试预测")) && text.contains(QStringLiteral("2026-03-11")), qPrintable(text.left(400)));
+    }
+
     // Every hand-in in the page opens its own score table and review, by
     // its link, its row or its point in the chart: the first paper's after
     // a second was drawn and handed in, and a hand-in from before papers
@@ -667,7 +740,7 @@ private Q_SLOTS:
         pages::PageView &page = *stats->wb1;
         // The page comes once the summaries are up to date (on a thread of their own).
         QTRY_COMPARE_WITH_TIMEOUT(
-            testsupport::evaluate(page, QStringLiteral("document.querySelectorAll('section .empty').length")).toInt(), 5, kWait);
+            testsupport::evaluate(page, QStringLiteral("document.querySelectorAll('section .empty').length")).toInt(), 6, kWait);
         QCOMPARE(testsupport::evaluate(page, QStringLiteral("document.querySelectorAll('canvas').length")).toInt(), 0);
         QVERIFY(!testsupport::evaluate(page, QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("NaN")));
         // The home tile opens the one window again rather than a second.

@@ -2,6 +2,7 @@
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "store/Migrations.h"
+#include "study/ExamForecast.h"
 #include "study/Review.h"
 #include "study/Stats.h"
 #include "study/StatsPage.h"
@@ -11,6 +12,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <numeric>
 
 using study::AnswerRecord;
@@ -365,10 +367,70 @@ private Q_SLOTS:
         const study::StatsReport r =
             study::gatherStats(db(), study::ScheduleRules(), kToday, study::StatsRange::HalfYear, study::ExamFigures{});
         const QString page = study::statsPageText(r, QStringLiteral("ztpage://page/assets/chart.min.js"));
-        QCOMPARE(page.count(QStringLiteral("<p class=\"empty\">")), 5);
+        QCOMPARE(page.count(QStringLiteral("<p class=\"empty\">")), 6);
         QVERIFY(!page.contains(QStringLiteral("<canvas")));
         QVERIFY(!page.contains(QStringLiteral("NaN")));
         QVERIFY2(page.contains(QStringLiteral("题库 4 章、7 题，已做 <b>0%</b>")), qPrintable(page.mid(page.indexOf(QStringLiteral("题库 ")), 60)));
+    }
+
+    // 考试预测: with an exam date and forecasts kept, a point and a table
+    // row per study day against the pass line, in the CSV tables too;
+    // without either, a line that says what will come and no chart. The
+    // parts' table needs the exam's parts, which this bank lacks.
+    void scoreForecastSection_data()
+    {
+        QTest::addColumn<bool>("examDate");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no exam date") << false << true << QStringLiteral("在首页设置考试日期后");
+        QTest::newRow("nothing kept yet") << true << false << QStringLiteral("首页的今日计划会记下当天");
+        QTest::newRow("two study days") << true << true << QStringLiteral("2026-12-14 预测考试日（2027-03-01）得分 <b>61.4</b> 分，80% 的可能在 52–70.2 分之间；满分 100，及格线 60。");
+    }
+    void scoreForecastSection()
+    {
+        QFETCH(bool, examDate);
+        QFETCH(bool, kept);
+        QFETCH(QString, says);
+        study::ScheduleRules rules;
+        if (examDate)
+            rules.examDay = QDate(2027, 3, 1);
+        if (kept) {
+            study::ScoreForecast f;
+            f.day = QDate(2027, 3, 1);
+            f.paperPoints = 100.0;
+            f.expected = 55.0;
+            f.low = 45.04;
+            f.high = 64.96;
+            study::keepForecast(db(), kToday.addDays(-2), f);
+            f.expected = 61.44;
+            f.low = 52.0;
+            f.high = 70.2;
+            study::keepForecast(db(), kToday, f);
+        }
+        const study::StatsReport r = study::gatherStats(db(), rules, kToday, study::StatsRange::Month, study::ExamFigures{});
+        QVERIFY(r.partForecasts.isEmpty());
+        const QString page = study::statsPageText(r, QStringLiteral("ztpage://page/assets/chart.min.js"));
+        const qsizetype at = page.indexOf(QStringLiteral("<section id=\"score-forecast\""));
+        QVERIFY(at >= 0);
+        const QString section = page.mid(at, page.indexOf(QStringLiteral("</section>"), at) - at);
+        QVERIFY2(section.contains(says), qPrintable(section));
+        const bool drawn = examDate && kept;
+        QCOMPARE(section.contains(QStringLiteral("<canvas id=\"score-forecast-chart\"")), drawn);
+        QCOMPARE(section.count(QStringLiteral("<p class=\"empty\">")), drawn ? 0 : 1);
+        QCOMPARE(page.contains(QStringLiteral("\"scoreForecast\"")), drawn);
+
+        const QList<study::StatsTable> tables = study::statsTables(r);
+        const auto table = std::find_if(tables.cbegin(), tables.cend(),
+                                        [](const study::StatsTable &t) { return t.id == QStringLiteral("score-forecast"); });
+        QVERIFY(table != tables.cend());
+        QCOMPARE(table->name, QStringLiteral("考试预测"));
+        QStringList rows;
+        for (const QStringList &row : table->rows)
+            rows << row.join(QLatin1Char(','));
+        const QStringList expected = kept ? QStringList{QStringLiteral("2026-12-12,2027-03-01,55,45,65,100,60"),
+                                                        QStringLiteral("2026-12-14,2027-03-01,61.4,52,70.2,100,60")}
+                                          : QStringList{};
+        QCOMPARE(rows, expected);
     }
 
     // Bank text and clock slips: a title that would close the page's script
