@@ -115,7 +115,6 @@ study::ExamFigures examFigures(store::Database &db)
     }
     if (out.paperQuestions == 0)
         out.paperQuestions = exam::ProblemTotal(db);
-    out.paper = examPaperRules();
     return out;
 }
 

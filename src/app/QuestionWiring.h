@@ -29,9 +29,8 @@ void recordPageAnswer(store::Database &db, const pages::PageAnswer &answer, QWid
 // What the simulated exam files its wrong answers with.
 exam::ExamServices examServices();
 
-// The exam history as the statistics window shows it, the size of a paper
-// (the last hand-in's questions, else those of the paper drawn now) and the
-// exam's parts for the score forecast's.
+// The exam history as the statistics window shows it, and the size of a
+// paper: the last hand-in's questions, else those of the paper drawn now.
 study::ExamFigures examFigures(store::Database &db);
 
 // The exam's paper as the study plan and its forecast weigh questions.

@@ -112,6 +112,13 @@ const std::vector<SchemaStep> &steps()
         {5, "how far the search index is behind the questions",
          {QStringLiteral("CREATE TABLE ZT_SEARCH_BEHIND (ID INTEGER PRIMARY KEY CHECK (ID = 1), "
                          "FROM_LEVEL_ID INTEGER NOT NULL)")}},
+        // Each kept forecast part by part of the paper, so the statistics
+        // show the parts of the forecast they draw without working it out
+        // again from the whole log.
+        {6, "the paper's parts of each kept exam-day forecast",
+         {QStringLiteral("CREATE TABLE ZT_STUDY_FORECAST_PART (STUDY_DAY TEXT NOT NULL, PART INTEGER NOT NULL, "
+                         "TITLE TEXT NOT NULL, POINTS REAL NOT NULL, EXPECTED REAL NOT NULL, "
+                         "PRIMARY KEY (STUDY_DAY, PART))")}},
     };
     return all;
 }

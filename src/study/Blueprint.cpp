@@ -99,6 +99,7 @@ Blueprint evenBlueprint(std::span<const BankQuestion> bank)
     }
     part.candidates = static_cast<int>(n);
     part.draws = part.candidates;
+    part.title = QStringLiteral("全部题目");
     part.points = n > 0 ? 100.0 : 0.0;
     part.share = n > 0 ? 1.0 : 0.0;
     bp.parts.push_back(std::move(part));

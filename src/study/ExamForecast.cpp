@@ -129,14 +129,32 @@ QDate forecastDay(const QDate &examDay, const QDate &today)
     return examDay.isValid() && examDay >= today ? examDay : today;
 }
 
-void keepForecast(store::Database &db, const QDate &studyDay, const ScoreForecast &f)
+void keepForecast(store::Database &db, const QDate &studyDay, const ScoreForecast &f,
+                  std::span<const BlueprintPart> parts)
 {
+    const QString day = studyDay.toString(Qt::ISODate);
+    // The day's total and its parts change together.
+    store::Savepoint transaction(db, "zt_keep_forecast");
     store::Statement st = db.prepare(QStringLiteral(
         "insert or replace into ZT_STUDY_FORECAST (STUDY_DAY, EXAM_DAY, EXPECTED, LOW, HIGH, PAPER_POINTS, KEPT_AT) "
         "values (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
-    st.bindAll(studyDay.toString(Qt::ISODate), f.day.toString(Qt::ISODate), f.expected, f.low, f.high, f.paperPoints,
-               base::Clock::now());
+    st.bindAll(day, f.day.toString(Qt::ISODate), f.expected, f.low, f.high, f.paperPoints, base::Clock::now());
     st.run();
+    if (db.tableExists(QStringLiteral("ZT_STUDY_FORECAST_PART"))) {
+        store::Statement clear = db.prepare(QStringLiteral("delete from ZT_STUDY_FORECAST_PART where STUDY_DAY = ?1"));
+        clear.bindAll(day);
+        clear.run();
+        store::Statement part = db.prepare(QStringLiteral(
+            "insert into ZT_STUDY_FORECAST_PART (STUDY_DAY, PART, TITLE, POINTS, EXPECTED) values (?1, ?2, ?3, ?4, ?5)"));
+        for (std::size_t i = 0; i < parts.size() && i < f.partExpected.size(); ++i) {
+            // A part's title may be empty, never missing.
+            const QString title = parts[i].title.isNull() ? QStringLiteral("") : parts[i].title;
+            part.bindAll(day, static_cast<qint64>(i), title, parts[i].points, f.partExpected[i]);
+            part.run();
+            part.reset();
+        }
+    }
+    transaction.release();
 }
 
 QList<KeptForecast> keptForecasts(store::Database &db)
@@ -149,6 +167,19 @@ QList<KeptForecast> keptForecasts(store::Database &db)
     while (st.next())
         out.append(KeptForecast{QDate::fromString(st.text(0), Qt::ISODate), QDate::fromString(st.text(1), Qt::ISODate),
                                 st.real(2), st.real(3), st.real(4), st.real(5)});
+    return out;
+}
+
+QList<KeptPart> keptForecastParts(store::Database &db, const QDate &studyDay)
+{
+    QList<KeptPart> out;
+    if (!db.tableExists(QStringLiteral("ZT_STUDY_FORECAST_PART")))
+        return out;
+    store::Statement st = db.prepare(
+        QStringLiteral("select TITLE, POINTS, EXPECTED from ZT_STUDY_FORECAST_PART where STUDY_DAY = ?1 order by PART"));
+    st.bindAll(studyDay.toString(Qt::ISODate));
+    while (st.next())
+        out.append(KeptPart{st.text(0), st.real(1), st.real(2)});
     return out;
 }
 

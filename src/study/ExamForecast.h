@@ -21,6 +21,7 @@
 #include <QDate>
 #include <QList>
 
+#include <span>
 #include <vector>
 
 namespace store {
@@ -55,9 +56,12 @@ std::vector<double> chancesOn(const StudyModel &model, const QDate &day);
 // otherwise today.
 QDate forecastDay(const QDate &examDay, const QDate &today);
 
-// Keeps `f` as `studyDay`'s forecast, replacing one kept earlier that day.
-// Throws DbError when it cannot be written.
-void keepForecast(store::Database &db, const QDate &studyDay, const ScoreForecast &f);
+// Keeps `f` as `studyDay`'s forecast, replacing one kept earlier that day,
+// with its expected points per part of `parts` (the blueprint's parts the
+// forecast's partExpected is aligned with) where the database has their
+// table. Throws DbError when it cannot be written.
+void keepForecast(store::Database &db, const QDate &studyDay, const ScoreForecast &f,
+                  std::span<const BlueprintPart> parts);
 
 struct KeptForecast {
     QDate studyDay;
@@ -69,5 +73,14 @@ struct KeptForecast {
 };
 // In day order; none when the database has no such table.
 QList<KeptForecast> keptForecasts(store::Database &db);
+
+struct KeptPart {
+    QString title;
+    double points = 0.0;   // the part's points on a paper
+    double expected = 0.0; // the points it was expected to bring
+};
+// The parts of `studyDay`'s kept forecast in the paper's order; none when
+// none were kept.
+QList<KeptPart> keptForecastParts(store::Database &db, const QDate &studyDay);
 
 } // namespace study

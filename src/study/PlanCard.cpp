@@ -82,7 +82,7 @@ std::optional<PlanSummary> PlanCard::refresh(store::Database *db)
         if (m_summary->forecast)
             m_summary->daysLeft = o.daysToExam;
         if (m_summary->forecast && !db->isReadOnly() && db->tableExists(QStringLiteral("ZT_STUDY_FORECAST")))
-            keepForecast(*db, today, *m_summary->forecast);
+            keepForecast(*db, today, *m_summary->forecast, model.blueprint.parts);
         m_fitter->startIfDue(*db);
         m_readDb = db;
         m_readDay = today;

@@ -147,20 +147,8 @@ StatsReport gatherStats(store::Database &db, const ScheduleRules &rules, const Q
         r.budgetSeconds = exams.paperMinutes * 60.0 / exams.paperQuestions;
     r.examDay = rules.examDay;
     r.scoreForecasts = keptForecasts(db);
-    // The kept rows hold the totals only; the parts come from the log as it
-    // is now, which is what the day's kept forecast stands on once the home
-    // page has worked it out.
-    if (!exams.paper.parts.empty() && rules.examDay.isValid() && rules.examDay >= today) {
-        const qint64 before = timer.elapsed();
-        const StudyModel model = readStudyModel(db, exams.paper, rules.parameters.desiredRetention);
-        if (model.blueprint.fromPaper) {
-            const ScoreForecast f = forecastScore(model, rules.examDay);
-            for (std::size_t i = 0; i < model.blueprint.parts.size() && i < f.partExpected.size(); ++i)
-                r.partForecasts.append(
-                    {model.blueprint.parts[i].title, model.blueprint.parts[i].points, f.partExpected[i]});
-        }
-        qCDebug(lcStudy) << "statistics forecast's parts:" << timer.elapsed() - before << "ms";
-    }
+    if (!r.scoreForecasts.isEmpty())
+        r.partForecasts = keptForecastParts(db, r.scoreForecasts.constLast().studyDay);
     return r;
 }
 
@@ -220,7 +208,7 @@ QList<StatsTable> statsTables(const StatsReport &r)
     StatsTable forecastParts{QStringLiteral("forecast-parts"), QStringLiteral("考试预测-各部分"),
                      {QStringLiteral("部分"), QStringLiteral("分值"), QStringLiteral("预计得分"), QStringLiteral("预计得分率")},
                      {}};
-    for (const PartForecast &p : r.partForecasts)
+    for (const KeptPart &p : r.partForecasts)
         forecastParts.rows.append({p.title, scoreText(p.points), scoreText(p.expected),
                            p.points > 0 ? QStringLiteral("%1%").arg(std::lround(100.0 * p.expected / p.points))
                                         : QStringLiteral("—")});
@@ -926,7 +914,7 @@ QString statsPageText(const StatsReport &r, const QString &chartScript)
                       QStringLiteral("</div>");
             if (!r.partForecasts.isEmpty())
                 content += tableHtml(table(QStringLiteral("forecast-parts")),
-                                     QStringLiteral("按今天的记录，各部分预计得分"));
+                                     QStringLiteral("%1 的预测，各部分预计得分").arg(dayText(last.studyDay)));
         }
         body += section(QStringLiteral("score-forecast"), QStringLiteral("考试预测"), lead, content);
     }

@@ -5,7 +5,6 @@
 // reads and what 导出CSV writes), and the page text with the charts drawn
 // in it by the chart library the program folder carries.
 
-#include "study/Blueprint.h"
 #include "study/ExamForecast.h"
 #include "study/Review.h"
 #include "study/Stats.h"
@@ -48,16 +47,6 @@ struct ExamFigures {
     QList<ExamRecord> handIns; // oldest first
     int paperQuestions = 0;    // questions of a paper; 0 when none was ever drawn
     int paperMinutes = 120;
-    // The exam's parts as the study plan weighs questions; without them the
-    // forecast's parts are left out.
-    PaperRules paper;
-};
-
-// One part of the paper in the exam-day forecast.
-struct PartForecast {
-    QString title;
-    double points = 0.0;   // the part's points on a paper
-    double expected = 0.0; // the points it is expected to bring
 };
 
 using ExamSource = std::function<ExamFigures(store::Database &db)>;
@@ -107,9 +96,8 @@ struct StatsReport {
     // The exam-day forecast as it stood on each study day, oldest first
     // (ExamForecast.h).
     QList<KeptForecast> scoreForecasts;
-    // Today's forecast part by part, with an exam date today or ahead and
-    // the exam's parts known.
-    QList<PartForecast> partForecasts;
+    // The latest of them part by part of the paper.
+    QList<KeptPart> partForecasts;
 };
 
 inline constexpr int kForecastDays = 30;

@@ -244,6 +244,10 @@ private Q_SLOTS:
                                                           "ZT_STUDY_FORECAST order by STUDY_DAY")),
                  (QStringList{QStringLiteral("2026-03-10|2026-03-20|2.3254"),
                               QStringLiteral("2026-03-11|2026-03-20|2.3254")}));
+        // With it, its split by the paper's parts: here the single answers alone.
+        QCOMPARE(testsupport::rowsText(db, QStringLiteral("select STUDY_DAY, PART, round(POINTS, 4), round(EXPECTED, 4) "
+                                                          "from ZT_STUDY_FORECAST_PART order by STUDY_DAY, PART")),
+                 (QStringList{QStringLiteral("2026-03-10|0|3.0|2.3254"), QStringLiteral("2026-03-11|0|3.0|2.3254")}));
     }
 
     // On the home page: a click on the card (not only on its button) opens

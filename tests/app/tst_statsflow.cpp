@@ -600,7 +600,7 @@ private Q_SLOTS:
         // The parts are the latest forecast's: they add up to it.
         QVERIFY(!r.partForecasts.isEmpty());
         double parts = 0.0;
-        for (const study::PartForecast &p : r.partForecasts)
+        for (const study::KeptPart &p : r.partForecasts)
             parts += p.expected;
         QVERIFY2(std::abs(parts - latest.expected) < 1e-6, qPrintable(QStringLiteral("%1 %2").arg(parts).arg(latest.expected)));
         QCOMPARE(pageTable(page, QStringLiteral("forecast-parts")).size(), r.partForecasts.size());

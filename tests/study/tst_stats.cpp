@@ -376,7 +376,7 @@ private Q_SLOTS:
     // 考试预测: with an exam date and forecasts kept, a point and a table
     // row per study day against the pass line, in the CSV tables too;
     // without either, a line that says what will come and no chart. The
-    // parts' table needs the exam's parts, which this bank lacks.
+    // parts' table is the latest day's, kept again the same day as one.
     void scoreForecastSection_data()
     {
         QTest::addColumn<bool>("examDate");
@@ -395,20 +395,29 @@ private Q_SLOTS:
         if (examDate)
             rules.examDay = QDate(2027, 3, 1);
         if (kept) {
+            std::vector<study::BlueprintPart> parts(2);
+            parts[0].title = QStringLiteral("单选题");
+            parts[0].points = 60.0;
+            parts[1].title = QStringLiteral("病例题");
+            parts[1].points = 40.0;
             study::ScoreForecast f;
             f.day = QDate(2027, 3, 1);
             f.paperPoints = 100.0;
             f.expected = 55.0;
             f.low = 45.04;
             f.high = 64.96;
-            study::keepForecast(db(), kToday.addDays(-2), f);
+            f.partExpected = {35.0, 20.0};
+            study::keepForecast(db(), kToday.addDays(-2), f, parts);
             f.expected = 61.44;
             f.low = 52.0;
             f.high = 70.2;
-            study::keepForecast(db(), kToday, f);
+            f.partExpected = {40.0, 21.44};
+            study::keepForecast(db(), kToday, f, parts);
+            // Kept again the same day: the day's row and parts replaced, not added.
+            study::keepForecast(db(), kToday, f, parts);
         }
         const study::StatsReport r = study::gatherStats(db(), rules, kToday, study::StatsRange::Month, study::ExamFigures{});
-        QVERIFY(r.partForecasts.isEmpty());
+        QCOMPARE(r.partForecasts.size(), kept ? 2 : 0);
         const QString page = study::statsPageText(r, QStringLiteral("ztpage://page/assets/chart.min.js"));
         const qsizetype at = page.indexOf(QStringLiteral("<section id=\"score-forecast\""));
         QVERIFY(at >= 0);
@@ -431,6 +440,17 @@ private Q_SLOTS:
                                                         QStringLiteral("2026-12-14,2027-03-01,61.4,52,70.2,100,60")}
                                           : QStringList{};
         QCOMPARE(rows, expected);
+
+        // The parts: the latest day's, in the paper's order.
+        QStringList partRows;
+        for (const study::StatsTable &t : tables)
+            if (t.id == QStringLiteral("forecast-parts"))
+                for (const QStringList &row : t.rows)
+                    partRows << row.join(QLatin1Char(','));
+        const QStringList expectedParts =
+            kept ? QStringList{QStringLiteral("单选题,60,40,67%"), QStringLiteral("病例题,40,21.4,54%")} : QStringList{};
+        QCOMPARE(partRows, expectedParts);
+        QCOMPARE(section.contains(QStringLiteral("id=\"forecast-parts-table\"")), drawn);
     }
 
     // Bank text and clock slips: a title that would close the page's script

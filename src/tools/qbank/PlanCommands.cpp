@@ -75,7 +75,7 @@ int forecast(const Arguments &a, store::Database &db, QTextStream &out, QTextStr
     out << points(f.expected) << '\t' << points(f.low) << '\t' << points(f.high) << '\t' << points(f.paperPoints)
         << '\n';
     if (db.tableExists(QStringLiteral("ZT_STUDY_FORECAST")) && !db.isReadOnly())
-        study::keepForecast(db, *day, f);
+        study::keepForecast(db, *day, f, model.blueprint.parts);
     return kExitOk;
 }
 
