@@ -35,6 +35,11 @@ const char *const kCommandPrefixes[] = {"ctfk", "ctsc", "note", "stat", "scbt_",
 // Element access runs isolated from the page's own script, which therefore
 // cannot shadow the DOM functions it relies on.
 constexpr quint32 kDomWorld = QWebEngineScript::ApplicationWorld;
+// A load whose progress has not moved for this long is taken as stalled.
+constexpr int kStallMs = 15000;
+constexpr int kStallRetries = 3;
+int stallMs = kStallMs;
+int finishesToDrop = 0;
 
 QString elementScript(const QString &id, const QString &action)
 {
@@ -232,6 +237,10 @@ void Page::init()
     addScript(scripts(), QStringLiteral("zt-accessibility"), accessibilityScript(), QWebEngineScript::DocumentReady,
               QWebEngineScript::MainWorld);
     connect(this, &QWebEnginePage::loadingChanged, this, &Page::onLoadingChanged);
+    connect(this, &QWebEnginePage::loadProgress, this, [this](int progress) { m_progress = progress; });
+    m_stall = new QTimer(this);
+    m_stall->setSingleShot(true);
+    connect(m_stall, &QTimer::timeout, this, &Page::loadStalled);
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             [](RenderProcessTerminationStatus status, int exitCode) {
                 qCWarning(lcPages) << "page renderer ended" << status << exitCode;
@@ -254,8 +263,13 @@ void Page::writePageText(const QString &pageText, const QUrl &base)
     m_address = pagestore::put(servedBytes(pageText));
     m_ready = false;
     m_ok = false;
+    m_stallRetries = 0;
+    m_stall->setInterval(stallMs);
+    m_progress = 0;
+    m_progressSeen = 0;
     qCDebug(lcPages) << "writing" << m_address << pageText.size() << "characters";
     load(m_address);
+    m_stall->start();
     if (!previous.isEmpty())
         pagestore::remove(previous);
 }
@@ -276,6 +290,11 @@ void Page::onLoadingChanged(const QWebEngineLoadingInfo &info)
 {
     if (info.url() != m_address || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
         return;
+    if (finishesToDrop > 0) {
+        --finishesToDrop;
+        return;
+    }
+    m_stall->stop();
     m_ready = true;
     m_ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !info.isErrorPage();
     if (!m_ok)
@@ -291,6 +310,29 @@ void Page::onLoadingChanged(const QWebEngineLoadingInfo &info)
         action();
     }
     Q_EMIT pageReady(m_ok);
+}
+
+void Page::loadStalled()
+{
+    if (m_ready)
+        return;
+    // A large page still coming in is slow, not stalled.
+    if (m_progress != m_progressSeen) {
+        m_progressSeen = m_progress;
+        m_stall->start();
+        return;
+    }
+    if (m_stallRetries >= kStallRetries) {
+        qCWarning(lcPages) << "page still not loaded after" << m_stallRetries << "tries:" << m_address;
+        return;
+    }
+    ++m_stallRetries;
+    qCWarning(lcPages) << "page load stalled at" << m_progress << "% after" << m_stall->interval()
+                       << "ms, given again:" << m_address;
+    m_progress = 0;
+    m_progressSeen = 0;
+    load(m_address);
+    m_stall->start();
 }
 
 void Page::whenReady(std::function<void()> action)
@@ -576,5 +618,16 @@ void PageView::announce(const QString &text)
     const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
     runScript(QStringLiteral("window.ztAnnounce && window.ztAnnounce(%1[0]);").arg(literal));
 }
+
+namespace PageSeam {
+void setStallMs(int ms)
+{
+    stallMs = ms > 0 ? ms : kStallMs;
+}
+void dropLoadFinishes(int count)
+{
+    finishesToDrop = count;
+}
+} // namespace PageSeam
 
 } // namespace pages

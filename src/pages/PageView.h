@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+class QTimer;
 class QWebEngineLoadingInfo;
 
 namespace ui {
@@ -105,6 +106,7 @@ protected:
 private:
     void init();
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    void loadStalled();
     void whenReady(std::function<void()> action);
     void runGuarded(const QString &script, quint32 world, ScriptCallback callback);
     void scrollToAnchor(const QString &anchor);
@@ -114,6 +116,12 @@ private:
     QUrl m_base;
     bool m_ready = true;
     bool m_ok = true;
+    // The engine now and then never finishes a load it was given, leaving a
+    // blank window; a load that has not finished in this time is given again.
+    QTimer *m_stall = nullptr;
+    int m_stallRetries = 0;
+    int m_progress = 0;
+    int m_progressSeen = 0;
     std::vector<std::function<void()>> m_pending;
     // Result callbacks of scripts still running hold a weak reference to it;
     // it dies first in the destructor, so no callback runs on a dead page.
@@ -202,5 +210,13 @@ void WriteExamPage(PageView &view, const QString &body);
 // timeoutMs passed. True when the page is there and loaded without error.
 bool waitForLoad(Page &page, int timeoutMs = 30000);
 bool waitForLoad(PageView &view, int timeoutMs = 30000);
+
+// For tests: the engine's lost news of a finished load, on demand. The
+// next `count` loads finish unheard, and a load is taken as stalled after
+// `ms` (0: the program's own time) instead of waiting that long.
+namespace PageSeam {
+void setStallMs(int ms);
+void dropLoadFinishes(int count);
+} // namespace PageSeam
 
 } // namespace pages

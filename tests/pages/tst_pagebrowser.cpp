@@ -672,6 +672,30 @@ private Q_SLOTS:
         QVERIFY2(edge(QStringLiteral("exponent"), "top") < edge(QStringLiteral("base"), "top"), "the exponent is raised");
     }
 
+    // The engine now and then never says that a load has finished (seen
+    // with a page fully in, under load): the page is given again, so the
+    // window neither stays waiting nor runs the actions queued for it late.
+    void aLoadNeverHeardToFinishIsGivenAgain()
+    {
+        struct Restore {
+            ~Restore()
+            {
+                PageSeam::dropLoadFinishes(0);
+                PageSeam::setStallMs(0);
+            }
+        } restore;
+        auto view = newView();
+        PageSeam::setStallMs(300);
+        PageSeam::dropLoadFinishes(2);
+        WritePage(*view, QStringLiteral("<input id=\"x\" value=\"甲\">"));
+        // An action asked for while the page is on its way runs once it is there.
+        QString seen;
+        view->browserPage()->getElementValue(QStringLiteral("x"), [&](const QString &value, bool) { seen = value; });
+        QVERIFY(waitForLoad(*view, kWait));
+        QVERIFY(view->browserPage()->lastLoadOk());
+        QTRY_COMPARE_WITH_TIMEOUT(seen, QStringLiteral("甲"), kWait);
+    }
+
     void blankPageIsNotACommand()
     {
         auto view = newView();
