@@ -95,6 +95,11 @@ void TFrm_Main::runModal()
     // Runs like a modal window (its own loop, which ends with it) without
     // blocking input: practice windows opened from it are top-level windows
     // of their own that must stay usable beside it.
+    // Placed before it is mapped: a window moved between being made and
+    // being mapped can lose the race with a window manager's framing and
+    // keep reporting the screen's corner as its place.
+    if (!m_shownOnce)
+        ui::centreOnScreen(this);
     show();
     QEventLoop loop;
     connect(this, &TFrm_Main::closed, &loop, &QEventLoop::quit);

@@ -125,15 +125,19 @@ ProgramRun::ProgramRun(int splashMs)
     if (!m_openError.isEmpty()) {
         // Told once the main window is up, so the box is not lost behind the splash.
         const QString openError = m_openError;
-        QObject::connect(frmSplash, &TfrmSplash::handedOver, m_main.get(), [openError] {
-            QTimer::singleShot(300, [openError] { reportStartupError(openError); });
+        // The timers go with the main window: a run ended within their delay
+        // neither tells an error to nobody nor reaches a data module gone.
+        TFrm_Main *main = m_main.get();
+        QObject::connect(frmSplash, &TfrmSplash::handedOver, main, [main, openError] {
+            QTimer::singleShot(300, main, [openError] { reportStartupError(openError); });
         });
 
     } else {
         // An exam the program's end cut short is offered once the main window is up.
         store::TDm_Sqlite *dm = m_dm.get();
-        QObject::connect(frmSplash, &TfrmSplash::handedOver, m_main.get(), [dm] {
-            QTimer::singleShot(300, [dm] {
+        TFrm_Main *main = m_main.get();
+        QObject::connect(frmSplash, &TfrmSplash::handedOver, main, [main, dm] {
+            QTimer::singleShot(300, main, [dm] {
                 if (dm->isOpen() && !dm->db().isReadOnly())
                     exam::offerUnfinishedExam(dm->db(), examServices());
             });

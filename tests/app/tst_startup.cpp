@@ -20,6 +20,7 @@
 #include "ui/PictureButton.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -888,6 +889,57 @@ private Q_SLOTS:
             QVERIFY2(!name.contains(QStringLiteral(" — ")), qPrintable(name));
         program.kill();
         program.waitForFinished(10000);
+    }
+
+    // A screen reader finds a window, and clicks on what it names, by the
+    // place the program reports for it. Under a window manager the main
+    // window, put up by the splash's hand-over, must report the place the
+    // X server has it at, not the corner of the screen.
+    void theMainWindowReportsThePlaceItIsShownAt()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || xToolsMissing())
+            QSKIP("needs an X display and xdotool");
+        // The place is lost in a race with the manager's framing, so one start
+        // may win it by luck: several starts make a loss show.
+        for (int start = 1; start <= 3; ++start) {
+            testsupport::TempProgramFolder folder;
+            {
+                store::Database db;
+                testsupport::createDatabase(db, folder.databasePath(), base::Settings::databaseKey());
+            }
+            QPoint reported;
+            QPoint onScreen;
+            {
+                app::ProgramRun run;
+                app::TFrm_Main &main = run.mainWindow();
+                QObject::connect(app::frmSplash, &app::TfrmSplash::handedOver, &main, [&] {
+                    auto *watch = new QTimer(&main);
+                    QObject::connect(watch, &QTimer::timeout, &main, [&, watch] {
+                        const QString geometry = toolOutput(
+                            QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::number(main.winId())});
+                        static const QRegularExpression position(QStringLiteral("Position: (-?\\d+),(-?\\d+)"));
+                        const QRegularExpressionMatch m = position.match(geometry);
+                        if (!main.isVisible() || !m.hasMatch())
+                            return;
+                        onScreen = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
+                        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&main);
+                        reported = a ? a->rect().topLeft() : QPoint(-1, -1);
+                        // Centred on the screen, once the manager has put it there.
+                        if (onScreen == QPoint(0, 0) || reported != onScreen)
+                            return;
+                        watch->stop();
+                        main.close();
+                    });
+                    watch->start(100);
+                    // Long enough for any manager to have framed and placed it.
+                    QTimer::singleShot(15000, &main, [&main] { main.close(); });
+                });
+                QTRY_VERIFY_WITH_TIMEOUT(!app::frmSplash, 30000);
+            }
+            QVERIFY2(onScreen != QPoint(0, 0) && reported == onScreen,
+                     qPrintable(QStringLiteral("start %1: reported %2,%3, on screen %4,%5")
+                                    .arg(start).arg(reported.x()).arg(reported.y()).arg(onScreen.x()).arg(onScreen.y())));
+        }
     }
 
     void splashWithoutPictureLogsThenHandsOverAfterTheTimer()
