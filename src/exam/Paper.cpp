@@ -8,6 +8,8 @@
 #include <QList>
 #include <QVariant>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -194,6 +196,8 @@ private:
 
 PaperSummary assemblePaper(store::Database &db, RandomSource &random)
 {
+    QElapsedTimer timer;
+    timer.start();
     store::Transaction transaction(db);
     db.exec(QStringLiteral("delete from ICOM_Person_Machine"));
     db.exec(QStringLiteral("delete from ICOM_Person_Machine_Answer"));
@@ -205,6 +209,7 @@ PaperSummary assemblePaper(store::Database &db, RandomSource &random)
         drawn[p] = assembler.drawItems(kPaperParts[p], kSources[p], random);
         summary.drawn[p] = static_cast<int>(drawn[p].size());
     }
+    const qint64 drawMs = timer.elapsed();
 
     // Single-answer items are questions themselves; the groups' sub-questions
     // follow them without a gap, so question k is always LSID k.
@@ -213,9 +218,11 @@ PaperSummary assemblePaper(store::Database &db, RandomSource &random)
     for (std::size_t p = 1; p < kPaperParts.size(); ++p)
         summary.questions[p] = assembler.copySubQuestions(kPaperParts[p], kSources[p], drawn[p], lastLsid);
     summary.questionCount = lastLsid;
+    const qint64 copyMs = timer.elapsed();
 
     transaction.commit();
-    qCDebug(lcExam) << "paper drawn:" << summary.questionCount << "questions";
+    qCDebug(lcExam) << "paper drawn:" << summary.questionCount << "questions; items drawn in" << drawMs
+                    << "ms, groups filled by" << copyMs << "ms, written by" << timer.elapsed() << "ms";
     return summary;
 }
 
