@@ -20,7 +20,7 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   if command -v ccache >/dev/null 2>&1; then extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
   CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_FUZZ=ON "${extra[@]}"
 fi
-targets=(fuzz_command fuzz_search_trim fuzz_bank_source fuzz_ini_date fuzz_xlsx fuzz_qti)
+targets=(fuzz_command fuzz_search_trim fuzz_bank_source fuzz_ini_date fuzz_xlsx fuzz_qti fuzz_sync_batch)
 args=()
 for t in "${targets[@]}"; do args+=(--target "$t"); done
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${args[@]}"

@@ -10,6 +10,7 @@ set(floor_exam 4)
 set(floor_feedback 4)
 set(floor_study 4)
 set(floor_exchange 4)
+set(floor_sync 4)
 set(floor_app 5)
 set(floor_tools 5)
 
