@@ -231,11 +231,16 @@ ImportPlan planImport(Database &db, const ImportSet &set)
         n.depth = depth;
     }
 
+    // Each item looks its path up node by node: by name, not by a walk over
+    // a subject's chapters. The first of equal names is the one found.
+    QHash<std::pair<qint64, QString>, qint64> byName;
+    for (auto it = children.cbegin(); it != children.cend(); ++it)
+        for (qint64 c : it.value())
+            if (!byName.contains({it.key(), nodes[c].title}))
+                byName.insert({it.key(), nodes[c].title}, c);
     const auto childNamed = [&](qint64 parent, const QString &title) -> std::optional<qint64> {
-        for (qint64 c : children.value(parent))
-            if (nodes[c].title == title)
-                return c;
-        return std::nullopt;
+        const auto found = byName.constFind({parent, title});
+        return found == byName.cend() ? std::nullopt : std::optional<qint64>(*found);
     };
     const auto plannedChild = [&](qint64 parent, const QString &title) {
         qint64 order = 0;
@@ -251,6 +256,7 @@ ImportPlan planImport(Database &db, const ImportSet &set)
         n.depth = parent == -1 ? 1 : nodes[parent].depth + 1;
         nodes[n.id] = n;
         children[parent].append(n.id);
+        byName.insert({parent, title}, n.id);
         return n.id;
     };
 
@@ -440,6 +446,45 @@ ImportPlan planImport(Database &db, const ImportSet &set)
     return plan;
 }
 
+// The insert statements of one kind's tables, prepared the first time the
+// import writes to them and bound for every row after that.
+struct TableWriter {
+    Statement row;
+    Statement options;
+    bool hasUpper = false;
+    bool hasRowKind = false;
+    bool hasAnswer = false;
+
+    TableWriter(Database &db, const store::NodeKindTables &t)
+        : hasUpper(t.kind != store::NodeKind::Single && t.kind != store::NodeKind::Multiple),
+          hasRowKind(t.kind == store::NodeKind::CaseGroup || t.kind == store::NodeKind::Exercise),
+          hasAnswer(t.kind == store::NodeKind::SharedOption || t.kind == store::NodeKind::Exercise)
+    {
+        // The columns every question table has, then the optional ones this
+        // table carries, numbered in that order.
+        QString columns = QStringLiteral("LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, CONFIG_ID, SUBJECT_ID");
+        QString params = QStringLiteral("?1, ?2, ?3, ?4, ?5, ?6, ?7");
+        int n = 7;
+        const auto add = [&](const char *column) {
+            columns += QStringLiteral(", ") + QLatin1String(column);
+            params += QStringLiteral(", ?") + QString::number(++n);
+        };
+        if (hasUpper)
+            add("UPPER_LEVEL_ID");
+        if (hasRowKind)
+            add("LEVEL_TYPE");
+        if (hasAnswer) {
+            add("Answer_Count");
+            add("ANSWER");
+        }
+        row = db.prepare(QStringLiteral("insert into %1 (%2) values (%3)").arg(QLatin1String(t.questionTable), columns, params));
+        if (t.optionTable)
+            options = db.prepare(QStringLiteral("insert into %1 (QUESTION_ID, LEVEL_ID, QUESTION_CODE, QUESTION_VALUE, IF_RIGHT) "
+                                                "values (?1, ?2, ?3, ?4, ?5)")
+                                     .arg(QLatin1String(t.optionTable)));
+    }
+};
+
 struct ImportWriter {
     Database &db;
     const ImportPlan::Data &d;
@@ -447,8 +492,8 @@ struct ImportWriter {
     qint64 nextOptionId = 0;
     QHash<qint64, qint64> code;
     QHash<qint64, qint64> subjects;
-    std::map<QString, Statement> statements;
     const ImportHooks *hooks = nullptr;
+    std::array<std::optional<TableWriter>, store::kNodeKinds.size()> tables{};
 
     void written(const store::NodeKindTables &t, qint64 levelId, const QString &text, const QStringList &options = {})
     {
@@ -456,51 +501,40 @@ struct ImportWriter {
             hooks->rowWritten(db, t.questionTable, levelId, text, options);
     }
 
-    Statement &statement(const QString &sql)
+    TableWriter &tableWriter(const store::NodeKindTables &t)
     {
-        auto it = statements.find(sql);
-        if (it == statements.end())
-            it = statements.emplace(sql, db.prepare(sql)).first;
-        it->second.reset();
-        return it->second;
+        std::optional<TableWriter> &w = tables.at(static_cast<std::size_t>(&t - store::kNodeKinds.data()));
+        if (!w)
+            w.emplace(db, t);
+        return *w;
     }
 
-    // One question row: the columns every question table has, then the
-    // optional ones its table carries.
+    // One question row; the columns its table lacks are not bound.
     qint64 insertRow(const store::NodeKindTables &t, qint64 treeId, qint64 levelCode, const QString &value,
-                     const QString &explain, const QVariant &config, std::optional<qint64> upper, QVariant rowKind,
-                     QVariant answerCount, QVariant answer)
+                     const QString &explain, const QVariant &config, std::optional<qint64> upper, const QVariant &rowKind,
+                     const QVariant &answerCount, const QVariant &answer)
     {
-        const bool hasUpper = t.kind != store::NodeKind::Single && t.kind != store::NodeKind::Multiple;
-        const bool hasRowKind = t.kind == store::NodeKind::CaseGroup || t.kind == store::NodeKind::Exercise;
-        const bool hasAnswer = t.kind == store::NodeKind::SharedOption || t.kind == store::NodeKind::Exercise;
-        QString columns = QStringLiteral("LEVEL_ID, TREE_ID, LEVEL_CODE, LEVEL_VALUE, EXPLAIN_VALUE, CONFIG_ID, SUBJECT_ID");
-        QString params = QStringLiteral("?1, ?2, ?3, ?4, ?5, ?6, ?7");
-        int n = 7;
-        if (hasUpper) {
-            columns += QStringLiteral(", UPPER_LEVEL_ID");
-            params += QStringLiteral(", ?%1").arg(++n);
-        }
-        if (hasRowKind) {
-            columns += QStringLiteral(", LEVEL_TYPE");
-            params += QStringLiteral(", ?%1").arg(++n);
-        }
-        if (hasAnswer) {
-            columns += QStringLiteral(", Answer_Count, ANSWER");
-            params += QStringLiteral(", ?%1, ?%2").arg(n + 1).arg(n + 2);
-        }
-        Statement &st = statement(QStringLiteral("insert into %1 (%2) values (%3)").arg(QLatin1String(t.questionTable), columns, params));
+        TableWriter &w = tableWriter(t);
+        Statement &st = w.row;
+        st.reset();
         const qint64 id = nextLevelId++;
         st.bindAll(id, treeId, levelCode, value);
-        st.bind(5, explain.isNull() ? QVariant() : QVariant(explain));
+        if (explain.isNull())
+            st.bindNull(5);
+        else
+            st.bind(5, explain);
         st.bind(6, config);
         st.bind(7, subjects.value(treeId, 1));
         int i = 8;
-        if (hasUpper)
-            st.bind(i++, upper ? QVariant(*upper) : QVariant());
-        if (hasRowKind)
+        if (w.hasUpper) {
+            if (upper)
+                st.bind(i++, *upper);
+            else
+                st.bindNull(i++);
+        }
+        if (w.hasRowKind)
             st.bind(i++, rowKind);
-        if (hasAnswer) {
+        if (w.hasAnswer) {
             st.bind(i++, answerCount);
             st.bind(i++, answer);
         }
@@ -510,9 +544,9 @@ struct ImportWriter {
 
     void insertOptions(const store::NodeKindTables &t, qint64 levelId, const Question &q)
     {
-        Statement &st = statement(QStringLiteral("insert into %1 (QUESTION_ID, LEVEL_ID, QUESTION_CODE, QUESTION_VALUE, IF_RIGHT) "
-                                                 "values (?1, ?2, ?3, ?4, ?5)")
-                                      .arg(QLatin1String(t.optionTable)));
+        Statement &st = tableWriter(t).options;
+        if (!st.isValid())
+            throw ExchangeError(QStringLiteral("%1没有存放选项的表").arg(QLatin1String(t.questionTable)));
         for (qsizetype i = 0; i < q.options.size(); ++i) {
             const QChar letter = optionLetter(static_cast<int>(i));
             st.reset();
@@ -578,7 +612,7 @@ ImportResult writeImport(Database &db, const ImportPlan &plan, const ImportHooks
     store::Transaction tx(db);
     if (scalar(db, QStringLiteral("select max(TREE_ID) from ICOM_QUESTION_TREE_TABLE")) != d.treeIdBefore)
         throw ExchangeError(QStringLiteral("题库在检查之后有了变化，请重新导入"));
-    ImportWriter w{db, d, maxLevelId(db) + 1, maxOptionId(db) + 1, d.lastCode, {}, {}, &hooks};
+    ImportWriter w{db, d, maxLevelId(db) + 1, maxOptionId(db) + 1, d.lastCode, {}, &hooks};
     result.firstLevelId = w.nextLevelId;
     {
         Statement st = db.prepare(QStringLiteral("select TREE_ID, SUBJECT_ID from ICOM_QUESTION_TREE_TABLE"));
