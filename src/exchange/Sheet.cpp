@@ -15,6 +15,7 @@
 #include <QStringDecoder>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -42,13 +43,24 @@ QString columnName(int column)
     return out;
 }
 
+char16_t unit(QChar c)
+{
+    return c.unicode();
+}
+
+char16_t unit(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
 // "AB12" → column 27 (0-based) and row 12; false when it is no cell reference.
-bool parseCellRef(QStringView ref, int &column, int &row)
+template <typename View>
+bool parseCellRef(View ref, int &column, int &row)
 {
     qsizetype i = 0;
     qint64 c = 0;
-    while (i < ref.size() && ref[i] >= u'A' && ref[i] <= u'Z') {
-        c = c * 26 + (ref[i].unicode() - u'A' + 1);
+    while (i < ref.size() && unit(ref[i]) >= u'A' && unit(ref[i]) <= u'Z') {
+        c = c * 26 + (unit(ref[i]) - u'A' + 1);
         if (c > 16384) // the widest sheet a workbook may have
             return false;
         ++i;
@@ -57,9 +69,9 @@ bool parseCellRef(QStringView ref, int &column, int &row)
         return false;
     qint64 r = 0;
     for (; i < ref.size(); ++i) {
-        if (ref[i] < u'0' || ref[i] > u'9')
+        if (unit(ref[i]) < u'0' || unit(ref[i]) > u'9')
             return false;
-        r = r * 10 + (ref[i].unicode() - u'0');
+        r = r * 10 + (unit(ref[i]) - u'0');
         if (r > 1048576)
             return false;
     }
@@ -191,7 +203,7 @@ public:
     }
 
     // The format of a cell's style attribute; null for General.
-    const NumberFormat *of(QStringView style) const
+    const NumberFormat *of(QByteArrayView style) const
     {
         if (style.isEmpty())
             return nullptr;
@@ -255,6 +267,19 @@ SheetXml partReader(const QByteArray &bytes, const QString &file, const QString 
     });
 }
 
+// A short attribute (a cell's reference, type or style) as bytes, without
+// a copy unless it is written with a character reference; nullopt when the
+// tag has none.
+std::optional<QByteArray> plainAttribute(const SheetXml &xml, QByteArrayView name)
+{
+    const std::optional<QByteArrayView> raw = xml.rawAttribute(name);
+    if (!raw)
+        return std::nullopt;
+    if (!raw->contains('&'))
+        return QByteArray::fromRawData(raw->data(), raw->size());
+    return xml.attribute(name).toUtf8();
+}
+
 // The text of a string item (<si>, <is>): its <t> runs, without the
 // phonetic runs (<rPh>) some spreadsheets add to East Asian text.
 QString stringItemText(SheetXml &xml, const QString &file, const Place &where)
@@ -281,7 +306,10 @@ QString stringItemText(SheetXml &xml, const QString &file, const Place &where)
             break;
         case SheetXml::Token::Text:
             if (inText && phonetic == 0) {
-                out += xml.text();
+                if (out.isEmpty())
+                    out = xml.text();
+                else
+                    out += xml.text();
                 checkCellSize(out, file, where);
             }
             break;
@@ -404,12 +432,12 @@ Sheet readXlsxSheet(const QString &path, const Progress &progress)
         } else if (name == "c" && row) {
             int column = nextColumn;
             int refRow = row->number;
-            const QString ref = xml.attribute("r");
-            if (!ref.isEmpty() && (!parseCellRef(ref, column, refRow) || refRow != row->number))
-                bad(QStringLiteral("单元格引用“%1”不对").arg(ref));
+            const std::optional<QByteArray> ref = plainAttribute(xml, "r");
+            if (ref && !ref->isEmpty() && (!parseCellRef(QByteArrayView(*ref), column, refRow) || refRow != row->number))
+                bad(QStringLiteral("单元格引用“%1”不对").arg(QString::fromUtf8(*ref)));
             nextColumn = column + 1;
-            const QString type = xml.attribute("t");
-            const QString style = xml.attribute("s");
+            const QByteArray type = plainAttribute(xml, "t").value_or(QByteArray());
+            const QByteArray style = plainAttribute(xml, "s").value_or(QByteArray());
             const int rowNumber = row->number;
             const Place where = [column, rowNumber] { return QStringLiteral("单元格%1%2").arg(columnName(column)).arg(rowNumber); };
             QString value;
@@ -443,17 +471,17 @@ Sheet readXlsxSheet(const QString &path, const Progress &progress)
             }
             checkCellSize(value, path, where);
             QString text;
-            if (type == u"s") {
+            if (type == "s") {
                 bool ok = false;
                 const int index = value.trimmed().toInt(&ok);
                 if (!ok || index < 0 || index >= shared.size())
                     bad(QStringLiteral("%1指向不存在的共享字符串“%2”").arg(where(), value));
                 text = shared.at(index);
-            } else if (type == u"inlineStr" || type == u"str" || type == u"e") {
+            } else if (type == "inlineStr" || type == "str" || type == "e") {
                 text = value;
-            } else if (type == u"b") {
+            } else if (type == "b") {
                 text = value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-            } else if (type == u"d") {
+            } else if (type == "d") {
                 text = hasValue ? dateText(value.trimmed(), formats.of(style), parts.date1904) : QString();
             } else {
                 text = hasValue ? numberText(value.trimmed(), formats.of(style), parts.date1904) : QString();
@@ -469,8 +497,8 @@ Sheet readXlsxSheet(const QString &path, const Progress &progress)
             const QString ref = xml.attribute("ref");
             const QStringList ends = ref.split(QLatin1Char(':'));
             Merge m{};
-            if (ends.size() != 2 || !parseCellRef(ends[0], m.firstColumn, m.firstRow) ||
-                !parseCellRef(ends[1], m.lastColumn, m.lastRow) || m.lastColumn < m.firstColumn || m.lastRow < m.firstRow)
+            if (ends.size() != 2 || !parseCellRef(QStringView(ends[0]), m.firstColumn, m.firstRow) ||
+                !parseCellRef(QStringView(ends[1]), m.lastColumn, m.lastRow) || m.lastColumn < m.firstColumn || m.lastRow < m.firstRow)
                 bad(QStringLiteral("合并区域“%1”不对").arg(ref));
             if (static_cast<qint64>(m.lastRow - m.firstRow + 1) * (m.lastColumn - m.firstColumn + 1) > kMaxSheetRows)
                 refuse(path, QStringLiteral("合并区域“%1”太大").arg(ref));
@@ -617,6 +645,10 @@ bool looksLikeHtml(const QString &text)
 QString cellToHtml(const QString &cell)
 {
     if (cell.isEmpty() || looksLikeHtml(cell))
+        return cell;
+    // Most cells are plain text with nothing to escape: returned as they are.
+    const auto special = [](QChar c) { return c == u'<' || c == u'>' || c == u'&' || c == u'"' || c == u'\n' || c == u'\r'; };
+    if (std::none_of(cell.cbegin(), cell.cend(), special))
         return cell;
     QString out = cell.toHtmlEscaped();
     out.replace(QStringLiteral("\r\n"), QStringLiteral("<br/>"));

@@ -208,6 +208,14 @@ QString SheetXml::attribute(QByteArrayView name) const
     return {};
 }
 
+std::optional<QByteArrayView> SheetXml::rawAttribute(QByteArrayView name) const
+{
+    for (const Attribute &a : m_attributes)
+        if (a.name == name)
+            return QByteArrayView(m_data + a.value.begin, a.value.end - a.value.begin);
+    return std::nullopt;
+}
+
 QString SheetXml::text() const
 {
     if (m_textIsRaw)

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace exchange {
@@ -32,6 +33,10 @@ public:
     // An attribute of the current start tag by its local name, decoded; a
     // null string when the tag has none of that name.
     QString attribute(QByteArrayView localName) const;
+    // The same attribute's value as it stands in the tag, references not
+    // resolved; nullopt when the tag has none of that name. Valid until the
+    // reader is gone.
+    std::optional<QByteArrayView> rawAttribute(QByteArrayView localName) const;
     // The text of a Text token, decoded.
     QString text() const;
     // Reads on to the end of the current element (just started).

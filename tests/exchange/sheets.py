@@ -213,6 +213,18 @@ def rich_text(out):
     hand_made(out, sheet.encode(), shared)
 
 
+def references(out):
+    """Cell attributes written with character references, as a writer that
+    escapes every attribute may: the cells are where and what they say."""
+    shared = ('<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+              '<si><t>药理学/导入章</t></si></sst>').encode()
+    sheet = (SHEET_HEAD + inline_row(1, HEADER) +
+             '<row r="&#50;"><c r="&#65;2" t="&#115;"><v>0</v></c>'
+             '<c r="&#x42;&#50;" t="inline&#83;tr"><is><t>单选</t></is></c>'
+             '<c r="E2" t="&#98;"><v>1</v></c></row>' + SHEET_TAIL)
+    hand_made(out, sheet.encode(), shared)
+
+
 def million_rows(out):
     parts = [SHEET_HEAD, inline_row(1, HEADER)]
     line = '<row r="%d"><c r="A%d" t="inlineStr"><is><t>x</t></is></c></row>'
@@ -279,6 +291,7 @@ FIXTURES = {
     "excelformats": excel_formats,
     "excelformats1904": lambda out: excel_formats(out, date1904=True),
     "richtext": rich_text,
+    "references": references,
     "million": million_rows,
     "bigcell": big_cell,
     "doctype": doctype,

@@ -125,6 +125,19 @@ private slots:
         QCOMPARE(cells.value(6), u8("丙"));
     }
 
+    void readsCellAttributesWrittenWithReferences()
+    {
+        QTemporaryDir dir;
+        const Sheet sheet = readXlsxSheet(fixture(dir, QStringLiteral("references")));
+        QCOMPARE(sheet.rows.size(), std::size_t(2));
+        QCOMPARE(sheet.rows[1].number, 2);
+        const QStringList &cells = sheet.rows[1].cells;
+        QCOMPARE(cells.value(0), u8("药理学/导入章")); // t="&#115;": a shared string
+        QCOMPARE(cells.value(1), u8("单选"));          // r="&#x42;&#50;": B2
+        QCOMPARE(cells.value(2), QString());
+        QCOMPARE(cells.value(4), QStringLiteral("TRUE"));
+    }
+
     // Number cells read as their format shows them, one case per kind of
     // format a spreadsheet program writes.
     void formatsNumbersAsShown_data()
