@@ -3,6 +3,8 @@
 #include "base/Settings.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace study {
 
@@ -61,8 +63,38 @@ StudyPlan planDay(const StudyModel &model, const PlanRequest &request)
     const double bar = cramming ? std::max(retention, kExamBar) : retention;
     const fsrs::RecallCurve recall(p);
 
-    // A first answer today that was wrong: the recall it leaves on the day.
-    const double learnedWrong = recall(daysLeft, fsrs::initialState(fsrs::Grade::Again, p).stability);
+    // A new question learned today, and reviewed once at the best of a few
+    // later days: its chance on the day. Questions of one chapter and kind
+    // share it, so it is worked out once for each first-sight chance.
+    std::map<std::pair<double, double>, double> learnedOf;
+    const auto learned = [&](double first, double guess) {
+        const auto [it, added] = learnedOf.try_emplace({first, guess}, 0.0);
+        if (!added)
+            return it->second;
+        const fsrs::MemoryState start[2] = {fsrs::initialState(fsrs::Grade::Good, p),
+                                            fsrs::initialState(fsrs::Grade::Again, p)};
+        const double startChance[2] = {first, 1.0 - first};
+        double best = 0.0;
+        if (daysLeft < 2) {
+            for (int o = 0; o < 2; ++o)
+                best += startChance[o] * chanceRight(recall(daysLeft, start[o].stability), guess);
+        }
+        for (int k = 1; daysLeft >= 2 && k < kLaterReviewPoints; ++k) {
+            const int at = std::max(1, daysLeft * k / kLaterReviewPoints);
+            double onDay = 0.0;
+            for (int o = 0; o < 2; ++o) {
+                const double right = chanceRight(recall(at, start[o].stability), guess);
+                const double good = fsrs::nextState(start[o], at, fsrs::Grade::Good, p).stability;
+                const double again = fsrs::nextState(start[o], at, fsrs::Grade::Again, p).stability;
+                onDay += startChance[o] * chanceRight(right * recall(daysLeft - at, good) +
+                                                          (1.0 - right) * recall(daysLeft - at, again),
+                                                      guess);
+            }
+            best = std::max(best, onDay);
+        }
+        it->second = best;
+        return best;
+    };
 
     std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < model.bank.size(); ++i) {
@@ -74,10 +106,11 @@ StudyPlan planDay(const StudyModel &model, const PlanRequest &request)
             continue;
         const BankQuestion &q = model.bank[i];
         if (h < 0) {
-            // What is known at first sight is kept; what is missed is
-            // shown, and recalled on the day as a first wrong answer leaves it.
+            // Against leaving it unseen, whose chance stays what is known at
+            // first sight. The later review is paid from a later day's
+            // minutes, where it competes as any review does.
             const double first = model.firstSight.chance(q.key.kind, q.treeId);
-            const double gain = weight * (1.0 - first) * learnedWrong;
+            const double gain = weight * (learned(first, q.guess) - first);
             if (gain > 0.0)
                 candidates.push_back({i, true, gain, model.pace.secondsOf(q.key.kind)});
             continue;

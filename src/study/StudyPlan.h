@@ -19,11 +19,15 @@
 // The gain of a review today is its weight times the chance of a right
 // answer on the exam day after it (as right or wrong today, by its chance
 // now) less that chance without it. The gain of a new question is its
-// weight times what a first answer today adds on the exam day: what the
-// candidate knows at first sight (its chapter's first-sight chance) is
-// taken as kept either way, and what they miss is shown to them and
-// recalled on the day as after a first wrong answer. Weak chapters so come
-// first. Each gain is divided by the seconds its kind takes this candidate.
+// weight times what learning it today adds on the exam day over leaving it
+// unseen at its chapter's first-sight chance: the first answer leaves the
+// memory of a right or a wrong answer, and the reviews still possible later
+// are counted as one review at the best of a few days before the exam.
+// Counting no later review made a question learned early look worth no
+// more than one learned a week before the exam, so long gaps were spent
+// reviewing the first few hundred questions over and over while the rest of
+// the bank stayed unseen. Weak chapters still come first. Each gain is
+// divided by the seconds its kind takes this candidate.
 //
 // Questions answered on the day are left out, and the seconds they took are
 // taken off the day's minutes: a plan asked for again after some answers is
@@ -38,6 +42,9 @@
 namespace study {
 
 inline constexpr int kCramDays = 3;
+// The days a new question's later review may fall on: the fifths of the
+// days left.
+inline constexpr int kLaterReviewPoints = 5;
 inline constexpr double kExamBar = 0.95;
 inline constexpr int kNoExamHorizonDays = 30;
 inline constexpr int kDefaultDailyMinutes = 60;
