@@ -3,6 +3,11 @@
 // then the plan and the forecast worked out. The floor is the least any of
 // them needs: every row of the log stepped through once.
 //
+// Then one fit of the memory weights to the same log as the program runs
+// it: what the fit needs read from the file on the caller's thread, the fit
+// on a thread of its own while the caller's event loop keeps ticking; the
+// longest gap between its ticks shows whether the program stays usable.
+//
 //   bench_plan [folder] [runs]   (the bank is written into the folder once)
 
 #include "BenchSupport.h"
@@ -10,6 +15,8 @@
 #include "store/Database.h"
 #include "store/Migrations.h"
 #include "study/ExamForecast.h"
+#include "study/FsrsFit.h"
+#include "study/MemoryWeights.h"
 #include "study/StudyPlan.h"
 #include "tools/qbank/Commands.h"
 #include "tools/qbank/PlanRules.h"
@@ -17,6 +24,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -36,6 +46,61 @@ double floorMs(store::Database &db)
     while (st.next())
         sum += st.integer(0) + st.integer(3);
     return sum >= 0 ? bench::elapsedMs(t) : -1.0;
+}
+
+struct FitTimes {
+    double readMs = 0.0;
+    double fitMs = 0.0;
+    double longestStallMs = 0.0;
+    qsizetype recallAnswers = 0;
+    study::fsrs::FitOutcome outcome = study::fsrs::FitOutcome::TooFewAnswers;
+};
+
+const char *outcomeName(study::fsrs::FitOutcome outcome)
+{
+    switch (outcome) {
+    case study::fsrs::FitOutcome::TooFewAnswers:
+        return "too few answers";
+    case study::fsrs::FitOutcome::DefaultsBetter:
+        return "the defaults kept";
+    case study::fsrs::FitOutcome::Fitted:
+        return "fitted weights taken";
+    case study::fsrs::FitOutcome::Stopped:
+        return "stopped";
+    }
+    return "";
+}
+
+FitTimes timeFit(store::Database &db)
+{
+    FitTimes times;
+    QElapsedTimer t;
+    t.start();
+    const study::FitMaterial material = study::readFitMaterial(db);
+    times.readMs = bench::elapsedMs(t);
+    times.recallAnswers = study::recallAnswerCount(material.history);
+
+    study::fsrs::FitReport report;
+    QEventLoop loop;
+    QElapsedTimer sinceTick;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        times.longestStallMs = std::max(times.longestStallMs, bench::elapsedMs(sinceTick));
+        sinceTick.restart();
+    });
+    QThread *thread = QThread::create([&] { report = study::fsrs::fitWeights(material.history, material.guess); });
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    t.restart();
+    sinceTick.start();
+    tick.start();
+    thread->start();
+    loop.exec();
+    times.fitMs = bench::elapsedMs(t);
+    thread->wait();
+    delete thread;
+    times.outcome = report.outcome;
+    return times;
 }
 
 } // namespace
@@ -94,6 +159,12 @@ int main(int argc, char *argv[])
         out << "bench_plan: read " << QString::number(bench::median(read), 'f', 0) << " ms, plan "
             << QString::number(bench::median(plan), 'f', 1) << " ms, forecast "
             << QString::number(bench::median(forecast), 'f', 1) << " ms\n";
+        out.flush();
+        const FitTimes fit = timeFit(db);
+        out << "fit_1m_s " << QString::number(fit.fitMs / 1000.0, 'f', 1) << " s on its own thread (goal under 60 s; "
+            << fit.recallAnswers << " recall answers, " << outcomeName(fit.outcome) << "), read on the caller's thread "
+            << QString::number(fit.readMs, 'f', 0) << " ms, longest stall of the caller's event loop meanwhile "
+            << QString::number(fit.longestStallMs, 'f', 0) << " ms\n";
     } catch (const std::exception &e) {
         err << "bench_plan: " << e.what() << '\n';
         return 1;
