@@ -7,12 +7,13 @@
 // - review_open: from creating the 今日复习 window to its first question's
 //   page loaded, against one indexed query for the most overdue question
 //   and a bare page view loading the same page body.
-// - home_card_ms: the home card's counts (today, the next seven days, the
-//   share known on the exam day, an exam date 60 days ahead) read and shown,
-//   against an empty query. The work must stay within 30 ms whatever the
-//   ratio, which against an empty query says little; both are printed. The
-//   first reading, which works the figures out from every card (as after an
-//   answer), is printed on its own line.
+// - home_card_ms: the home page's plan card worked out again after a change
+//   to the database, as after an answer (the study model read from the whole
+//   log, the day's plan, the exam-day forecast with an exam date 60 days
+//   ahead, the day's forecast kept) and shown, against stepping through
+//   every row of the log once. The goal is under 1 s of work whatever the
+//   ratio. The card shown again with nothing changed, as on each return to
+//   the home page, is printed on its own line.
 //
 // Both sides run in this one process, alternating which goes first; the
 // first run of each only warms up. A case's ratio is the median of the
@@ -42,18 +43,23 @@
 #include "store/ExamDate.h"
 #include "study/AnswerKey.h"
 #include "study/Review.h"
-#include "study/ReviewCard.h"
+#include "study/MemoryWeights.h"
+#include "study/PlanCard.h"
 #include "study/ReviewWindow.h"
 #include "tools/qbank/BankWriter.h"
+#include "tools/qbank/PlanRules.h"
 #include "tools/qbank/Synth.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using bench::bankPath;
@@ -71,8 +77,20 @@ constexpr qint64 kQuestions = 100000;
 constexpr int kScheduled = 20000;
 constexpr qint64 kLogRows = 1000000;
 constexpr int kLogDays = 730;
-constexpr int kCardRuns = 31;
 const QDate kToday(2026, 12, 13);
+
+// The least reading the whole log can cost: every row stepped through once.
+double stepLog(store::Database &db)
+{
+    QElapsedTimer t;
+    t.start();
+    store::Statement st = db.prepare(QStringLiteral(
+        "select LEVEL_ID, LEVEL_TYPE, STUDY_DAY, IS_RIGHT, SECONDS from ZT_REVIEW_LOG order by ID"));
+    qint64 sum = 0;
+    while (st.next())
+        sum += st.integer(0) + st.integer(3);
+    return sum >= 0 ? elapsedMs(t) : -1.0;
+}
 
 // The schedule and the log, written straight into the tables the review
 // keeps: a long preparation's worth, without answering a million times.
@@ -263,38 +281,61 @@ int run(const QString &folder, int runs, QTextStream &out, QTextStream &err)
             << QString::number(floor, 'f', 1) << " ms\n";
     }
 
+    // The home page's plan card. No fit of the memory weights may start
+    // while it is timed: a fit on this log takes its own thread for a while
+    // (bench_plan times it); a kept try on more answers than the log holds
+    // makes none due.
+    study::fsrs::FitReport noFit;
+    noFit.outcome = study::fsrs::FitOutcome::DefaultsBetter;
+    noFit.recallAnswers = kLogRows * 2;
+    study::keepFit(db, noFit, base::Clock::now());
     Sample card;
-    study::ReviewCard widget;
+    study::PlanCard widget(qbank::examPaperRules());
     widget.show();
-    // The first reading works the figures out from every card and keeps
-    // them; the later ones, as after each start, read them back.
-    db.exec(QStringLiteral("delete from ZT_REVIEW_SUMS"));
-    for (int r = 0; r <= kCardRuns; ++r) {
-        QElapsedTimer t;
-        t.start();
-        const auto read = widget.refresh(&db);
-        const double ours = elapsedMs(t);
-        t.restart();
-        store::Statement st = db.prepare(QStringLiteral("select 1"));
-        st.next();
-        const double floor = elapsedMs(t);
-        if (!read) {
-            err << "bench_review: the card's counts were not read\n";
+    for (int r = 0; r <= runs; ++r) {
+        // As after an answer: the database has changed, so the card works
+        // its figures out again from the whole log.
+        db.exec(QStringLiteral("update ZT_STUDY_WEIGHTS set FITTED_AT = FITTED_AT"));
+        double floor = 0;
+        double ours = 0;
+        std::optional<study::PlanSummary> read;
+        const auto timeCard = [&] {
+            QElapsedTimer t;
+            t.start();
+            read = widget.refresh(&db);
+            ours = elapsedMs(t);
+        };
+        if (r % 2 == 0) {
+            timeCard();
+            floor = stepLog(db);
+        } else {
+            floor = stepLog(db);
+            timeCard();
+        }
+        if (!read || floor < 0) {
+            err << "bench_review: the plan card's figures were not worked out\n";
             return 1;
         }
         if (r == 0) {
-            out << "bench_review: first card reading (every card read) " << QString::number(ours, 'f', 2) << " ms\n";
-            out << "bench_review: card shows " << read->dueToday << " due, " << read->dueNextWeek << " this week, "
-                << read->scheduled << " scheduled, exam-day retention "
-                << QString::number(read->examRetention.value_or(-1), 'f', 3) << '\n';
-            continue;
+            out << "bench_review: card shows " << widget.Lbl_Count->text() << " 题, " << widget.Lbl_Plan->text() << ", "
+                << widget.Lbl_Forecast->text() << '\n';
+            continue; // warm-up
         }
         card.ours.push_back(ours);
         card.floor.push_back(floor);
-        card.ratios.push_back(ours / std::max(floor, 0.001));
+        card.ratios.push_back(ours / floor);
+    }
+    // Shown again with nothing changed, as each return to the home page.
+    {
+        QElapsedTimer t;
+        t.start();
+        const auto again = widget.refresh(&db);
+        out << "bench_review: card shown again unchanged " << QString::number(elapsedMs(t), 'f', 2) << " ms\n";
+        if (!again)
+            return 1;
     }
     printCase(out, "review_open", open);
-    printCase(out, "home_card_ms", card, 2);
+    printCase(out, "home_card_ms", card);
     return 0;
 }
 

@@ -14,7 +14,6 @@
 #include "store/ExamDate.h"
 #include "study/Review.h"
 #include "study/PlanCard.h"
-#include "study/ReviewCard.h"
 #include "study/ReviewWindow.h"
 #include "study/StatsPage.h"
 #include "support/BankBuilder.h"
@@ -344,36 +343,6 @@ private Q_SLOTS:
         QCOMPARE(testsupport::evaluate(*main.wb2, QStringLiteral("document.querySelectorAll('[id=zt_line_1002]').length"))
                      .toInt(),
                  1);
-    }
-
-    void cardTexts_data()
-    {
-        QTest::addColumn<int>("scheduled");
-        QTest::addColumn<double>("retention"); // below 0: no exam date ahead
-        QTest::addColumn<QString>("outlook");
-        QTest::newRow("nothing scheduled") << 0 << -1.0 << QStringLiteral("答错和收藏的题会在这里安排复习");
-        QTest::newRow("no exam date") << 3 << -1.0 << QStringLiteral("设置考试日期后可预测掌握程度");
-        QTest::newRow("rounded") << 3 << 0.855 << QStringLiteral("考试日预计掌握 86%");
-        QTest::newRow("rounded down") << 3 << 0.8549 << QStringLiteral("考试日预计掌握 85%");
-        QTest::newRow("none known") << 3 << 0.0 << QStringLiteral("考试日预计掌握 0%");
-        QTest::newRow("all known") << 3 << 1.0 << QStringLiteral("考试日预计掌握 100%");
-    }
-
-    void cardTexts()
-    {
-        QFETCH(int, scheduled);
-        QFETCH(double, retention);
-        QFETCH(QString, outlook);
-        study::Outlook o;
-        o.scheduled = scheduled;
-        o.dueToday = 2;
-        o.dueNextWeek = 5;
-        if (retention >= 0)
-            o.examRetention = retention;
-        const study::CardTexts t = study::cardTexts(o);
-        QCOMPARE(t.due, QStringLiteral("2"));
-        QCOMPARE(t.week, QStringLiteral("未来7天 5 题"));
-        QCOMPARE(t.outlook, outlook);
     }
 
     // Most overdue first; a question the bank no longer has is passed over
