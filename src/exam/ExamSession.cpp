@@ -108,11 +108,11 @@ SessionStore::~SessionStore()
 
 void SessionStore::begin(int secondsLeft)
 {
-    store::Transaction t(m_db);
+    store::Savepoint t(m_db, "begin_session");
     m_db.exec(QStringLiteral("delete from %1").arg(QLatin1String(kFlagTable)));
     m_st->begin.reset();
     m_st->begin.bindAll(static_cast<int>(SessionState::Running), secondsLeft, now()).run();
-    t.commit();
+    t.release();
 }
 
 void SessionStore::save(const SessionProgress &progress)

@@ -32,6 +32,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <utility>
 
 namespace exam {
@@ -425,6 +426,10 @@ void TFrm_PeopleMachineMain::showEvent(QShowEvent *event)
 void TFrm_PeopleMachineMain::FormShow()
 {
     SessionProgress progress;
+    // A new paper and the session that can take it up again after a crash
+    // are kept in one commit: half the waits for the disk, and never a
+    // paper without its session.
+    std::optional<store::Transaction> newPaper;
     if (m_start == Start::Resume) {
         std::optional<SessionProgress> kept;
         try {
@@ -440,8 +445,10 @@ void TFrm_PeopleMachineMain::FormShow()
     } else {
         try {
             RandomSource random = m_services.random ? m_services.random() : RandomSource::fromClock();
+            newPaper.emplace(m_db);
             assemblePaper(m_db, random);
         } catch (const store::DbError &e) {
+            newPaper.reset();
             qCWarning(lcExam) << "no paper drawn:" << e.message();
             ErrorDlg(QStringLiteral("试卷生成失败：") + e.message());
             return;
@@ -457,6 +464,17 @@ void TFrm_PeopleMachineMain::FormShow()
     } catch (const store::DbError &e) {
         m_session.reset();
         qCWarning(lcExam) << "the exam cannot be kept for taking up again:" << e.message();
+    }
+    if (newPaper) {
+        try {
+            newPaper->commit();
+        } catch (const store::DbError &e) {
+            newPaper.reset();
+            m_session.reset();
+            qCWarning(lcExam) << "no paper kept:" << e.message();
+            ErrorDlg(QStringLiteral("试卷生成失败：") + e.message());
+            return;
+        }
     }
     if (m_start == Start::Resume) {
         m_clock.start(progress.secondsLeft);

@@ -198,7 +198,9 @@ PaperSummary assemblePaper(store::Database &db, RandomSource &random)
 {
     QElapsedTimer timer;
     timer.start();
-    store::Transaction transaction(db);
+    // A savepoint, so a caller can start the exam's session in the same
+    // commit; alone it commits as a transaction would.
+    store::Savepoint transaction(db, "draw_paper");
     db.exec(QStringLiteral("delete from ICOM_Person_Machine"));
     db.exec(QStringLiteral("delete from ICOM_Person_Machine_Answer"));
 
@@ -220,9 +222,9 @@ PaperSummary assemblePaper(store::Database &db, RandomSource &random)
     summary.questionCount = lastLsid;
     const qint64 copyMs = timer.elapsed();
 
-    transaction.commit();
+    transaction.release();
     qCDebug(lcExam) << "paper drawn:" << summary.questionCount << "questions; items drawn in" << drawMs
-                    << "ms, groups filled by" << copyMs << "ms, written by" << timer.elapsed() << "ms";
+                    << "ms, groups filled by" << copyMs << "ms, kept by" << timer.elapsed() << "ms";
     return summary;
 }
 
