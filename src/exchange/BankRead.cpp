@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -36,10 +37,11 @@ struct Option {
     bool right = false;
 };
 
-void fillOptions(Question &q, const std::vector<Option> &options)
+void fillOptions(Question &q, std::vector<Option> &options)
 {
+    q.options.reserve(static_cast<qsizetype>(options.size()));
     for (std::size_t i = 0; i < options.size(); ++i) {
-        q.options << options[i].text;
+        q.options << std::move(options[i].text);
         if (options[i].right)
             q.answer += optionLetter(static_cast<int>(i));
     }
@@ -47,6 +49,11 @@ void fillOptions(Question &q, const std::vector<Option> &options)
 
 struct Row {
     qint64 id = 0;
+    // LEVEL_CODE, for the chapter's order: its kind as SQLite orders kinds
+    // (NULL, then numbers, then text) and its value.
+    int codeKind = 0;
+    double code = 0;
+    QString codeText;
     QString value;
     QString explain; // null when NULL
     qint64 config = 0;
@@ -145,8 +152,11 @@ TableRows loadTable(Database &db, int nodeKind, std::optional<qint64> treeId)
     const bool hasUpper = nodeKind != store::NodeKind::Single && nodeKind != store::NodeKind::Multiple;
     const bool hasRowKind = nodeKind == store::NodeKind::CaseGroup || nodeKind == store::NodeKind::Exercise;
     const bool hasAnswer = nodeKind == store::NodeKind::SharedOption || nodeKind == store::NodeKind::Exercise;
-    Statement st = db.prepare(QStringLiteral("select TREE_ID, LEVEL_ID, LEVEL_VALUE, EXPLAIN_VALUE, CONFIG_ID, %1, %2, %3, %4 from %5 "
-                                             "%6 order by TREE_ID, LEVEL_CODE, rowid")
+    // Read in the file's order and put in the chapter's order here: SQLite
+    // would sort the whole table, texts and all, before the first row.
+    Statement st = db.prepare(QStringLiteral("select TREE_ID, LEVEL_ID, LEVEL_VALUE, EXPLAIN_VALUE, CONFIG_ID, %1, %2, %3, %4, "
+                                             "case when LEVEL_CODE is null then 0 when typeof(LEVEL_CODE) in ('integer', 'real') "
+                                             "then 1 else 2 end, LEVEL_CODE from %5 %6")
                                   .arg(hasUpper ? QStringLiteral("UPPER_LEVEL_ID") : QStringLiteral("0"),
                                        hasRowKind ? QStringLiteral("LEVEL_TYPE") : QStringLiteral("null"),
                                        hasAnswer ? QStringLiteral("Answer_Count") : QStringLiteral("null"),
@@ -163,18 +173,37 @@ TableRows loadTable(Database &db, int nodeKind, std::optional<qint64> treeId)
             chapter = tree;
             rows = &out.byChapter[tree];
         }
-        Row r;
+        Row &r = rows->emplace_back();
         r.id = st.integer(1);
         r.value = st.text(2);
-        r.explain = st.isNull(3) ? QString() : st.text(3);
+        if (!st.isNull(3))
+            r.explain = st.text(3);
         r.hasConfig = !st.isNull(4);
         r.config = r.hasConfig ? st.integer(4) : 0;
-        r.upper = st.isNull(5) ? 0 : st.integer(5);
+        r.upper = st.integer(5);
         r.rowKind = st.isNull(6) ? -1 : static_cast<int>(st.integer(6));
-        r.answerCount = st.isNull(7) ? 0 : st.integer(7);
-        r.answer = st.isNull(8) ? QString() : st.text(8);
-        rows->push_back(std::move(r));
+        r.answerCount = st.integer(7);
+        if (!st.isNull(8))
+            r.answer = st.text(8);
+        r.codeKind = static_cast<int>(st.integer(9));
+        if (r.codeKind == 1)
+            r.code = st.real(10);
+        else if (r.codeKind == 2)
+            r.codeText = st.text(10);
     }
+    // By LEVEL_CODE, then by LEVEL_ID (the rowid).
+    const auto before = [](const Row &a, const Row &b) {
+        if (a.codeKind != b.codeKind)
+            return a.codeKind < b.codeKind;
+        if (a.codeKind == 1 && a.code != b.code)
+            return a.code < b.code;
+        if (a.codeKind == 2 && a.codeText != b.codeText)
+            return a.codeText < b.codeText;
+        return a.id < b.id;
+    };
+    for (std::vector<Row> &chapterRows : out.byChapter)
+        if (!std::is_sorted(chapterRows.begin(), chapterRows.end(), before))
+            std::sort(chapterRows.begin(), chapterRows.end(), before);
     if (!t->optionTable)
         return out;
     // Options in the order the file keeps them, each question's put in
@@ -197,34 +226,37 @@ TableRows loadTable(Database &db, int nodeKind, std::optional<qint64> treeId)
         }
         list->push_back({opts.text(1), opts.text(2), !opts.isNull(3) && opts.integer(3) == store::kRightOption});
     }
+    const auto byLetter = [](const Option &a, const Option &b) { return a.code < b.code; };
     for (std::vector<Option> &l : out.options)
-        std::stable_sort(l.begin(), l.end(), [](const Option &a, const Option &b) { return a.code < b.code; });
+        if (!std::is_sorted(l.begin(), l.end(), byLetter))
+            std::stable_sort(l.begin(), l.end(), byLetter);
     return out;
 }
 
-// A chapter's items from its rows.
-std::vector<Item> assembleItems(const std::vector<Row> &rows, const QHash<qint64, std::vector<Option>> &options, int nodeKind,
+// A chapter's items from its rows, which give their texts up to them.
+std::vector<Item> assembleItems(std::vector<Row> &rows, QHash<qint64, std::vector<Option>> &options, int nodeKind,
                                 std::vector<Problem> *left)
 {
     std::vector<Item> out;
     const bool hasUpper = nodeKind != store::NodeKind::Single && nodeKind != store::NodeKind::Multiple;
     // Sub-questions by their group, in chapter order.
-    std::map<qint64, std::vector<const Row *>> subs;
-    for (const Row &r : rows)
-        if (hasUpper && r.upper > 0)
-            subs[r.upper].push_back(&r);
+    std::map<qint64, std::vector<Row *>> subs;
+    if (hasUpper)
+        for (Row &r : rows)
+            if (r.upper > 0)
+                subs[r.upper].push_back(&r);
 
-    const std::vector<Option> none;
-    const auto question = [&](const Row &r) {
+    const auto question = [&](Row &r) {
         Question q;
-        q.stem = r.value;
-        q.explain = r.explain;
+        q.stem = std::move(r.value);
+        q.explain = std::move(r.explain);
         q.where = QString::number(r.id);
-        const auto found = options.constFind(r.id);
-        fillOptions(q, found == options.cend() ? none : *found);
+        const auto found = options.find(r.id);
+        if (found != options.end())
+            fillOptions(q, *found);
         return q;
     };
-    for (const Row &r : rows) {
+    for (Row &r : rows) {
         if (hasUpper && r.upper > 0)
             continue; // read with its group
         Item item;
@@ -268,10 +300,10 @@ std::vector<Item> assembleItems(const std::vector<Row> &rows, const QHash<qint64
                 item.letterCount = static_cast<int>(std::min<qint64>(r.answerCount, kMaxDropDownLetters));
             }
             item.explain = r.explain;
-            for (const Row *s : subs[r.id]) {
+            for (Row *s : subs[r.id]) {
                 Question q;
-                q.stem = s->value;
-                q.explain = s->explain;
+                q.stem = std::move(s->value);
+                q.explain = std::move(s->explain);
                 q.answer = s->answer.trimmed();
                 q.where = QString::number(s->id);
                 item.questions.push_back(std::move(q));
@@ -280,9 +312,9 @@ std::vector<Item> assembleItems(const std::vector<Row> &rows, const QHash<qint64
             if (!isGroup)
                 continue;
             item.kind = kind == -store::CaseRowKind::SharedStem - 100 ? ItemKind::SharedStem : ItemKind::Case;
-            item.stem = r.value;
-            item.explain = r.explain;
-            for (const Row *s : subs[r.id])
+            item.stem = std::move(r.value);
+            item.explain = std::move(r.explain);
+            for (Row *s : subs[r.id])
                 item.questions.push_back(question(*s));
         }
         out.push_back(std::move(item));
@@ -296,9 +328,9 @@ std::vector<Item> readChapterItems(Database &db, qint64 treeId, int nodeKind, st
 {
     if (!exportableKind(nodeKind))
         return {};
-    const TableRows table = loadTable(db, nodeKind, treeId);
-    const auto rows = table.byChapter.constFind(treeId);
-    return rows == table.byChapter.cend() ? std::vector<Item>() : assembleItems(*rows, table.options, nodeKind, left);
+    TableRows table = loadTable(db, nodeKind, treeId);
+    const auto rows = table.byChapter.find(treeId);
+    return rows == table.byChapter.end() ? std::vector<Item>() : assembleItems(*rows, table.options, nodeKind, left);
 }
 
 
@@ -381,8 +413,9 @@ ReadResult readItems(Database &db, const Selection &selection, const Progress &p
             auto table = tables.find(kind);
             if (table == tables.end())
                 table = tables.emplace(kind, loadTable(db, kind, std::nullopt)).first;
-            const auto rows = table->second.byChapter.constFind(id);
-            if (rows != table->second.byChapter.cend())
+            // Each chapter is read once: its rows give their texts away.
+            const auto rows = table->second.byChapter.find(id);
+            if (rows != table->second.byChapter.end())
                 items = assembleItems(*rows, table->second.options, kind, &left);
         }
         if (selection.scope != Selection::Scope::Collection)

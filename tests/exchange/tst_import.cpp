@@ -561,6 +561,44 @@ private slots:
         QVERIFY(!set.items[1].stem.isEmpty());
     }
 
+    void exportListsAChaptersRowsByTheirNumbers_data()
+    {
+        QTest::addColumn<bool>("wholeBank");
+        QTest::newRow("one chapter") << false;
+        QTest::newRow("whole bank") << true; // each table read once for all its chapters
+    }
+
+    // Rows whose numbers run against the order they were written in (one
+    // without a number, two sharing one) come out as the chapter's page
+    // lists them: no number first, then by number, a tie by LEVEL_ID.
+    void exportListsAChaptersRowsByTheirNumbers()
+    {
+        QFETCH(bool, wholeBank);
+        const QString bank = demoCopy(QStringLiteral("numbers.db3"));
+        store::Database db;
+        db.open(bank, defaultKey());
+        const qint64 chapter = testsupport::scalar(db, QStringLiteral("select TREE_ID from ICOM_RADIO_LEVEL_TABLE group by TREE_ID "
+                                                                      "having count(*) >= 4 order by TREE_ID limit 1"));
+        QVERIFY(chapter > 0);
+        const QStringList ids = testsupport::rowsText(
+            db, QStringLiteral("select LEVEL_ID from ICOM_RADIO_LEVEL_TABLE where TREE_ID = %1 order by LEVEL_ID").arg(chapter));
+        db.exec(QStringLiteral("update ICOM_RADIO_LEVEL_TABLE set LEVEL_CODE = 10000000 - LEVEL_ID where TREE_ID = %1").arg(chapter));
+        db.exec(QStringLiteral("update ICOM_RADIO_LEVEL_TABLE set LEVEL_CODE = null where LEVEL_ID = %1").arg(ids.at(1)));
+        db.exec(QStringLiteral("update ICOM_RADIO_LEVEL_TABLE set LEVEL_CODE = 5 where LEVEL_ID in (%1, %2)").arg(ids.at(2), ids.at(0)));
+        QStringList expected{ids.at(1), ids.at(0), ids.at(2)};
+        for (qsizetype i = ids.size() - 1; i >= 3; --i)
+            expected << ids.at(i);
+
+        Selection selection;
+        selection.scope = wholeBank ? Selection::Scope::Bank : Selection::Scope::Chapter;
+        selection.treeId = chapter;
+        QStringList listed;
+        for (const Item &item : readItems(db, selection).items)
+            if (ids.contains(item.where))
+                listed << item.where;
+        QCOMPARE(listed, expected);
+    }
+
     // Each kind of file is known by its contents, whatever it is called.
     void readsEveryFormatByItsContents_data()
     {
