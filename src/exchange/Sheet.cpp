@@ -659,8 +659,8 @@ QString cellToHtml(const QString &cell)
 
 QString cellFromHtml(const QString &html)
 {
-    if (!html.contains(QLatin1Char('<')) && !html.contains(QLatin1Char('&')) && !html.contains(QLatin1Char('\n')) &&
-        !html.contains(QLatin1Char('\r')) && !html.contains(QLatin1Char('\t')))
+    const auto special = [](QChar c) { return c == u'<' || c == u'&' || c == u'\n' || c == u'\r' || c == u'\t'; };
+    if (std::none_of(html.cbegin(), html.cend(), special))
         return html;
     QString out;
     out.reserve(html.size());

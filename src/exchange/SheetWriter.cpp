@@ -11,11 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringEncoder>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -87,46 +89,66 @@ private:
     QString m_shown;
 };
 
-QStringList rowCells(const QString &chapter, ItemKind kind, const QString &group, const QString &stem,
-                     const QStringList &options, const QString &answer, const QString &explain, const QString &typeTitle)
+// One sheet row's cells as text, in the template's columns.
+using RowCells = std::array<QString, kTemplateColumns>;
+
+void fillRow(RowCells &cells, const QString &chapter, const QString &kind, const QString &group, const QString &stem,
+             const QStringList &options, const QString &answer, const QString &explain, const QString &typeTitle)
 {
-    QStringList cells{chapter, kindName(kind), group, cellFromHtml(stem)};
+    cells[ChapterColumn] = chapter;
+    cells[KindColumn] = kind;
+    cells[GroupColumn] = group;
+    cells[StemColumn] = cellFromHtml(stem);
     for (int i = 0; i < kMaxOptions; ++i)
-        cells << (i < options.size() ? cellFromHtml(options.at(i)) : QString());
-    cells << answer << cellFromHtml(explain) << typeTitle;
-    return cells;
+        cells[FirstOptionColumn + i] = i < options.size() ? cellFromHtml(options.at(i)) : QString();
+    cells[kAnswerColumn] = answer;
+    cells[kExplainColumn] = cellFromHtml(explain);
+    cells[kTypeTitleColumn] = typeTitle;
 }
 
-// The sheet rows of one item: a row per question, and for a group its first
-// row with what the questions share.
-std::vector<QStringList> itemRows(const Item &item, int groupNumber)
+// The sheet rows of one item into `rows` (its earlier rows replaced): a row
+// per question, and for a group its first row with what the questions share.
+void itemRows(std::vector<RowCells> &rows, const Item &item, const QString &chapter, int groupNumber)
 {
-    std::vector<QStringList> rows;
-    const QString chapter = item.chapter.join(QLatin1Char('/'));
+    const QString kind = kindName(item.kind);
+    const std::size_t count = isGrouped(item.kind) ? item.questions.size() + 1 : 1;
+    rows.resize(count);
     if (!isGrouped(item.kind)) {
         const Question &q = item.questions.front();
-        rows.push_back(rowCells(chapter, item.kind, {}, q.stem, q.options, q.answer, q.explain, item.typeTitle));
-        return rows;
+        fillRow(rows[0], chapter, kind, {}, q.stem, q.options, q.answer, q.explain, item.typeTitle);
+        return;
     }
     const QString group = QString::number(groupNumber);
-    rows.push_back(rowCells(chapter, item.kind, group, item.stem,
-                            item.kind == ItemKind::SharedOption ? item.sharedOptions : QStringList(), {}, item.explain,
-                            item.typeTitle));
-    for (const Question &q : item.questions)
-        rows.push_back(rowCells(chapter, item.kind, group, q.stem, q.options, q.answer, q.explain, {}));
-    return rows;
+    fillRow(rows[0], chapter, kind, group, item.stem, item.kind == ItemKind::SharedOption ? item.sharedOptions : QStringList(), {},
+            item.explain, item.typeTitle);
+    for (std::size_t i = 0; i < item.questions.size(); ++i) {
+        const Question &q = item.questions[i];
+        fillRow(rows[i + 1], chapter, kind, group, q.stem, q.options, q.answer, q.explain, {});
+    }
 }
 
-// A cell's text in UTF-8 without the control characters a workbook cannot
-// hold (tabs and line breaks stay).
-QByteArray cellBytes(const QString &text)
-{
-    QByteArray utf8 = text.toUtf8();
-    const auto dropped = [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
-    if (std::any_of(utf8.cbegin(), utf8.cend(), dropped))
-        utf8.removeIf(dropped);
-    return utf8;
-}
+// A cell's text as the NUL-terminated UTF-8 the library takes, without the
+// control characters a workbook cannot hold (tabs and line breaks stay).
+// One buffer serves every cell.
+class CellBytes {
+public:
+    const char *operator()(QStringView text)
+    {
+        const qsizetype room = m_encoder.requiredSpace(text.size()) + 1;
+        if (m_buffer.size() < room)
+            m_buffer.resize(room);
+        char *const begin = m_buffer.data();
+        char *end = m_encoder.appendToBuffer(begin, text);
+        const auto dropped = [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
+        end = std::remove_if(begin, end, dropped);
+        *end = '\0';
+        return begin;
+    }
+
+private:
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
+    QByteArray m_buffer;
+};
 
 } // namespace
 
@@ -158,24 +180,31 @@ void writeXlsx(const std::vector<Item> &items, const QString &path, std::vector<
     worksheet_freeze_panes(sheet, 1, 0);
 
     lxw_row_t row = 0;
-    const auto writeRow = [&](const QStringList &cells, lxw_format *style) {
-        for (int c = 0; c < cells.size() && c < kTemplateColumns; ++c) {
-            if (cells.at(c).isEmpty())
-                continue;
-            const QByteArray bytes = cellBytes(cells.at(c));
-            book.check(worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), bytes.constData(),
-                                              style ? style : wraps(c) ? wrapped : nullptr));
-        }
-        ++row;
+    CellBytes utf8;
+    const auto writeCell = [&](int column, const QString &text, lxw_format *style) {
+        if (!text.isEmpty())
+            book.check(worksheet_write_string(sheet, row, static_cast<lxw_col_t>(column), utf8(text), style));
     };
-    writeRow(templateHeader(), header);
+    {
+        const QStringList names = templateHeader();
+        for (int c = 0; c < names.size() && c < kTemplateColumns; ++c)
+            writeCell(c, names.at(c), header);
+        ++row;
+    }
     QHash<QString, int> groupNumbers; // per chapter
+    std::vector<RowCells> rows;
+    QStringList lastPath;
+    QString chapter;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item &item = items[i];
-        const int group = isGrouped(item.kind) ? ++groupNumbers[item.chapter.join(QLatin1Char('/'))] : 0;
-        const std::vector<QStringList> rows = itemRows(item, group);
+        if (i == 0 || item.chapter != lastPath) {
+            lastPath = item.chapter;
+            chapter = item.chapter.join(QLatin1Char('/'));
+        }
+        const int group = isGrouped(item.kind) ? ++groupNumbers[chapter] : 0;
+        itemRows(rows, item, chapter, group);
         bool fits = static_cast<qint64>(row) + static_cast<qint64>(rows.size()) <= kMaxSheetRowsWritten;
-        for (const QStringList &cells : rows)
+        for (const RowCells &cells : rows)
             for (const QString &cell : cells)
                 fits = fits && cell.size() <= kMaxCellText;
         if (!fits) {
@@ -184,8 +213,11 @@ void writeXlsx(const std::vector<Item> &items, const QString &path, std::vector<
                                  QStringLiteral("有超过%1个字符的内容，表格的单元格存不下").arg(kMaxCellText)});
             continue;
         }
-        for (const QStringList &cells : rows)
-            writeRow(cells, nullptr);
+        for (const RowCells &cells : rows) {
+            for (int c = 0; c < kTemplateColumns; ++c)
+                writeCell(c, cells[static_cast<std::size_t>(c)], wraps(c) ? wrapped : nullptr);
+            ++row;
+        }
         if (i % 1000 == 0)
             reportProgress(progress, static_cast<qint64>(i), static_cast<qint64>(items.size()));
     }

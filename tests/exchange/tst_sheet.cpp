@@ -415,6 +415,8 @@ private slots:
         QTest::newRow("styled paragraph") << u8("<p style=\"color:red\">红</p>") << u8("<p style=\"color:red\">红</p>")
                                           << u8("<p style=\"color:red\">红</p>");
         QTest::newRow("emphasis") << u8("下列<b>不</b>正确的是") << u8("下列<b>不</b>正确的是") << u8("下列<b>不</b>正确的是");
+        // No workbook holds them: left out of the cell.
+        QTest::newRow("control characters") << u8("甲\x01乙\x0b丙\x1f") << u8("甲乙丙") << u8("甲乙丙");
     }
 
     void exportShowsTextAndReadsBack()
