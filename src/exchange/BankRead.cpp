@@ -100,7 +100,20 @@ bool splitSharedOptionStem(const QString &stem, QString &leadIn, QStringList &op
 
 QString itemKey(const Item &item)
 {
-    QString key;
+    // Written through a pointer into room for every text: one allocation
+    // per item rather than one append per character.
+    qsizetype room = kindName(item.kind).size() + 2 + item.stem.size();
+    for (const QString &o : item.sharedOptions)
+        room += o.size() + 1;
+    for (const Question &q : item.questions) {
+        room += q.stem.size() + 2;
+        for (const QString &o : q.options)
+            room += o.size() + 1;
+    }
+    QString key(room, Qt::Uninitialized);
+    QChar *const begin = key.data();
+    QChar *out = begin;
+    const auto put = [&](QChar c) { *out++ = c; };
     const auto add = [&](const QString &text) {
         // Runs of white space fold into one blank; ends are trimmed.
         bool blank = false;
@@ -109,24 +122,26 @@ QString itemKey(const Item &item)
                 blank = true;
                 continue;
             }
-            if (blank && !key.isEmpty() && key.back() != QChar(0x1f))
-                key += QLatin1Char(' ');
+            if (blank && out != begin && out[-1] != QChar(0x1f) && out[-1] != QChar(0x1e))
+                put(QLatin1Char(' '));
             blank = false;
-            key += c;
+            put(c);
         }
-        key += QChar(0x1f);
+        put(QChar(0x1f));
     };
-    key += kindName(item.kind);
-    key += QChar(0x1f);
+    for (const QChar c : kindName(item.kind))
+        put(c);
+    put(QChar(0x1f));
     add(item.stem);
     for (const QString &o : item.sharedOptions)
         add(o);
     for (const Question &q : item.questions) {
-        key += QChar(0x1e);
+        put(QChar(0x1e));
         add(q.stem);
         for (const QString &o : q.options)
             add(o);
     }
+    key.truncate(out - begin);
     return key;
 }
 

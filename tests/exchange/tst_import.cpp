@@ -561,6 +561,44 @@ private slots:
         QVERIFY(!set.items[1].stem.isEmpty());
     }
 
+    // Whether a question in the file is one the chapter already holds: runs
+    // of white space count as one blank and ends as nothing, but text that
+    // differs, or moves between the stem and an option, is another question.
+    void itemKeysFoldWhiteSpaceOnly_data()
+    {
+        QTest::addColumn<QString>("stemA");
+        QTest::addColumn<QStringList>("optionsA");
+        QTest::addColumn<QString>("stemB");
+        QTest::addColumn<QStringList>("optionsB");
+        QTest::addColumn<bool>("same");
+        const QStringList ab{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("the same") << u8("首选药物") << ab << u8("首选药物") << ab << true;
+        QTest::newRow("run of blanks") << u8("首选  药物") << ab << u8("首选 \t\n药物") << ab << true;
+        QTest::newRow("ends") << u8("  首选药物 ") << QStringList{QStringLiteral(" a"), QStringLiteral("b\n")} << u8("首选药物") << ab << true;
+        QTest::newRow("a blank added inside") << u8("首选药物") << ab << u8("首选 药物") << ab << false;
+        QTest::newRow("another option") << u8("首选药物") << ab << u8("首选药物") << QStringList{QStringLiteral("a"), QStringLiteral("c")} << false;
+        QTest::newRow("text moved into the stem") << u8("首选药物 a") << QStringList{QStringLiteral("b")} << u8("首选药物") << ab << false;
+    }
+
+    void itemKeysFoldWhiteSpaceOnly()
+    {
+        QFETCH(QString, stemA);
+        QFETCH(QStringList, optionsA);
+        QFETCH(QString, stemB);
+        QFETCH(QStringList, optionsB);
+        QFETCH(bool, same);
+        const auto item = [](const QString &stem, const QStringList &options) {
+            Item out;
+            out.kind = ItemKind::Single;
+            Question q;
+            q.stem = stem;
+            q.options = options;
+            out.questions.push_back(q);
+            return out;
+        };
+        QCOMPARE(itemKey(item(stemA, optionsA)) == itemKey(item(stemB, optionsB)), same);
+    }
+
     void exportListsAChaptersRowsByTheirNumbers_data()
     {
         QTest::addColumn<bool>("wholeBank");
