@@ -17,7 +17,7 @@ namespace qbank {
 
 namespace {
 
-const std::array<Command, 13> kCommands{{
+const std::array<Command, 14> kCommands{{
     {"build", "<sources-dir> <out.db3> [--key K]",
      "build the encrypted question bank from the JSON sources (replaces <out.db3> only on success)", &runBuild},
     {"synth",
@@ -75,6 +75,15 @@ const std::array<Command, 13> kCommands{{
      "or study made-up candidates on a synthetic bank under each policy and print the mean exam-day score, its spread "
      "and the forecast's mean error 7 days out and on the exam day",
      &runPlan},
+    {"practice",
+     "pick <db> --pool never|wrong|book|favourites|lastwrong|weak|all [--scope TREE_ID,...] [--kinds 1,2,3,8] "
+     "[--count N] [--seed S] [--order random|syllabus]  [--key K]",
+     "pick a practice set across the bank and print it in the order chosen, one item a line: level_id, level type, "
+     "tab-separated; a group (shared stem, case, shared option list) is one item named by its group row. --pool: "
+     "never answered, answered wrong at least once, in the wrong-answer book, favourites, last answer wrong, the "
+     "weakest chapters, or all; --scope: subjects or chapters (default the whole bank); --kinds: node kinds (default "
+     "all four); --count: items (20); --order: a shuffle by --seed (1), or the first in syllabus order",
+     &runPractice},
     {"import", "[--valid-rows] <file> <db> | --template <out.xlsx>  [--key K]",
      "import questions from an .xlsx or CSV sheet in the template's columns, a QTI 2.1 package or item, or a Moodle "
      "XML file: every row is checked first and the report printed; with refused rows nothing is written unless "

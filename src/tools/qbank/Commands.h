@@ -44,6 +44,7 @@ int runBackup(const QStringList &args, QTextStream &out, QTextStream &err);
 int runRestore(const QStringList &args, QTextStream &out, QTextStream &err);
 int runReview(const QStringList &args, QTextStream &out, QTextStream &err);
 int runPlan(const QStringList &args, QTextStream &out, QTextStream &err);
+int runPractice(const QStringList &args, QTextStream &out, QTextStream &err);
 int runImport(const QStringList &args, QTextStream &out, QTextStream &err);
 int runExport(const QStringList &args, QTextStream &out, QTextStream &err);
 // runReview with the reviews of "replay" read from `in` instead of standard input.
