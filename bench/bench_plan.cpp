@@ -3,6 +3,9 @@
 // then the plan and the forecast worked out. The floor is the least any of
 // them needs: every row of the log stepped through once.
 //
+// Then a practice set picked from the same bank and log under each pool
+// that reads the log or the collections: the goal is under 200 ms.
+//
 // Then one fit of the memory weights to the same log as the program runs
 // it: what the fit needs read from the file on the caller's thread, the fit
 // on a thread of its own while the caller's event loop keeps ticking; the
@@ -17,6 +20,7 @@
 #include "study/ExamForecast.h"
 #include "study/FsrsFit.h"
 #include "study/MemoryWeights.h"
+#include "study/PracticePick.h"
 #include "study/StudyPlan.h"
 #include "tools/qbank/Commands.h"
 #include "tools/qbank/PlanRules.h"
@@ -159,6 +163,23 @@ int main(int argc, char *argv[])
         out << "bench_plan: read " << QString::number(bench::median(read), 'f', 0) << " ms, plan "
             << QString::number(bench::median(plan), 'f', 1) << " ms, forecast "
             << QString::number(bench::median(forecast), 'f', 1) << " ms\n";
+        for (const study::PracticePool pool : {study::PracticePool::Never, study::PracticePool::LastWrong,
+                                               study::PracticePool::Weak, study::PracticePool::Book}) {
+            study::PracticeSettings settings;
+            settings.pool = pool;
+            std::vector<double> pick;
+            std::size_t items = 0;
+            for (int r = 0; r < runs; ++r) {
+                settings.seed = static_cast<quint64>(r + 1);
+                QElapsedTimer t;
+                t.start();
+                items = study::pickPractice(db, settings).size();
+                pick.push_back(bench::elapsedMs(t));
+            }
+            out << "practice_pick_ms " << study::practicePoolName(pool) << ' '
+                << QString::number(bench::median(pick), 'f', 0) << " (" << items
+                << " items; goal under 200 ms, floor " << QString::number(bench::median(floor), 'f', 0) << ")\n";
+        }
         out.flush();
         const FitTimes fit = timeFit(db);
         out << "fit_1m_s " << QString::number(fit.fitMs / 1000.0, 'f', 1) << " s on its own thread (goal under 60 s; "
