@@ -5,6 +5,7 @@
 
 #include "base/Settings.h"
 #include "pages/PageScheme.h"
+#include "store/Database.h"
 #include "store/DmSqlite.h"
 
 #include <QApplication>
@@ -74,6 +75,20 @@ inline double median(std::vector<double> v)
 inline double elapsedMs(const QElapsedTimer &t)
 {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+// The least reading the whole answer log can cost, the floor of the cases
+// that read it: every row stepped through once, in order.
+inline double stepAnswerLog(store::Database &db)
+{
+    QElapsedTimer t;
+    t.start();
+    store::Statement st = db.prepare(QStringLiteral(
+        "select LEVEL_ID, LEVEL_TYPE, STUDY_DAY, IS_RIGHT, SECONDS from ZT_REVIEW_LOG order by ID"));
+    qint64 sum = 0;
+    while (st.next())
+        sum += st.integer(0) + st.integer(3);
+    return sum >= 0 ? elapsedMs(t) : -1.0;
 }
 
 // Lets the event loop run for `ms` without spinning, so deferred deletions

@@ -40,18 +40,6 @@ constexpr int kQuestions = 100000;
 constexpr int kLogRows = 1000000;
 const QDate kToday(2027, 3, 1);
 
-double floorMs(store::Database &db)
-{
-    QElapsedTimer t;
-    t.start();
-    store::Statement st = db.prepare(QStringLiteral(
-        "select LEVEL_ID, LEVEL_TYPE, STUDY_DAY, IS_RIGHT, SECONDS from ZT_REVIEW_LOG order by ID"));
-    qint64 sum = 0;
-    while (st.next())
-        sum += st.integer(0) + st.integer(3);
-    return sum >= 0 ? bench::elapsedMs(t) : -1.0;
-}
-
 struct FitTimes {
     double readMs = 0.0;
     double fitMs = 0.0;
@@ -136,7 +124,7 @@ int main(int argc, char *argv[])
         std::size_t planned = 0;
         double expected = 0.0;
         for (int r = 0; r < runs; ++r) {
-            floor.push_back(floorMs(db));
+            floor.push_back(bench::stepAnswerLog(db));
             QElapsedTimer t;
             t.start();
             const study::StudyModel model = study::readStudyModel(db, qbank::examPaperRules());

@@ -79,19 +79,6 @@ constexpr qint64 kLogRows = 1000000;
 constexpr int kLogDays = 730;
 const QDate kToday(2026, 12, 13);
 
-// The least reading the whole log can cost: every row stepped through once.
-double stepLog(store::Database &db)
-{
-    QElapsedTimer t;
-    t.start();
-    store::Statement st = db.prepare(QStringLiteral(
-        "select LEVEL_ID, LEVEL_TYPE, STUDY_DAY, IS_RIGHT, SECONDS from ZT_REVIEW_LOG order by ID"));
-    qint64 sum = 0;
-    while (st.next())
-        sum += st.integer(0) + st.integer(3);
-    return sum >= 0 ? elapsedMs(t) : -1.0;
-}
-
 // The schedule and the log, written straight into the tables the review
 // keeps: a long preparation's worth, without answering a million times.
 void fillReview(store::Database &db)
@@ -307,9 +294,9 @@ int run(const QString &folder, int runs, QTextStream &out, QTextStream &err)
         };
         if (r % 2 == 0) {
             timeCard();
-            floor = stepLog(db);
+            floor = bench::stepAnswerLog(db);
         } else {
-            floor = stepLog(db);
+            floor = bench::stepAnswerLog(db);
             timeCard();
         }
         if (!read || floor < 0) {

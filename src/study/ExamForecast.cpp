@@ -1,6 +1,7 @@
 #include "study/ExamForecast.h"
 
 #include "base/Clock.h"
+#include "base/SplitMix.h"
 #include "store/Database.h"
 
 #include <algorithm>
@@ -10,25 +11,6 @@
 namespace study {
 
 namespace {
-
-// A small generator of our own: the band must not change with the standard
-// library's distributions.
-class SplitMix {
-public:
-    explicit SplitMix(quint64 seed) : m_state(seed) {}
-    quint64 next()
-    {
-        quint64 z = (m_state += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
-    double unit() { return double(next() >> 11) * 0x1.0p-53; }
-    quint64 below(quint64 n) { return next() % n; }
-
-private:
-    quint64 m_state;
-};
 
 // z of the 90th percentile of the standard normal.
 constexpr double kZ90 = 1.2815515655446004;
@@ -49,7 +31,7 @@ void drawnBand(const StudyModel &model, const std::vector<double> &chances, cons
                ScoreForecast &f)
 {
     const Blueprint &bp = model.blueprint;
-    SplitMix random(options.seed);
+    base::SplitMix random(options.seed);
     std::vector<std::vector<qint32>> order(bp.parts.size());
     for (std::size_t p = 0; p < bp.parts.size(); ++p) {
         order[p].resize(static_cast<std::size_t>(bp.parts[p].candidates));

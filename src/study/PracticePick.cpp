@@ -1,5 +1,6 @@
 #include "study/PracticePick.h"
 
+#include "base/SplitMix.h"
 #include "store/Codes.h"
 #include "store/Database.h"
 #include "study/AnswerKey.h"
@@ -20,25 +21,6 @@ struct KeyHash {
     {
         return std::hash<qint64>()(k.levelId * 31 + k.kind);
     }
-};
-
-// The shuffle is our own rather than std::shuffle's, whose draws differ
-// between standard libraries: a seed names the same set on every build.
-class SplitMix64 {
-public:
-    explicit SplitMix64(quint64 seed) : m_state(seed) {}
-    quint64 next()
-    {
-        quint64 z = (m_state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    // In [0, n); the bias of the remainder is below n / 2^64.
-    std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-
-private:
-    quint64 m_state;
 };
 
 struct Node {
@@ -388,7 +370,7 @@ std::vector<PracticeItem> pickPractice(store::Database &db, const PracticeSettin
     const std::size_t take = std::min(chosen.size(), static_cast<std::size_t>(settings.count));
     if (settings.order == PracticeOrder::Random) {
         // The first `take` steps of a Fisher-Yates shuffle.
-        SplitMix64 random(settings.seed);
+        base::SplitMix random(settings.seed);
         for (std::size_t i = 0; i < take; ++i)
             std::swap(chosen[i], chosen[i + random.below(chosen.size() - i)]);
     }
