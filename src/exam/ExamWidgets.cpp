@@ -16,15 +16,6 @@
 
 namespace exam {
 
-QFont examFont(int pixelSize, bool bold)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Tahoma")});
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
 void fillScreenWhenMaximised(QWidget *window)
 {
     if (!(window->windowState() & Qt::WindowMaximized))

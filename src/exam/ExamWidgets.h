@@ -15,8 +15,6 @@ class QRect;
 
 namespace exam {
 
-// The exam windows' own font: the CJK sans face at a pixel size.
-QFont examFont(int pixelSize, bool bold = false);
 
 // A maximised window covers its screen's work area even where no window
 // manager carries out the maximising.

@@ -44,7 +44,7 @@ namespace {
 QLabel *fixedText(QWidget *parent, const QString &text, int pixelSize, const QColor &colour, bool bold = false)
 {
     auto *l = new QLabel(text, parent);
-    l->setFont(examFont(pixelSize, bold));
+    l->setFont(ui::textFont(pixelSize, bold));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name()));
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     l->adjustSize();
@@ -198,7 +198,7 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     // Over the page, never in its place: the question does not move when it comes and goes.
     lbl_notice = new QLabel(pnlMiddle);
     lbl_notice->setObjectName(QStringLiteral("lbl_notice"));
-    lbl_notice->setFont(examFont(15, true));
+    lbl_notice->setFont(ui::textFont(15, true));
     lbl_notice->setAlignment(Qt::AlignCenter);
     lbl_notice->setStyleSheet(QStringLiteral("color: white; background: rgba(31, 59, 76, 225); border-radius: 6px;"
                                              "padding: 6px 14px;"));
@@ -221,7 +221,7 @@ TFrm_PeopleMachineMain::TFrm_PeopleMachineMain(store::Database &db, ExamServices
     // move when it comes and goes.
     lbl_warning = new QLabel(pnlFooter);
     lbl_warning->setObjectName(QStringLiteral("lbl_warning"));
-    lbl_warning->setFont(examFont(15, true));
+    lbl_warning->setFont(ui::textFont(15, true));
     lbl_warning->setAlignment(Qt::AlignCenter);
     lbl_warning->setAccessibleName(QStringLiteral("时间提醒"));
     lbl_warning->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -520,7 +520,7 @@ void TFrm_PeopleMachineMain::BuildCard()
     const BoardLayout layout = exam::BuildCard(m_db);
     for (const BoardTitle &t : layout.titles) {
         auto *l = new QLabel(board);
-        l->setFont(examFont(12, true));
+        l->setFont(ui::textFont(12, true));
         l->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                              .arg(palette().color(QPalette::WindowText).name()));
         // One line across the board's width: a wrapped second line would

@@ -6,6 +6,7 @@
 #include "exam/ResultsWindow.h"
 #include "store/Database.h"
 #include "ui/Accessible.h"
+#include "ui/Chrome.h"
 #include "ui/Dialogs.h"
 
 #include <QHBoxLayout>
@@ -64,7 +65,7 @@ TFrm_ExamHistory::TFrm_ExamHistory(store::Database &db, QWidget *parent)
 
     lblLead = new QLabel(this);
     lblLead->setObjectName(QStringLiteral("lblLead"));
-    lblLead->setFont(examFont(14));
+    lblLead->setFont(ui::textFont(14));
     lblLead->setWordWrap(true);
     lblLead->setStyleSheet(QStringLiteral("QLabel { color: #1f3b4c; }"));
     root->addWidget(lblLead);
@@ -79,8 +80,8 @@ TFrm_ExamHistory::TFrm_ExamHistory(store::Database &db, QWidget *parent)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setTabKeyNavigation(false);
     grid->verticalHeader()->setVisible(false);
-    grid->setFont(examFont(13));
-    grid->horizontalHeader()->setFont(examFont(13, true));
+    grid->setFont(ui::textFont(13));
+    grid->horizontalHeader()->setFont(ui::textFont(13, true));
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     grid->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: #c9dbe6; selection-background-color: #21AFF3; }"
@@ -98,7 +99,7 @@ TFrm_ExamHistory::TFrm_ExamHistory(store::Database &db, QWidget *parent)
     btnClose = new QPushButton(QStringLiteral("关闭"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     for (QPushButton *b : {btnOpen, btnClose}) {
-        b->setFont(examFont(14, true));
+        b->setFont(ui::textFont(14, true));
         b->setStyleSheet(kButtonStyle);
         b->setCursor(Qt::PointingHandCursor);
         buttons->addWidget(b);

@@ -64,7 +64,7 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, qint64 handInId, QWidget *pa
     logo->adjustSize();
     logo->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *caption = new QLabel(QStringLiteral("知途学"), title);
-    caption->setFont(examFont(13, true));
+    caption->setFont(ui::textFont(13, true));
     caption->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     caption->move(logo->width() + 18, 8);
     caption->adjustSize();
@@ -91,8 +91,8 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, qint64 handInId, QWidget *pa
     ui::keepCurrentRow(grid);
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    grid->setFont(examFont(13));
-    grid->horizontalHeader()->setFont(examFont(13, true));
+    grid->setFont(ui::textFont(13));
+    grid->horizontalHeader()->setFont(ui::textFont(13, true));
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
@@ -107,7 +107,7 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, qint64 handInId, QWidget *pa
 
     lblHistory = new QLabel(this);
     lblHistory->setObjectName(QStringLiteral("lblHistory"));
-    lblHistory->setFont(examFont(13));
+    lblHistory->setFont(ui::textFont(13));
     lblHistory->setTextFormat(Qt::PlainText);
     lblHistory->setStyleSheet(QStringLiteral("QLabel { color: #1f3b4c; background: white; padding: 6px 10px; "
                                              "border-top: 1px solid #c9dbe6; }"));
@@ -121,14 +121,14 @@ TFrm_Knowledge::TFrm_Knowledge(store::Database &db, qint64 handInId, QWidget *pa
     SpeedButton1 = new QPushButton(m_handInId ? QStringLiteral("关闭") : QStringLiteral("查看试卷答题情况"), bottom);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setFixedSize(225, 33);
-    SpeedButton1->setFont(examFont(15, true));
+    SpeedButton1->setFont(ui::textFont(15, true));
     SpeedButton1->setCursor(Qt::PointingHandCursor);
     SpeedButton1->setStyleSheet(kButtonStyle);
     connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_Knowledge::SpeedButton1Click);
     btnReview = new QPushButton(QStringLiteral("答题回顾"), bottom);
     btnReview->setObjectName(QStringLiteral("btnReview"));
     btnReview->setFixedSize(120, 33);
-    btnReview->setFont(examFont(15, true));
+    btnReview->setFont(ui::textFont(15, true));
     btnReview->setCursor(Qt::PointingHandCursor);
     // Enter presses it once the candidate has moved to it with Tab.
     btnReview->setAutoDefault(true);

@@ -4,6 +4,7 @@
 #include "exam/ExamWidgets.h"
 #include "pages/PageView.h"
 #include "ui/Accessible.h"
+#include "ui/Chrome.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,7 +90,7 @@ ReviewWindow::ReviewWindow(QList<ReviewItem> items, QWidget *parent)
                                .arg(flagged),
                            bar);
     lblCounts->setObjectName(QStringLiteral("lblCounts"));
-    lblCounts->setFont(examFont(13));
+    lblCounts->setFont(ui::textFont(13));
     line->addWidget(lblCounts);
     line->addStretch(1);
 
@@ -99,11 +100,11 @@ ReviewWindow::ReviewWindow(QList<ReviewItem> items, QWidget *parent)
     btnNext->setObjectName(QStringLiteral("btnNext"));
     lblPosition = new QLabel(bar);
     lblPosition->setObjectName(QStringLiteral("lblPosition"));
-    lblPosition->setFont(examFont(14, true));
+    lblPosition->setFont(ui::textFont(14, true));
     lblPosition->setMinimumWidth(lblPosition->fontMetrics().horizontalAdvance(QStringLiteral("000 / 000")));
     lblPosition->setAlignment(Qt::AlignCenter);
     for (QPushButton *b : {btnPrev, btnNext}) {
-        b->setFont(examFont(14));
+        b->setFont(ui::textFont(14));
         b->setStyleSheet(kButtonStyle);
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
@@ -128,7 +129,7 @@ ReviewWindow::ReviewWindow(QList<ReviewItem> items, QWidget *parent)
     auto *hint =
         new QLabel(QStringLiteral("PageUp / PageDown 或 ← / → 翻题，Home / End 到首尾；1–4 切换筛选；Esc 关闭"), this);
     hint->setObjectName(QStringLiteral("lblKeys"));
-    hint->setFont(examFont(12));
+    hint->setFont(ui::textFont(12));
     hint->setStyleSheet(QStringLiteral("QLabel { color: #52697a; background: #eef5f9; padding: 4px 12px; "
                                        "border-top: 1px solid #c9dbe6; }"));
     root->addWidget(hint);
@@ -161,7 +162,7 @@ QPushButton *ReviewWindow::filterButton(const QString &text, ReviewFilter filter
     ui::markOneOfMany(b);
     b->setAutoDefault(false);
     b->setFocusPolicy(Qt::StrongFocus);
-    b->setFont(examFont(14, true));
+    b->setFont(ui::textFont(14, true));
     b->setStyleSheet(kButtonStyle);
     b->setCursor(Qt::PointingHandCursor);
     b->setToolTip(QStringLiteral("快捷键 %1").arg(QKeySequence(key).toString()));

@@ -5,6 +5,7 @@
 #include "study/Review.h"
 #include "study/StudyLog.h"
 #include "study/WeightsFitter.h"
+#include "ui/Chrome.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -46,7 +47,7 @@ PlanCard::PlanCard(PaperRules rules, QWidget *parent) : QFrame(parent), m_rules(
 
     Btn_Start = new QPushButton(QStringLiteral("开始学习 ›"), this);
     Btn_Start->setObjectName(QStringLiteral("Btn_Start"));
-    Btn_Start->setFont(cardFont(13, true));
+    Btn_Start->setFont(ui::textFont(13, true));
     Btn_Start->setCursor(Qt::PointingHandCursor);
     Btn_Start->setStyleSheet(QStringLiteral(
         "QPushButton { color: white; background: #21AFF3; border: 1px solid #0F99DB; border-radius: 13px; "

@@ -138,6 +138,15 @@ bool escapeLeftBy(const QWidget *area, const QKeyEvent *event)
 
 namespace ui {
 
+QFont textFont(int pixelSize, bool bold)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Tahoma")});
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
 QFont stripFont(int pixelSize)
 {
     QFont f;

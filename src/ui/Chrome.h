@@ -51,6 +51,8 @@ void makeDragHandle(QWidget *strip);
 
 // The bold face of the page windows' strips (titles, counters, status texts).
 QFont stripFont(int pixelSize);
+// The CJK sans face at a pixel size, as the exam windows and the study cards set their texts.
+QFont textFont(int pixelSize, bool bold = false);
 
 // The title strip of a page window: the strip picture (rzpnlTop), a press
 // on it moves the window, the title in white at its left, the three title
