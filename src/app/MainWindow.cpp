@@ -202,9 +202,7 @@ void TFrm_Main::refreshPlanCard()
 void TFrm_Main::openPlan()
 {
     if (PlanWindow1) {
-        PlanWindow1->showNormal();
-        PlanWindow1->raise();
-        PlanWindow1->activateWindow();
+        ui::bringToFront(PlanWindow1);
         return;
     }
     if (!m_dm || !m_dm->isOpen()) {
@@ -220,9 +218,7 @@ void TFrm_Main::openPlan()
 void TFrm_Main::openReview()
 {
     if (ReviewWindow1) {
-        ReviewWindow1->showNormal();
-        ReviewWindow1->raise();
-        ReviewWindow1->activateWindow();
+        ui::bringToFront(ReviewWindow1);
         return;
     }
     if (!m_dm || !m_dm->isOpen()) {
@@ -238,9 +234,7 @@ void TFrm_Main::openReview()
 void TFrm_Main::openStats()
 {
     if (StatsWindow1) {
-        StatsWindow1->showNormal();
-        StatsWindow1->raise();
-        StatsWindow1->activateWindow();
+        ui::bringToFront(StatsWindow1);
         return;
     }
     if (!m_dm || !m_dm->isOpen()) {
